@@ -1,0 +1,1 @@
+Select EL.Ordem, EL.Data,EL.Cliente,EL.Fone,  IsNull(FP.Descricao,'Receber na Rota') Recebimento,  EL.Data_Hora_Recebimento Data_Recebimento  From Vantiro EL  Left Join Vantiro_FormasPagamento FP    On EL.Ordem_FormaPagamento = FP.Ordem  Where 1=1  and Data >= '14/12/2026' and Data < '15/12/2026' Order by EL.Data Desc
