@@ -1,0 +1,127 @@
+#include "data/embeddedresult.h"
+
+#include "data/embeddedsession.h"
+#include "data/embeddedvalues.h"
+
+namespace vantiro::data {
+
+namespace {
+const FieldList noFields;
+}
+
+EmbeddedResult::EmbeddedResult(std::shared_ptr<EmbeddedSession> session, std::unique_ptr<engine::Batch> batch)
+    : session_(std::move(session)), batch_(std::move(batch))
+{
+}
+
+EmbeddedResult::~EmbeddedResult()
+{
+    batch_.reset();
+    session_->forget(this);
+}
+
+void EmbeddedResult::release()
+{
+    if (batch_) {
+        rowsAffected_ = batch_->rowsAffected();
+        messages_.clear();
+        for (const std::string &m : batch_->messages())
+            messages_.append(QString::fromStdString(m));
+        batch_.reset();
+    }
+    onSet_ = false;
+    session_->forget(this);
+}
+
+bool EmbeddedResult::nextResultSet()
+{
+    if (buffer_)
+        return buffer_->nextResultSet();
+    if (!batch_)
+        return false;
+    fields_.clear();
+    types_.clear();
+    onSet_ = false;
+    bool more = false;
+    try {
+        more = embedded::callEngine([&] { return batch_->next(); });
+    } catch (...) {
+        release();
+        throw;
+    }
+    if (!more) {
+        release();
+        return false;
+    }
+    onSet_ = true;
+    const auto &columns = batch_->columns();
+    types_.reserve(columns.size());
+    for (const auto &c : columns) {
+        fields_.append(embedded::fieldInfo(c));
+        types_.push_back(c.type);
+    }
+    return true;
+}
+
+const FieldList &EmbeddedResult::fields() const
+{
+    if (buffer_)
+        return buffer_->fields();
+    return onSet_ ? fields_ : noFields;
+}
+
+bool EmbeddedResult::fetch(QVariantList &row)
+{
+    if (buffer_)
+        return buffer_->fetch(row);
+    if (!batch_ || !onSet_)
+        return false;
+    bool got = false;
+    try {
+        got = embedded::callEngine([&] { return batch_->fetch(row_); });
+    } catch (...) {
+        release();
+        throw;
+    }
+    if (!got)
+        return false;
+    row.clear();
+    row.reserve(qsizetype(types_.size()));
+    for (size_t i = 0; i < types_.size(); ++i)
+        row.append(i < row_.size() ? embedded::toVariant(row_[i], types_[i]) : QVariant(fields_[qsizetype(i)].metaType()));
+    return true;
+}
+
+qint64 EmbeddedResult::rowsAffected() const
+{
+    if (buffer_)
+        return buffer_->rowsAffected();
+    return batch_ ? batch_->rowsAffected() : rowsAffected_;
+}
+
+QStringList EmbeddedResult::messages() const
+{
+    if (buffer_)
+        return buffer_->messages();
+    if (!batch_)
+        return messages_;
+    QStringList result;
+    for (const std::string &m : batch_->messages())
+        result.append(QString::fromStdString(m));
+    return result;
+}
+
+void EmbeddedResult::detach()
+{
+    if (buffer_ || !batch_)
+        return;
+    // Read through this object while the batch is still live, then answer from memory.
+    auto buffer = BufferedResult::drain(*this, onSet_);
+    const bool positioned = onSet_;
+    release();
+    buffer_ = std::move(buffer);
+    if (positioned)
+        buffer_->nextResultSet();
+}
+
+} // namespace vantiro::data

@@ -1,0 +1,83 @@
+// What a database provider offers the data layer. Connection, Query and the layers above talk
+// only to these interfaces; the provider behind them ("Embutido", later "SQL Server") is a
+// connection setting chosen by name through ProviderRegistry.
+//
+// Every method may throw DbError carrying the server's message text and error number.
+#pragma once
+
+#include "data/fieldinfo.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <memory>
+
+namespace vantiro::data {
+
+struct ConnectionSettings {
+    QString server;   // what to connect to; for "Embutido" the instance folder
+    QString userName;
+    QString password;
+    QString database; // selected after opening when not empty
+};
+
+// Named parameters of a batch: names without '@' (the SQL writes @Name), in binding order.
+using Parameters = QList<QPair<QString, QVariant>>;
+
+// The outcome of one batch. Statements run as the caller advances:
+//   while (result->nextResultSet()) { fields(); while (result->fetch(row)) ...; }
+// Rows are produced one at a time, so a huge result set is never held whole.
+class ProviderResult {
+public:
+    virtual ~ProviderResult() = default;
+
+    // Moves to the first (then the next) result set, running the statements before it.
+    // False when the batch has ended; every statement has run by then.
+    virtual bool nextResultSet() = 0;
+
+    // Columns of the current result set (empty before the first one and after the last).
+    virtual const FieldList &fields() const = 0;
+
+    // Reads the next row of the current result set into `row`, one QVariant per field;
+    // false when the result set has no more rows.
+    virtual bool fetch(QVariantList &row) = 0;
+
+    // Rows affected by the most recent INSERT/UPDATE/DELETE/SELECT INTO run so far; -1 if none.
+    virtual qint64 rowsAffected() const = 0;
+
+    // PRINT output and informational messages produced so far, in order.
+    virtual QStringList messages() const = 0;
+};
+
+// One open server session. Settings made on it (SET options, #temp tables, the current
+// database, an open transaction) belong to the session, whoever holds it.
+class ProviderSession {
+public:
+    virtual ~ProviderSession() = default;
+
+    // Starts a batch. A session runs one batch at a time: starting another first reads whatever
+    // the previous one still has pending into memory, so a result still being read stays valid.
+    virtual std::unique_ptr<ProviderResult> execute(const QString &sql, const Parameters &params = {}) = 0;
+
+    virtual QString currentDatabase() const = 0;
+    virtual void useDatabase(const QString &name) = 0;
+
+    virtual void beginTransaction() = 0;
+    virtual void commitTransaction() = 0;
+    virtual void rollbackTransaction() = 0;
+    virtual bool inTransaction() const = 0;
+};
+
+class Provider {
+public:
+    virtual ~Provider() = default;
+    virtual QString name() const = 0;
+    // Opens a session; throws DbError with the server's text when it cannot.
+    virtual std::shared_ptr<ProviderSession> openSession(const ConnectionSettings &settings) = 0;
+};
+
+} // namespace vantiro::data

@@ -1,0 +1,322 @@
+#include "data/resultmodel.h"
+
+#include "data/dberror.h"
+#include "data/query.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QTime>
+
+#include <algorithm>
+
+namespace vantiro::data {
+
+namespace {
+
+enum class Family { Null, Integer, Real, Text, DateTime, Date, Time, Bytes, Other };
+
+Family familyOf(const QVariant &v)
+{
+    if (v.isNull())
+        return Family::Null;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return Family::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Family::Real;
+    case QMetaType::QString:
+    case QMetaType::QChar:
+        return Family::Text;
+    case QMetaType::QDateTime:
+        return Family::DateTime;
+    case QMetaType::QDate:
+        return Family::Date;
+    case QMetaType::QTime:
+        return Family::Time;
+    case QMetaType::QByteArray:
+        return Family::Bytes;
+    default:
+        return Family::Other;
+    }
+}
+
+bool isNumber(Family f)
+{
+    return f == Family::Integer || f == Family::Real;
+}
+
+// Character columns compare without their trailing blanks, as the server compares them.
+QString withoutTrailingBlanks(const QString &s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
+        --n;
+    return n == s.size() ? s : s.left(n);
+}
+
+template<typename T>
+int threeWay(const T &a, const T &b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+ResultModel::ResultModel(QObject *parent)
+    : QAbstractTableModel(parent), collator_(QLocale(QLocale::Portuguese, QLocale::Brazil))
+{
+    collator_.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+ResultModel::~ResultModel() = default;
+
+void ResultModel::setQuery(Query *query)
+{
+    beginResetModel();
+    query_ = query;
+    fields_ = query ? query->fields() : FieldList();
+    rows_.clear();
+    order_.clear();
+    textKeys_.clear();
+    sortColumn_ = -1;
+    sortOrder_ = Qt::AscendingOrder;
+    atEnd_ = !query || !query->isOpen() || query->isEof();
+    endResetModel();
+    fetchMore();
+}
+
+int ResultModel::sourceRow(int row) const
+{
+    if (row < 0 || row >= rows_.size())
+        return -1;
+    return order_.empty() ? row : order_[size_t(row)];
+}
+
+QVariant ResultModel::value(int row, int column) const
+{
+    const int source = sourceRow(row);
+    if (source < 0 || column < 0 || column >= fields_.size())
+        return {};
+    const QVariantList &r = rows_[source];
+    return column < r.size() ? r[column] : QVariant(fields_[column].metaType());
+}
+
+QVariant ResultModel::value(int row, const QString &fieldName) const
+{
+    for (qsizetype i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].name.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return value(row, int(i));
+    }
+    return {};
+}
+
+int ResultModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int ResultModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(fields_.size());
+}
+
+QVariant ResultModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size() || index.column() >= fields_.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole: {
+        const QVariant v = value(index.row(), index.column());
+        return v.isNull() ? QVariant() : v;
+    }
+    case Qt::EditRole:
+        return value(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        if (fields_[index.column()].isNumeric())
+            return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+        return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    default:
+        return {};
+    }
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal) {
+        if (section < 0 || section >= fields_.size())
+            return {};
+        return fields_[section].name;
+    }
+    return section + 1;
+}
+
+Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+bool ResultModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && !atEnd_ && query_;
+}
+
+void ResultModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    QList<QVariantList> block;
+    QString error;
+    try {
+        while (block.size() < FetchBlockSize && !query_->isEof()) {
+            block.append(query_->row());
+            query_->next();
+        }
+        atEnd_ = query_->isEof();
+    } catch (const DbError &e) {
+        atEnd_ = true;
+        error = e.message();
+    }
+
+    if (!block.isEmpty()) {
+        const int first = int(rows_.size());
+        beginInsertRows(QModelIndex(), first, first + int(block.size()) - 1);
+        rows_.append(std::move(block));
+        if (sortColumn_ >= 0) {
+            for (int r = first; r < rows_.size(); ++r)
+                order_.push_back(r);
+        }
+        endInsertRows();
+
+        if (sortColumn_ >= 0) {
+            // Merge the new rows into the current order.
+            addSortKeys(first);
+            std::vector<int> order = order_;
+            const auto middle = order.begin() + first;
+            sortRange(middle, order.end());
+            std::inplace_merge(order.begin(), middle, order.end(), [this](int a, int b) { return lessThan(a, b); });
+            applyOrder(std::move(order));
+        }
+    }
+    if (!error.isEmpty())
+        emit fetchFailed(error);
+}
+
+int ResultModel::compare(const QVariant &a, const QVariant &b) const
+{
+    const Family fa = familyOf(a);
+    const Family fb = familyOf(b);
+    if (fa == Family::Null || fb == Family::Null)
+        return fa == fb ? 0 : (fa == Family::Null ? -1 : 1);
+    if (isNumber(fa) && isNumber(fb)) {
+        if (fa == Family::Integer && fb == Family::Integer)
+            return threeWay(a.toLongLong(), b.toLongLong());
+        return threeWay(a.toDouble(), b.toDouble());
+    }
+    if (fa == fb) {
+        switch (fa) {
+        case Family::DateTime: return threeWay(a.toDateTime(), b.toDateTime());
+        case Family::Date: return threeWay(a.toDate(), b.toDate());
+        case Family::Time: return threeWay(a.toTime(), b.toTime());
+        case Family::Bytes: return threeWay(a.toByteArray(), b.toByteArray());
+        default: break;
+        }
+    }
+    return collator_.compare(withoutTrailingBlanks(a.toString()), withoutTrailingBlanks(b.toString()));
+}
+
+bool ResultModel::lessThan(int a, int b) const
+{
+    const QVariant &va = rows_[a][sortColumn_];
+    const QVariant &vb = rows_[b][sortColumn_];
+    int c = 0;
+    if (!textKeys_.empty() && !va.isNull() && !vb.isNull())
+        c = textKeys_[size_t(a)].compare(textKeys_[size_t(b)]);
+    else
+        c = compare(va, vb);
+    return sortOrder_ == Qt::AscendingOrder ? c < 0 : c > 0;
+}
+
+void ResultModel::sortRange(std::vector<int>::iterator first, std::vector<int>::iterator last) const
+{
+    std::stable_sort(first, last, [this](int a, int b) { return lessThan(a, b); });
+}
+
+void ResultModel::addSortKeys(int from)
+{
+    if (sortColumn_ < 0 || fields_[sortColumn_].metaType().id() != QMetaType::QString)
+        return;
+    textKeys_.reserve(size_t(rows_.size()));
+    for (qsizetype r = from; r < rows_.size(); ++r)
+        textKeys_.push_back(collator_.sortKey(withoutTrailingBlanks(rows_[r][sortColumn_].toString())));
+}
+
+void ResultModel::applyOrder(std::vector<int> order)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    std::vector<int> sources;
+    sources.reserve(size_t(persistent.size()));
+    for (const QModelIndex &i : persistent)
+        sources.push_back(sourceRow(i.row()));
+
+    order_ = std::move(order);
+
+    std::vector<int> position(size_t(rows_.size()), -1);
+    if (order_.empty()) {
+        for (int r = 0; r < rows_.size(); ++r)
+            position[size_t(r)] = r;
+    } else {
+        for (size_t d = 0; d < order_.size(); ++d)
+            position[size_t(order_[d])] = int(d);
+    }
+    for (qsizetype k = 0; k < persistent.size(); ++k) {
+        const int source = sources[size_t(k)];
+        const QModelIndex &old = persistent[k];
+        changePersistentIndex(old, source < 0 ? QModelIndex() : index(position[size_t(source)], old.column()));
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ResultModel::sort(int column, Qt::SortOrder order)
+{
+    if (column < 0 || column >= fields_.size()) {
+        clearSort();
+        return;
+    }
+    sortColumn_ = column;
+    sortOrder_ = order;
+    textKeys_.clear();
+    addSortKeys(0);
+
+    std::vector<int> newOrder(size_t(rows_.size()));
+    for (int r = 0; r < rows_.size(); ++r)
+        newOrder[size_t(r)] = r; // stable from the server's order, whatever the previous sort
+    sortRange(newOrder.begin(), newOrder.end());
+    applyOrder(std::move(newOrder));
+}
+
+void ResultModel::clearSort()
+{
+    if (sortColumn_ < 0)
+        return;
+    sortColumn_ = -1;
+    textKeys_.clear();
+    applyOrder({});
+}
+
+} // namespace vantiro::data
