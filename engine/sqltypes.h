@@ -15,9 +15,11 @@
 
 #include "value.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantiro::engine {
 
@@ -116,5 +118,75 @@ bool likeMatch(std::string_view value, std::string_view pattern, std::optional<c
 // does (style -1/0/100: "Dec 14 2026 10:30AM"; 103: "14/12/2026"; 120: "2026-12-14 10:30:00";
 // 121: "2026-12-14 10:30:00.000"; 112: "20261214"; 108: "10:30:00"; 104, 23, 126 likewise).
 std::string formatDateTime(std::string_view stored, int style);
+
+// ---------------------------------------------------------------------------------------------
+// Helpers shared by the conversions above and the runtime functions (runtime.cpp).
+
+// A calendar date and time of day as datetime values carry them (milliseconds precision).
+struct DateTimeParts {
+    int year = 1900, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+    bool operator==(const DateTimeParts &) const = default;
+};
+
+// How a stored date/time text is laid out.
+enum class DateTimeForm { DateTime, Date, Time };
+
+// Reads a stored text "YYYY-MM-DD HH:MM:SS.mmm", "YYYY-MM-DD" or "HH:MM:SS.mmm" (exact layouts only).
+std::optional<DateTimeParts> parseStoredDateTime(std::string_view stored, DateTimeForm *form = nullptr);
+
+// Reads a value as a point in time: stored date/time text, any string form convertValue accepts for
+// datetime (numeric forms follow ctx.dateFormat), or a number of days since 1900-01-01.
+// Years 1..9999 are accepted. Throws SqlError 241 (syntax) or 242 (impossible date).
+DateTimeParts readDateTime(const Value &v, const ConvContext &ctx);
+
+// "YYYY-MM-DD HH:MM:SS.mmm", "YYYY-MM-DD", "HH:MM:SS.mmm".
+std::string storeDateTime(const DateTimeParts &d, DateTimeForm form = DateTimeForm::DateTime);
+
+// Days since 1900-01-01 (negative before it), and back (time fields of the result are 0).
+int64_t dayNumber(int year, int month, int day);
+DateTimeParts fromDayNumber(int64_t days);
+int daysInMonth(int year, int month);
+
+// UTF-8 <-> code points (malformed bytes read as U+FFFD).
+std::u32string toCodePoints(std::string_view s);
+std::string fromCodePoints(std::u32string_view s);
+
+// True when two characters are equal under compareText (case ignored, accents kept).
+bool sameChar(char32_t a, char32_t b);
+
+// Reads a string as a number the way '+' and aggregates read text operands: surrounding blanks
+// allowed; an integer literal that fits 64 bits gives Int, any other decimal or exponent literal
+// gives Real; nullopt when the text is not a number.
+std::optional<Value> parseNumber(std::string_view s);
+
+// ISNUMERIC: the text converts to int, numeric, money or float (so "$1,000.50" and "1e5" count).
+bool isNumericText(std::string_view s);
+
+// Rounds half away from zero to `places` decimals (negative: tens, hundreds...), or cuts when
+// `truncate`; works on the value's 15-significant-digit decimal form, so 2.675 rounds to 2.68.
+double roundDecimal(double x, int places, bool truncate = false);
+
+// Text of a value as string functions see it: integers in digits, REAL in its shortest
+// 15-significant-digit form ("12.5", "0.3"), BLOB bytes as they are, NULL as "".
+std::string valueText(const Value &v);
+
+// A LIKE pattern compiled once and matched against many values (likeMatch compiles one per call).
+class LikePattern {
+public:
+    explicit LikePattern(std::string_view pattern, std::optional<char32_t> escape = std::nullopt);
+    bool matches(std::string_view value) const;
+
+private:
+    struct Token {
+        enum Kind : unsigned char { Char, One, Many, Set } kind = Char;
+        bool negated = false;
+        char32_t ch = 0;                                   // Char
+        std::vector<std::pair<char32_t, char32_t>> ranges; // Set: single characters have first == second
+    };
+    bool tokenMatches(const Token &t, char32_t c) const;
+    bool matchCodePoints(std::u32string_view value) const;
+    std::vector<Token> tokens_;
+};
 
 } // namespace vantiro::engine
