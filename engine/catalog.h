@@ -1,0 +1,130 @@
+// The engine's catalogue: which databases exist and where their files are (master), how they are
+// attached to the session's SQLite connection, and the SQL Server description of every table,
+// column, key, default and index (kept in the __vt_* tables of each database file).
+#pragma once
+
+#include "ast.h"
+#include "sqlite.h"
+#include "sqltypes.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantiro::engine {
+
+struct ColumnMeta {
+    int colid = 0;
+    std::string name;
+    TypeSpec type;
+    bool nullable = true;
+    bool identity = false;
+    long long seed = 1, increment = 1;
+    std::string defaultSql;  // T-SQL text of the default ("GetDate()", "0"), empty when none
+    int64_t defaultId = 0;   // object id of the default constraint
+    std::shared_ptr<ast::Expr> defaultExpr; // parsed defaultSql, filled lazily
+};
+
+struct KeyMeta {
+    int64_t id = 0;
+    std::string name;
+    bool primaryKey = false; // else unique
+    std::vector<std::string> columns;
+};
+
+struct IndexMeta {
+    std::string name;        // SQL Server name
+    std::string sqliteName;  // SQLite index name
+    bool unique = false;
+    bool primaryKey = false;
+    std::vector<std::string> columns;
+};
+
+struct TableMeta {
+    int64_t id = 0;
+    std::string name;
+    std::string xtype = "U";        // U table, V view
+    std::string definition;         // view: the SELECT text
+    std::vector<ColumnMeta> columns;
+    std::vector<KeyMeta> keys;
+    std::vector<IndexMeta> indexes;
+
+    const ColumnMeta *column(std::string_view name) const;
+    int columnIndex(std::string_view name) const;
+    const ColumnMeta *identityColumn() const;
+};
+
+struct DatabaseInfo {
+    int64_t id = 0;
+    std::string name;       // canonical spelling
+    std::string fileName;   // data file (SQLite)
+    std::string logFileName;
+    std::string state;      // ONLINE / OFFLINE
+};
+
+// A table reference resolved for one statement.
+struct ResolvedTable {
+    std::shared_ptr<const TableMeta> meta;
+    std::string database;   // canonical database name ("tempdb" for #temp tables)
+    std::string schema;     // SQLite schema: main, temp or the attached name
+    std::string from;       // SQL for FROM: "schema"."table" or a catalogue subquery
+    bool catalogView = false;
+    bool view = false;
+    bool temp = false;
+};
+
+class Catalog {
+public:
+    Catalog(sqlite3 *db, std::string masterFile);
+
+    sqlite3 *db() const { return db_; }
+
+    // ---- databases (master) --------------------------------------------------------------
+    std::optional<DatabaseInfo> findDatabase(std::string_view name) const;
+    std::vector<DatabaseInfo> databases() const;
+    // SQLite schema under which the database is reachable, attaching it when needed.
+    // Throws "Database 'X' does not exist..." or "...offline" as SQL Server does.
+    std::string schemaOf(std::string_view database);
+    void createDatabase(const std::string &name, const std::string &fileName, const std::string &logFileName,
+                        bool attachExisting);
+    void dropDatabase(const std::string &name);
+    void setDatabaseState(const std::string &name, const std::string &state);
+    void detachDatabase(const std::string &name); // leaves the file, forgets the database
+    void releaseDatabase(const std::string &name); // detaches from this connection only
+
+    // ---- tables --------------------------------------------------------------------------
+    // Resolves a table name used in a statement (current database for unqualified names).
+    // Throws "Invalid object name 'X'." when it does not exist.
+    ResolvedTable resolve(const ast::ObjectName &name, const std::string &currentDb);
+    std::optional<ResolvedTable> tryResolve(const ast::ObjectName &name, const std::string &currentDb);
+    std::shared_ptr<const TableMeta> table(const std::string &schema, std::string_view name);
+    // Object id of any object (table, view, constraint) in a database, or 0.
+    int64_t objectId(const std::string &schema, std::string_view name, std::string_view xtype = {});
+    std::string objectName(const std::string &schema, int64_t id);
+    void invalidate(const std::string &schema);
+    void invalidateAll();
+
+    // Database name that a name's parts point at (database part, tempdb for #names, else current).
+    static std::string databaseFor(const ast::ObjectName &name, const std::string &currentDb);
+
+    // Makes sure the __vt_* catalogue tables exist in `schema` (also used for temp).
+    void ensureMetadata(const std::string &schema);
+
+private:
+    std::optional<ResolvedTable> catalogView(const ast::ObjectName &name, const std::string &database);
+    std::shared_ptr<TableMeta> loadTable(const std::string &schema, std::string_view name);
+
+    sqlite3 *db_;
+    std::string masterFile_;
+    std::map<std::string, std::map<std::string, std::shared_ptr<const TableMeta>>> cache_; // schema -> lower name
+    std::map<std::string, int64_t> schemaVersion_;
+    std::vector<std::string> attachOrder_; // least recently used first
+};
+
+// Object id naming as SQL Server does for unnamed constraints: DF__Table__Colum__1A2B3C4D.
+std::string autoConstraintName(const std::string &prefix, const std::string &table, const std::string &column,
+                               int64_t id);
+
+} // namespace vantiro::engine

@@ -1,0 +1,38 @@
+// T-SQL lexer: doubled quotes, N'' strings, [bracketed] and "quoted" names, nested /* */ and --
+// comments, @variables and @@functions, #temp names, 0x binary literals.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantiro::engine {
+
+enum class TokenKind {
+    Identifier,       // bare name (keywords are identifiers too; the parser decides), incl. #temp
+    QuotedIdentifier, // [name] or "name"; text holds the name unescaped
+    String,           // 'text'; text holds the value with '' undoubled
+    NString,          // N'text'
+    Integer,          // 123
+    Decimal,          // 12.50, .5, 12.
+    Float,            // 1e5, 1.5E-3
+    Money,            // $12.50
+    Binary,           // 0x0AFF; text holds the hex digits
+    Variable,         // @name or @@name; text holds it with the @ signs
+    Operator,         // ( ) , ; . = <> != < > <= >= !< !> + - * / % & | ^ ~ ::
+    End,
+};
+
+struct Token {
+    TokenKind kind = TokenKind::End;
+    std::string text;  // see TokenKind
+    int line = 1;      // 1-based line of the token's first character
+    size_t offset = 0; // byte offset in the batch
+    size_t length = 0; // bytes of the token in the batch (quotes included)
+};
+
+// Splits a batch into tokens, dropping blanks and comments; the last token is End.
+// Throws SqlError for an unclosed quote, bracket or comment.
+std::vector<Token> tokenize(std::string_view sql);
+
+} // namespace vantiro::engine

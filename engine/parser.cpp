@@ -1,0 +1,1608 @@
+#include "parser.h"
+
+#include "sqlerror.h"
+#include "textutil.h"
+
+#include <set>
+
+namespace vantiro::engine {
+
+using namespace ast;
+
+std::string ObjectName::text() const
+{
+    std::string s;
+    if (!server.empty()) s += server + ".";
+    if (!server.empty() || !database.empty()) s += database + ".";
+    if (!server.empty() || !database.empty() || !schema.empty()) s += schema + ".";
+    return s + object;
+}
+
+namespace {
+
+// Words that end an expression or a table source and so can never be read as an alias.
+const std::set<std::string> &reservedWords()
+{
+    static const std::set<std::string> words = {
+        "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BEGIN", "BETWEEN", "BREAK", "BY", "CASE",
+        "CHECK", "CLUSTERED", "COLLATE", "COLUMN", "COMMIT", "CONSTRAINT", "CONTINUE", "CREATE", "CROSS",
+        "CURRENT_TIMESTAMP", "DECLARE", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END",
+        "ESCAPE", "EXCEPT", "EXEC", "EXECUTE", "EXISTS", "FETCH", "FOR", "FOREIGN", "FROM", "FULL", "GO",
+        "GOTO", "GROUP", "HAVING", "IDENTITY", "IF", "IN", "INDEX", "INNER", "INSERT", "INTERSECT", "INTO",
+        "IS", "JOIN", "KEY", "LEFT", "LIKE", "NOT", "NULL", "OFFSET", "ON", "OPTION", "OR", "ORDER", "OUTER",
+        "OUTPUT", "OVER", "PERCENT", "PRIMARY", "PRINT", "PROC", "PROCEDURE", "RAISERROR", "REFERENCES",
+        "RETURN", "RIGHT", "ROLLBACK", "SAVE", "SELECT", "SET", "SOME", "TABLE", "THEN", "TOP", "TRAN",
+        "TRANSACTION", "TRUNCATE", "UNION", "UNIQUE", "UPDATE", "USE", "VALUES", "VIEW", "WHEN", "WHERE",
+        "WHILE", "WITH", "CROSS", "APPLY", "PIVOT", "UNPIVOT", "MERGE", "TRY", "CATCH", "THROW", "WAITFOR",
+    };
+    return words;
+}
+
+class Parser {
+public:
+    Parser(std::string_view sql, std::vector<Token> tokens) : sql_(sql), t_(std::move(tokens)) {}
+
+    std::vector<StmtPtr> parseAll()
+    {
+        std::vector<StmtPtr> out;
+        while (!atEnd()) {
+            if (acceptOp(";")) continue;
+            if (isWord("GO") && (peek(1).kind == TokenKind::End || peek(1).line != cur().line)) {
+                ++i_;
+                continue;
+            }
+            out.push_back(statement());
+        }
+        return out;
+    }
+
+private:
+    // ---- token helpers -------------------------------------------------------------------
+    const Token &cur() const { return t_[i_]; }
+    const Token &peek(size_t n) const { return t_[std::min(i_ + n, t_.size() - 1)]; }
+    bool atEnd() const { return cur().kind == TokenKind::End; }
+
+    static bool wordIs(const Token &t, std::string_view w)
+    {
+        return t.kind == TokenKind::Identifier && iequals(t.text, w);
+    }
+    bool isWord(std::string_view w) const { return wordIs(cur(), w); }
+    bool isWordAt(size_t n, std::string_view w) const { return wordIs(peek(n), w); }
+    bool isOp(std::string_view op) const { return cur().kind == TokenKind::Operator && cur().text == op; }
+    bool isOpAt(size_t n, std::string_view op) const
+    {
+        return peek(n).kind == TokenKind::Operator && peek(n).text == op;
+    }
+    bool acceptWord(std::string_view w)
+    {
+        if (!isWord(w)) return false;
+        ++i_;
+        return true;
+    }
+    bool acceptOp(std::string_view op)
+    {
+        if (!isOp(op)) return false;
+        ++i_;
+        return true;
+    }
+    [[noreturn]] void syntaxError() const
+    {
+        const Token &t = atEnd() && i_ > 0 ? t_[i_ - 1] : cur();
+        if (t.kind == TokenKind::End)
+            throw SqlError("Incorrect syntax near the end of the batch.", err::Syntax, t.line);
+        std::string shown = t.kind == TokenKind::String ? t.text : std::string(sql_.substr(t.offset, t.length));
+        if (t.kind == TokenKind::Identifier && reservedWords().count(upper(t.text)))
+            throw SqlError("Incorrect syntax near the keyword '" + shown + "'.", 156, t.line);
+        throw SqlError("Incorrect syntax near '" + shown + "'.", err::Syntax, t.line);
+    }
+    [[noreturn]] void unsupported(const std::string &construct) const
+    {
+        throw SqlError("The construct '" + construct + "' is not supported by the embedded engine.",
+                       err::NotSupported, cur().line);
+    }
+    void expectWord(std::string_view w)
+    {
+        if (!acceptWord(w)) syntaxError();
+    }
+    void expectOp(std::string_view op)
+    {
+        if (!acceptOp(op)) syntaxError();
+    }
+    bool isReserved(const Token &t) const
+    {
+        return t.kind == TokenKind::Identifier && reservedWords().count(upper(t.text)) > 0;
+    }
+    bool isName(const Token &t) const
+    {
+        return t.kind == TokenKind::QuotedIdentifier || (t.kind == TokenKind::Identifier && !isReserved(t));
+    }
+    std::string name()
+    {
+        if (cur().kind == TokenKind::QuotedIdentifier || cur().kind == TokenKind::Identifier) {
+            if (cur().kind == TokenKind::Identifier && isReserved(cur())) syntaxError();
+            return t_[i_++].text;
+        }
+        syntaxError();
+    }
+    // A name where keywords are allowed too (after a dot, column names, option words).
+    std::string anyName()
+    {
+        if (cur().kind == TokenKind::QuotedIdentifier || cur().kind == TokenKind::Identifier)
+            return t_[i_++].text;
+        syntaxError();
+    }
+
+    ObjectName objectName()
+    {
+        std::vector<std::string> parts;
+        parts.push_back(anyName());
+        while (isOp(".")) {
+            ++i_;
+            if (isOp(".")) {
+                parts.emplace_back();
+                continue;
+            }
+            parts.push_back(anyName());
+        }
+        if (parts.size() > 4) syntaxError();
+        ObjectName n;
+        n.object = parts.back();
+        if (parts.size() >= 2) n.schema = parts[parts.size() - 2];
+        if (parts.size() >= 3) n.database = parts[parts.size() - 3];
+        if (parts.size() == 4) n.server = parts[0];
+        return n;
+    }
+
+    std::string sourceText(size_t fromToken, size_t toToken) const
+    {
+        if (toToken <= fromToken) return {};
+        size_t a = t_[fromToken].offset;
+        const Token &last = t_[toToken - 1];
+        return std::string(sql_.substr(a, last.offset + last.length - a));
+    }
+
+    // ---- statements ----------------------------------------------------------------------
+    StmtPtr statement()
+    {
+        size_t startTok = i_;
+        StmtPtr s = statementBody();
+        s->line = t_[startTok].line;
+        s->offset = t_[startTok].offset;
+        const Token &last = t_[i_ > 0 ? i_ - 1 : 0];
+        s->length = last.offset + last.length - s->offset;
+        return s;
+    }
+
+    StmtPtr statementBody()
+    {
+        if (isOp("(") || isWord("SELECT") || isWord("WITH")) return selectStatement();
+        if (cur().kind != TokenKind::Identifier) syntaxError();
+        std::string w = upper(cur().text);
+        if (w == "INSERT") return insertStatement();
+        if (w == "UPDATE") return updateStatement();
+        if (w == "DELETE") return deleteStatement();
+        if (w == "TRUNCATE") {
+            ++i_;
+            expectWord("TABLE");
+            auto s = std::make_unique<Stmt>(StmtKind::Truncate);
+            s->table = objectName();
+            return s;
+        }
+        if (w == "CREATE") return createStatement();
+        if (w == "ALTER") return alterStatement();
+        if (w == "DROP") return dropStatement();
+        if (w == "USE") {
+            ++i_;
+            auto s = std::make_unique<Stmt>(StmtKind::Use);
+            s->database = anyName();
+            return s;
+        }
+        if (w == "SET") return setStatement();
+        if (w == "DECLARE") return declareStatement();
+        if (w == "IF") {
+            ++i_;
+            auto s = std::make_unique<Stmt>(StmtKind::If);
+            s->expr = expr();
+            s->body.push_back(statement());
+            while (acceptOp(";")) {}
+            if (acceptWord("ELSE")) s->body.push_back(statement());
+            return s;
+        }
+        if (w == "ELSE") syntaxError();
+        if (w == "WHILE") {
+            ++i_;
+            auto s = std::make_unique<Stmt>(StmtKind::While);
+            s->expr = expr();
+            s->body.push_back(statement());
+            return s;
+        }
+        if (w == "BEGIN") return beginStatement();
+        if (w == "COMMIT" || w == "ROLLBACK") {
+            ++i_;
+            auto s = std::make_unique<Stmt>(w == "COMMIT" ? StmtKind::Commit : StmtKind::Rollback);
+            if (acceptWord("TRAN") || acceptWord("TRANSACTION") || acceptWord("WORK")) {
+                if (isName(cur()) || cur().kind == TokenKind::Variable) ++i_;
+            }
+            return s;
+        }
+        if (w == "SAVE") unsupported("SAVE TRANSACTION");
+        if (w == "BREAK") { ++i_; return std::make_unique<Stmt>(StmtKind::Break); }
+        if (w == "CONTINUE") { ++i_; return std::make_unique<Stmt>(StmtKind::Continue); }
+        if (w == "RETURN") {
+            ++i_;
+            return std::make_unique<Stmt>(StmtKind::Return);
+        }
+        if (w == "PRINT") {
+            ++i_;
+            auto s = std::make_unique<Stmt>(StmtKind::Print);
+            s->expr = expr();
+            return s;
+        }
+        if (w == "EXEC" || w == "EXECUTE") return execStatement();
+        if (w == "MERGE" || w == "WAITFOR" || w == "RAISERROR" || w == "THROW" || w == "GOTO")
+            unsupported(w);
+        syntaxError();
+    }
+
+    StmtPtr beginStatement()
+    {
+        ++i_; // BEGIN
+        if (acceptWord("TRAN") || acceptWord("TRANSACTION")) {
+            auto s = std::make_unique<Stmt>(StmtKind::BeginTran);
+            if (isName(cur()) || cur().kind == TokenKind::Variable) ++i_;
+            return s;
+        }
+        if (isWord("TRY") || isWord("CATCH")) unsupported("BEGIN TRY");
+        if (isWord("DISTRIBUTED")) unsupported("BEGIN DISTRIBUTED TRANSACTION");
+        auto s = std::make_unique<Stmt>(StmtKind::Block);
+        while (!isWord("END")) {
+            if (atEnd()) syntaxError();
+            if (acceptOp(";")) continue;
+            s->body.push_back(statement());
+        }
+        ++i_; // END
+        return s;
+    }
+
+    StmtPtr selectStatement()
+    {
+        auto s = std::make_unique<Stmt>(StmtKind::Select);
+        s->select = selectQuery();
+        return s;
+    }
+
+    StmtPtr insertStatement()
+    {
+        ++i_; // INSERT
+        auto s = std::make_unique<Stmt>(StmtKind::Insert);
+        if (isWord("TOP")) unsupported("INSERT TOP");
+        acceptWord("INTO");
+        s->table = objectName();
+        if (isWord("WITH") && isOpAt(1, "(")) skipTableHints();
+        if (isOp("(") && !(isWordAt(1, "SELECT") || isWordAt(1, "WITH"))) {
+            ++i_;
+            do {
+                s->columns.push_back(columnNameInList());
+            } while (acceptOp(","));
+            expectOp(")");
+        }
+        if (isWord("OUTPUT")) outputClause(*s);
+        if (acceptWord("VALUES")) {
+            do {
+                expectOp("(");
+                std::vector<ExprPtr> row;
+                do {
+                    if (isWord("DEFAULT")) {
+                        ++i_;
+                        row.push_back(nullptr);
+                    } else {
+                        row.push_back(expr());
+                    }
+                } while (acceptOp(","));
+                expectOp(")");
+                s->values.push_back(std::move(row));
+            } while (acceptOp(","));
+        } else if (isWord("DEFAULT") && isWordAt(1, "VALUES")) {
+            i_ += 2;
+            s->defaultValues = true;
+        } else if (isWord("SELECT") || isWord("WITH") || isOp("(")) {
+            s->select = selectQuery();
+        } else if (isWord("EXEC") || isWord("EXECUTE")) {
+            unsupported("INSERT ... EXEC");
+        } else {
+            syntaxError();
+        }
+        return s;
+    }
+
+    // Column names in INSERT lists may be qualified (t.col); only the last part counts.
+    std::string columnNameInList()
+    {
+        std::string n = anyName();
+        while (acceptOp(".")) n = anyName();
+        return n;
+    }
+
+    void outputClause(Stmt &s)
+    {
+        ++i_; // OUTPUT
+        do {
+            SelectItem item;
+            item.expr = expr();
+            selectItemAlias(item);
+            s.output.push_back(std::move(item));
+        } while (acceptOp(","));
+        if (isWord("INTO")) unsupported("OUTPUT INTO");
+    }
+
+    ExprPtr topClause()
+    {
+        ++i_; // TOP
+        if (acceptOp("(")) {
+            ExprPtr e = expr();
+            expectOp(")");
+            return e;
+        }
+        if (cur().kind == TokenKind::Integer || cur().kind == TokenKind::Variable) return primary();
+        syntaxError();
+    }
+
+    StmtPtr updateStatement()
+    {
+        ++i_; // UPDATE
+        auto s = std::make_unique<Stmt>(StmtKind::Update);
+        if (isWord("TOP")) s->top = topClause();
+        s->table = objectName();
+        if (isWord("WITH") && isOpAt(1, "(")) skipTableHints();
+        expectWord("SET");
+        do {
+            Assignment a;
+            if (cur().kind == TokenKind::Variable) {
+                a.variable = t_[i_++].text;
+                if (isOp("=")) {
+                    ++i_;
+                } else {
+                    syntaxError();
+                }
+                // SET @v = col = expr is not supported; plain @v = expr
+                a.value = expr();
+            } else {
+                a.column.push_back(anyName());
+                while (acceptOp(".")) a.column.push_back(anyName());
+                if (cur().kind == TokenKind::Operator &&
+                    (cur().text == "=" || cur().text == "+=" || cur().text == "-=" || cur().text == "*=" ||
+                     cur().text == "/=" || cur().text == "%=")) {
+                    a.op = t_[i_++].text;
+                } else {
+                    syntaxError();
+                }
+                if (isWord("DEFAULT")) {
+                    ++i_;
+                } else {
+                    a.value = expr();
+                }
+            }
+            s->assignments.push_back(std::move(a));
+        } while (acceptOp(","));
+        if (isWord("OUTPUT")) outputClause(*s);
+        if (acceptWord("FROM")) s->from = tableSources();
+        if (acceptWord("WHERE")) {
+            if (isWord("CURRENT")) unsupported("WHERE CURRENT OF");
+            s->where = expr();
+        }
+        if (isWord("OPTION")) unsupported("OPTION");
+        return s;
+    }
+
+    StmtPtr deleteStatement()
+    {
+        ++i_; // DELETE
+        auto s = std::make_unique<Stmt>(StmtKind::Delete);
+        if (isWord("TOP")) s->top = topClause();
+        acceptWord("FROM");
+        s->table = objectName();
+        if (isWord("WITH") && isOpAt(1, "(")) skipTableHints();
+        if (isWord("OUTPUT")) outputClause(*s);
+        if (acceptWord("FROM")) s->from = tableSources();
+        if (acceptWord("WHERE")) {
+            if (isWord("CURRENT")) unsupported("WHERE CURRENT OF");
+            s->where = expr();
+        }
+        return s;
+    }
+
+    StmtPtr setStatement()
+    {
+        ++i_; // SET
+        if (cur().kind == TokenKind::Variable) {
+            auto s = std::make_unique<Stmt>(StmtKind::SetVariable);
+            s->variable = t_[i_++].text;
+            if (cur().kind == TokenKind::Operator &&
+                (cur().text == "=" || cur().text == "+=" || cur().text == "-=" || cur().text == "*=" ||
+                 cur().text == "/=")) {
+                s->assignOp = t_[i_++].text;
+            } else {
+                syntaxError();
+            }
+            s->expr = expr();
+            return s;
+        }
+        auto s = std::make_unique<Stmt>(StmtKind::SetOption);
+        s->option = upper(anyName());
+        if (s->option == "TRANSACTION") {
+            // SET TRANSACTION ISOLATION LEVEL ...: accepted, SQLite is serializable anyway
+            while (!atEnd() && !isOp(";") && cur().line == t_[i_ - 1].line) ++i_;
+            return s;
+        }
+        if (s->option == "IDENTITY_INSERT") {
+            s->table = objectName();
+            s->optionValue = upper(anyName());
+            return s;
+        }
+        // Several options may share one value: SET ANSI_NULLS, QUOTED_IDENTIFIER ON
+        while (acceptOp(",")) s->names.push_back(upper(anyName()));
+        if (cur().kind == TokenKind::Integer || cur().kind == TokenKind::String ||
+            cur().kind == TokenKind::NString) {
+            s->optionValue = t_[i_++].text;
+        } else if (cur().kind == TokenKind::Variable) {
+            s->optionValue = t_[i_++].text;
+        } else {
+            s->optionValue = anyName();
+        }
+        return s;
+    }
+
+    StmtPtr declareStatement()
+    {
+        ++i_; // DECLARE
+        auto s = std::make_unique<Stmt>(StmtKind::Declare);
+        do {
+            Declaration d;
+            if (cur().kind != TokenKind::Variable) syntaxError();
+            d.name = t_[i_++].text;
+            acceptWord("AS");
+            if (isWord("TABLE")) unsupported("table variables");
+            if (isWord("CURSOR")) unsupported("cursors");
+            size_t start = i_;
+            d.type = dataType();
+            d.typeText = sourceText(start, i_);
+            if (acceptOp("=")) d.init = expr();
+            s->declarations.push_back(std::move(d));
+        } while (acceptOp(","));
+        return s;
+    }
+
+    StmtPtr execStatement()
+    {
+        ++i_; // EXEC
+        auto s = std::make_unique<Stmt>(StmtKind::Exec);
+        if (isOp("(")) {
+            ++i_;
+            s->expr = expr();
+            expectOp(")");
+            return s;
+        }
+        if (cur().kind == TokenKind::Variable && isOpAt(1, "=")) unsupported("EXEC @result =");
+        s->procedure = objectName();
+        if (atEnd() || isOp(";") || startsStatement()) return s;
+        do {
+            ExecArg a;
+            if (cur().kind == TokenKind::Variable && isOpAt(1, "=")) {
+                a.name = t_[i_].text;
+                i_ += 2;
+            }
+            if (isWord("DEFAULT")) {
+                ++i_;
+            } else {
+                a.value = expr();
+            }
+            if (acceptWord("OUTPUT") || acceptWord("OUT")) a.output = true;
+            s->args.push_back(std::move(a));
+        } while (acceptOp(","));
+        return s;
+    }
+
+    bool startsStatement() const
+    {
+        static const std::set<std::string> starts = {
+            "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "ALTER", "DROP", "USE", "SET", "DECLARE",
+            "IF", "WHILE", "BEGIN", "COMMIT", "ROLLBACK", "EXEC", "EXECUTE", "PRINT", "RETURN", "TRUNCATE",
+            "GO", "END", "ELSE", "WITH",
+        };
+        return cur().kind == TokenKind::Identifier && starts.count(upper(cur().text)) > 0;
+    }
+
+    // ---- DDL -------------------------------------------------------------------------------
+    StmtPtr createStatement()
+    {
+        ++i_; // CREATE
+        bool unique = acceptWord("UNIQUE");
+        if (acceptWord("CLUSTERED") || acceptWord("NONCLUSTERED")) {}
+        if (acceptWord("INDEX")) return createIndex(unique);
+        if (unique) syntaxError();
+        if (acceptWord("TABLE")) return createTable();
+        if (acceptWord("DATABASE")) return createDatabase();
+        if (acceptWord("VIEW")) {
+            auto s = std::make_unique<Stmt>(StmtKind::CreateView);
+            s->table = objectName();
+            if (isOp("(")) unsupported("view column lists");
+            expectWord("AS");
+            size_t start = i_;
+            s->select = selectQuery();
+            s->bodyText = sourceText(start, i_);
+            return s;
+        }
+        if (isWord("PROCEDURE") || isWord("PROC") || isWord("FUNCTION") || isWord("TRIGGER") ||
+            isWord("SCHEMA") || isWord("TYPE") || isWord("LOGIN") || isWord("USER") || isWord("SYNONYM") ||
+            isWord("SEQUENCE"))
+            unsupported("CREATE " + upper(cur().text));
+        syntaxError();
+    }
+
+    StmtPtr createIndex(bool unique)
+    {
+        auto s = std::make_unique<Stmt>(StmtKind::CreateIndex);
+        s->unique = unique;
+        s->indexName = name();
+        expectWord("ON");
+        s->table = objectName();
+        expectOp("(");
+        do {
+            s->columns.push_back(anyName());
+            bool desc = false;
+            if (acceptWord("DESC")) desc = true;
+            else acceptWord("ASC");
+            s->columnsDesc.push_back(desc);
+        } while (acceptOp(","));
+        expectOp(")");
+        if (isWord("INCLUDE")) unsupported("INCLUDE columns");
+        if (acceptWord("WHERE")) unsupported("filtered indexes");
+        skipWithOptionsAndFileGroup();
+        return s;
+    }
+
+    void skipWithOptionsAndFileGroup()
+    {
+        if (isWord("WITH") && isOpAt(1, "(")) {
+            ++i_;
+            skipParens();
+        }
+        if (acceptWord("ON")) {
+            anyName();
+            if (isOp("(")) skipParens();
+        }
+        if (acceptWord("TEXTIMAGE_ON")) anyName();
+    }
+
+    void skipParens()
+    {
+        expectOp("(");
+        int depth = 1;
+        while (depth > 0) {
+            if (atEnd()) syntaxError();
+            if (isOp("(")) ++depth;
+            if (isOp(")")) --depth;
+            ++i_;
+        }
+    }
+
+    void skipTableHints()
+    {
+        ++i_; // WITH
+        skipParens();
+    }
+
+    StmtPtr createTable()
+    {
+        auto s = std::make_unique<Stmt>(StmtKind::CreateTable);
+        s->table = objectName();
+        expectOp("(");
+        do {
+            if (isOp(")")) break; // trailing comma, as SQL Server accepts
+            if (isWord("CONSTRAINT") || isWord("PRIMARY") || isWord("UNIQUE") || isWord("FOREIGN") ||
+                isWord("CHECK")) {
+                s->constraints.push_back(tableConstraint());
+            } else {
+                s->columnDefs.push_back(columnDef());
+            }
+        } while (acceptOp(","));
+        expectOp(")");
+        skipWithOptionsAndFileGroup();
+        return s;
+    }
+
+    std::optional<TypeSpec> dataType()
+    {
+        size_t start = i_;
+        std::string text = anyName();
+        if (acceptOp(".")) text = anyName(); // sys.int / dbo.type
+        // multi-word types
+        if (iequals(text, "double") && acceptWord("precision")) text = "float";
+        if ((iequals(text, "char") || iequals(text, "character")) && acceptWord("varying")) text = "varchar";
+        if ((iequals(text, "nchar") || iequals(text, "national")) && (acceptWord("varying") || acceptWord("character"))) {
+            acceptWord("varying");
+            text = "nvarchar";
+        }
+        std::string full = text;
+        if (isOp("(")) {
+            ++i_;
+            full += "(";
+            bool first = true;
+            while (!isOp(")")) {
+                if (atEnd()) syntaxError();
+                if (!first) {
+                    expectOp(",");
+                    full += ",";
+                }
+                first = false;
+                if (cur().kind == TokenKind::Integer || cur().kind == TokenKind::Identifier) {
+                    full += t_[i_++].text;
+                } else {
+                    syntaxError();
+                }
+            }
+            ++i_;
+            full += ")";
+        }
+        auto t = TypeSpec::parse(full);
+        if (!t) {
+            const Token &tk = t_[start];
+            throw SqlError("Column, parameter, or variable #1: Cannot find data type " + tk.text + ".", 2715,
+                           tk.line);
+        }
+        return t;
+    }
+
+    ColumnDef columnDef()
+    {
+        ColumnDef c;
+        c.name = anyName();
+        if (acceptWord("AS")) unsupported("computed columns");
+        size_t start = i_;
+        c.type = dataType();
+        c.typeText = sourceText(start, i_);
+        for (;;) {
+            if (acceptWord("NOT")) {
+                if (acceptWord("FOR")) { expectWord("REPLICATION"); continue; }
+                expectWord("NULL");
+                c.nullable = false;
+            } else if (acceptWord("NULL")) {
+                c.nullable = true;
+            } else if (acceptWord("IDENTITY")) {
+                c.identity = true;
+                if (acceptOp("(")) {
+                    c.seed = signedInteger();
+                    expectOp(",");
+                    c.increment = signedInteger();
+                    expectOp(")");
+                }
+            } else if (acceptWord("COLLATE")) {
+                anyName();
+            } else if (isWord("CONSTRAINT") || isWord("DEFAULT") || isWord("PRIMARY") || isWord("UNIQUE") ||
+                       isWord("CHECK") || isWord("REFERENCES") || isWord("FOREIGN")) {
+                std::string cname;
+                if (acceptWord("CONSTRAINT")) cname = name();
+                if (acceptWord("DEFAULT")) {
+                    size_t st = i_;
+                    c.defaultExpr = defaultValue();
+                    c.defaultText = sourceText(st, i_);
+                    c.defaultName = cname;
+                } else if (acceptWord("PRIMARY")) {
+                    expectWord("KEY");
+                    if (acceptWord("CLUSTERED") || acceptWord("NONCLUSTERED")) {}
+                    c.primaryKey = true;
+                    c.keyName = cname;
+                } else if (acceptWord("UNIQUE")) {
+                    if (acceptWord("CLUSTERED") || acceptWord("NONCLUSTERED")) {}
+                    c.unique = true;
+                    c.keyName = cname;
+                } else if (isWord("CHECK") || isWord("REFERENCES") || isWord("FOREIGN")) {
+                    unsupported(upper(cur().text) + " constraints");
+                } else {
+                    syntaxError();
+                }
+            } else if (acceptWord("ROWGUIDCOL") || acceptWord("SPARSE")) {
+            } else {
+                break;
+            }
+        }
+        return c;
+    }
+
+    long long signedInteger()
+    {
+        bool neg = acceptOp("-");
+        if (!neg) acceptOp("+");
+        if (cur().kind != TokenKind::Integer) syntaxError();
+        long long v = std::stoll(t_[i_++].text);
+        return neg ? -v : v;
+    }
+
+    // DEFAULT values: a constant, a function call, or a parenthesised expression.
+    ExprPtr defaultValue()
+    {
+        return additive();
+    }
+
+    TableConstraint tableConstraint()
+    {
+        TableConstraint k;
+        if (acceptWord("CONSTRAINT")) k.name = name();
+        if (acceptWord("PRIMARY")) {
+            expectWord("KEY");
+            k.kind = TableConstraint::Kind::PrimaryKey;
+        } else if (acceptWord("UNIQUE")) {
+            k.kind = TableConstraint::Kind::Unique;
+        } else if (acceptWord("DEFAULT")) {
+            k.kind = TableConstraint::Kind::Default;
+            size_t st = i_;
+            k.expr = defaultValue();
+            k.exprText = sourceText(st, i_);
+            expectWord("FOR");
+            k.forColumn = anyName();
+            return k;
+        } else if (isWord("FOREIGN") || isWord("CHECK")) {
+            unsupported(upper(cur().text) + " constraints");
+        } else {
+            syntaxError();
+        }
+        if (acceptWord("CLUSTERED") || acceptWord("NONCLUSTERED")) {}
+        expectOp("(");
+        do {
+            k.columns.push_back(anyName());
+            if (!acceptWord("ASC")) acceptWord("DESC");
+        } while (acceptOp(","));
+        expectOp(")");
+        skipWithOptionsAndFileGroup();
+        return k;
+    }
+
+    StmtPtr createDatabase()
+    {
+        auto s = std::make_unique<Stmt>(StmtKind::CreateDatabase);
+        s->database = anyName();
+        if (acceptWord("CONTAINMENT")) { expectOp("="); anyName(); }
+        if (acceptWord("ON")) {
+            acceptWord("PRIMARY");
+            do {
+                s->files.push_back(fileSpec());
+            } while (acceptOp(","));
+            if (acceptWord("LOG")) {
+                expectWord("ON");
+                do {
+                    s->logFiles.push_back(fileSpec());
+                } while (acceptOp(","));
+            }
+        }
+        if (acceptWord("COLLATE")) anyName();
+        if (acceptWord("FOR")) {
+            if (acceptWord("ATTACH")) {
+                s->forAttach = true;
+            } else if (acceptWord("ATTACH_REBUILD_LOG")) {
+                s->forAttach = true;
+            } else {
+                syntaxError();
+            }
+        }
+        if (isWord("WITH")) {
+            ++i_;
+            while (!atEnd() && !isOp(";") && !startsStatement()) ++i_;
+        }
+        return s;
+    }
+
+    DatabaseFile fileSpec()
+    {
+        DatabaseFile f;
+        expectOp("(");
+        do {
+            std::string key = upper(anyName());
+            expectOp("=");
+            if (key == "NAME") {
+                f.logicalName = cur().kind == TokenKind::String || cur().kind == TokenKind::NString
+                                    ? t_[i_++].text
+                                    : anyName();
+            } else if (key == "FILENAME") {
+                if (cur().kind != TokenKind::String && cur().kind != TokenKind::NString) syntaxError();
+                f.fileName = t_[i_++].text;
+            } else if (key == "SIZE" || key == "MAXSIZE" || key == "FILEGROWTH") {
+                // sizes are SQL Server's file management: read and ignored (SQLite grows as needed)
+                if (acceptWord("UNLIMITED")) continue;
+                if (cur().kind != TokenKind::Integer && cur().kind != TokenKind::Decimal) syntaxError();
+                ++i_;
+                if (acceptOp("%")) continue;
+                if (cur().kind == TokenKind::Identifier) {
+                    std::string unit = upper(cur().text);
+                    if (unit == "KB" || unit == "MB" || unit == "GB" || unit == "TB") ++i_;
+                }
+            } else if (key == "NEWNAME" || key == "OFFLINE") {
+                anyName();
+            } else {
+                syntaxError();
+            }
+        } while (acceptOp(","));
+        expectOp(")");
+        return f;
+    }
+
+    StmtPtr alterStatement()
+    {
+        ++i_; // ALTER
+        if (acceptWord("DATABASE")) {
+            auto s = std::make_unique<Stmt>(StmtKind::AlterDatabase);
+            s->database = anyName();
+            size_t start = i_;
+            while (!atEnd() && !isOp(";") && !(startsStatement() && !isWord("SET"))) {
+                if (i_ > start && isWord("SET")) break;
+                ++i_;
+            }
+            s->optionText = sourceText(start, i_);
+            return s;
+        }
+        if (!acceptWord("TABLE")) {
+            if (isWord("VIEW") || isWord("PROCEDURE") || isWord("INDEX") || isWord("FUNCTION"))
+                unsupported("ALTER " + upper(cur().text));
+            syntaxError();
+        }
+        auto s = std::make_unique<Stmt>(StmtKind::AlterTable);
+        s->table = objectName();
+        if (acceptWord("ADD")) {
+            s->alterAction = "ADD";
+            do {
+                if (isWord("CONSTRAINT") || isWord("PRIMARY") || isWord("UNIQUE") || isWord("FOREIGN") ||
+                    isWord("CHECK") || isWord("DEFAULT")) {
+                    s->constraints.push_back(tableConstraint());
+                } else {
+                    acceptWord("COLUMN");
+                    s->columnDefs.push_back(columnDef());
+                }
+            } while (acceptOp(","));
+            return s;
+        }
+        if (acceptWord("DROP")) {
+            if (acceptWord("COLUMN")) {
+                s->alterAction = "DROP COLUMN";
+                if (acceptWord("IF")) { expectWord("EXISTS"); s->ifExists = true; }
+                do {
+                    s->columns.push_back(anyName());
+                } while (acceptOp(",") && !isWord("CONSTRAINT"));
+                return s;
+            }
+            s->alterAction = "DROP CONSTRAINT";
+            acceptWord("CONSTRAINT");
+            if (acceptWord("IF")) { expectWord("EXISTS"); s->ifExists = true; }
+            do {
+                s->names.push_back(anyName());
+            } while (acceptOp(","));
+            return s;
+        }
+        if (acceptWord("ALTER")) {
+            expectWord("COLUMN");
+            s->alterAction = "ALTER COLUMN";
+            s->columnDefs.push_back(columnDef());
+            return s;
+        }
+        if (isWord("WITH") || isWord("NOCHECK") || isWord("CHECK")) unsupported("ALTER TABLE CHECK");
+        syntaxError();
+    }
+
+    StmtPtr dropStatement()
+    {
+        ++i_; // DROP
+        if (acceptWord("TABLE") || acceptWord("VIEW")) {
+            bool view = iequals(t_[i_ - 1].text, "VIEW");
+            auto s = std::make_unique<Stmt>(view ? StmtKind::DropView : StmtKind::DropTable);
+            if (acceptWord("IF")) {
+                expectWord("EXISTS");
+                s->ifExists = true;
+            }
+            do {
+                s->objects.push_back(objectName());
+            } while (acceptOp(","));
+            return s;
+        }
+        if (acceptWord("INDEX")) {
+            auto s = std::make_unique<Stmt>(StmtKind::DropIndex);
+            if (acceptWord("IF")) {
+                expectWord("EXISTS");
+                s->ifExists = true;
+            }
+            ObjectName n = objectName();
+            if (acceptWord("ON")) {
+                s->indexName = n.object;
+                s->table = objectName();
+            } else {
+                // table.index
+                s->indexName = n.object;
+                s->table.object = n.schema;
+                s->table.database = n.server.empty() ? n.database : n.database;
+                if (s->table.object.empty()) syntaxError();
+            }
+            return s;
+        }
+        if (acceptWord("DATABASE")) {
+            auto s = std::make_unique<Stmt>(StmtKind::DropDatabase);
+            if (acceptWord("IF")) {
+                expectWord("EXISTS");
+                s->ifExists = true;
+            }
+            do {
+                s->names.push_back(anyName());
+            } while (acceptOp(","));
+            return s;
+        }
+        if (cur().kind == TokenKind::Identifier) unsupported("DROP " + upper(cur().text));
+        syntaxError();
+    }
+
+    // ---- SELECT ----------------------------------------------------------------------------
+    SelectPtr selectQuery()
+    {
+        auto sel = std::make_unique<Select>();
+        sel->line = cur().line;
+        if (acceptWord("WITH")) {
+            if (isWord("XMLNAMESPACES")) unsupported("WITH XMLNAMESPACES");
+            do {
+                Cte c;
+                c.name = name();
+                if (acceptOp("(")) {
+                    do {
+                        c.columns.push_back(anyName());
+                    } while (acceptOp(","));
+                    expectOp(")");
+                }
+                expectWord("AS");
+                expectOp("(");
+                c.select = selectQuery();
+                expectOp(")");
+                sel->ctes.push_back(std::move(c));
+            } while (acceptOp(","));
+            if (!isWord("SELECT") && !isOp("(")) {
+                if (isWord("INSERT") || isWord("UPDATE") || isWord("DELETE") || isWord("MERGE"))
+                    unsupported("WITH ... " + upper(cur().text));
+                syntaxError();
+            }
+        }
+        selectBody(*sel);
+        if (acceptWord("ORDER")) {
+            expectWord("BY");
+            do {
+                OrderItem o;
+                o.expr = expr();
+                if (acceptWord("DESC")) o.descending = true;
+                else acceptWord("ASC");
+                sel->orderBy.push_back(std::move(o));
+            } while (acceptOp(","));
+            if (acceptWord("OFFSET")) {
+                sel->offset = expr();
+                if (!acceptWord("ROWS")) expectWord("ROW");
+                if (acceptWord("FETCH")) {
+                    if (!acceptWord("NEXT")) expectWord("FIRST");
+                    sel->fetch = expr();
+                    if (!acceptWord("ROWS")) expectWord("ROW");
+                    expectWord("ONLY");
+                }
+            }
+        }
+        if (isWord("FOR") && (isWordAt(1, "XML") || isWordAt(1, "JSON") || isWordAt(1, "BROWSE")))
+            unsupported("FOR " + upper(peek(1).text));
+        if (isWord("OPTION") && isOpAt(1, "(")) {
+            ++i_;
+            skipParens();
+        }
+        return sel;
+    }
+
+    void selectBody(Select &sel)
+    {
+        for (;;) {
+            if (acceptOp("(")) {
+                // parenthesised query term: flatten its single spec when it has no ORDER BY
+                auto inner = selectQuery();
+                expectOp(")");
+                if (inner->specs.size() != 1 || !inner->orderBy.empty() || !inner->ctes.empty())
+                    unsupported("nested set operations in parentheses");
+                sel.specs.push_back(std::move(inner->specs[0]));
+            } else {
+                sel.specs.push_back(querySpec());
+            }
+            if (acceptWord("UNION")) {
+                sel.setOps.push_back(acceptWord("ALL") ? "UNION ALL" : "UNION");
+            } else if (acceptWord("EXCEPT")) {
+                sel.setOps.push_back("EXCEPT");
+            } else if (acceptWord("INTERSECT")) {
+                sel.setOps.push_back("INTERSECT");
+            } else {
+                return;
+            }
+        }
+    }
+
+    QuerySpec querySpec()
+    {
+        expectWord("SELECT");
+        QuerySpec q;
+        if (acceptWord("DISTINCT")) q.distinct = true;
+        else acceptWord("ALL");
+        if (isWord("TOP")) {
+            q.top = topClause();
+            if (acceptWord("PERCENT")) q.topPercent = true;
+            if (acceptWord("WITH")) {
+                expectWord("TIES");
+                q.withTies = true;
+            }
+        }
+        do {
+            q.items.push_back(selectItem());
+        } while (acceptOp(","));
+        if (acceptWord("INTO")) q.into = objectName();
+        if (acceptWord("FROM")) q.from = tableSources();
+        if (acceptWord("WHERE")) q.where = expr();
+        if (acceptWord("GROUP")) {
+            expectWord("BY");
+            if (isWord("ROLLUP") || isWord("CUBE") || isWord("GROUPING")) unsupported("GROUP BY " + upper(cur().text));
+            do {
+                q.groupBy.push_back(expr());
+            } while (acceptOp(","));
+            if (isWord("WITH")) unsupported("GROUP BY WITH ROLLUP/CUBE");
+        }
+        if (acceptWord("HAVING")) q.having = expr();
+        return q;
+    }
+
+    void selectItemAlias(SelectItem &item)
+    {
+        if (acceptWord("AS")) {
+            if (cur().kind == TokenKind::String || cur().kind == TokenKind::NString) {
+                item.alias = t_[i_++].text;
+            } else {
+                item.alias = anyName();
+            }
+        } else if (cur().kind == TokenKind::String || cur().kind == TokenKind::NString) {
+            item.alias = t_[i_++].text;
+        } else if (isName(cur())) {
+            item.alias = t_[i_++].text;
+        }
+    }
+
+    SelectItem selectItem()
+    {
+        SelectItem item;
+        // @v = expr
+        if (cur().kind == TokenKind::Variable && isOpAt(1, "=") ) {
+            item.assignTo = t_[i_].text;
+            i_ += 2;
+            item.expr = expr();
+            return item;
+        }
+        // alias = expr
+        if ((cur().kind == TokenKind::Identifier || cur().kind == TokenKind::QuotedIdentifier ||
+             cur().kind == TokenKind::String) &&
+            isOpAt(1, "=") && !isReserved(cur())) {
+            item.alias = t_[i_].text;
+            i_ += 2;
+            item.expr = expr();
+            return item;
+        }
+        item.expr = expr();
+        selectItemAlias(item);
+        return item;
+    }
+
+    std::vector<TableSourcePtr> tableSources()
+    {
+        std::vector<TableSourcePtr> out;
+        do {
+            out.push_back(joinedTable());
+        } while (acceptOp(","));
+        return out;
+    }
+
+    TableSourcePtr joinedTable()
+    {
+        TableSourcePtr left = tablePrimary();
+        for (;;) {
+            JoinType jt = JoinType::None;
+            if (isWord("JOIN")) {
+                jt = JoinType::Inner;
+                ++i_;
+            } else if (isWord("INNER")) {
+                ++i_;
+                if (acceptWord("LOOP") || acceptWord("HASH") || acceptWord("MERGE")) {}
+                expectWord("JOIN");
+                jt = JoinType::Inner;
+            } else if (isWord("LEFT") || isWord("RIGHT") || isWord("FULL")) {
+                std::string w = upper(t_[i_++].text);
+                acceptWord("OUTER");
+                if (acceptWord("LOOP") || acceptWord("HASH") || acceptWord("MERGE")) {}
+                expectWord("JOIN");
+                jt = w == "LEFT" ? JoinType::Left : w == "RIGHT" ? JoinType::Right : JoinType::Full;
+            } else if (isWord("CROSS")) {
+                ++i_;
+                if (isWord("APPLY")) unsupported("CROSS APPLY");
+                expectWord("JOIN");
+                jt = JoinType::Cross;
+            } else if (isWord("OUTER") && isWordAt(1, "APPLY")) {
+                unsupported("OUTER APPLY");
+            } else if (isWord("PIVOT") || isWord("UNPIVOT")) {
+                unsupported(upper(cur().text));
+            } else {
+                return left;
+            }
+            auto j = std::make_unique<TableSource>();
+            j->kind = TableSource::Kind::Join;
+            j->joinType = jt;
+            j->line = cur().line;
+            j->left = std::move(left);
+            j->right = tablePrimary();
+            if (jt != JoinType::Cross) {
+                expectWord("ON");
+                j->on = expr();
+            }
+            left = std::move(j);
+        }
+    }
+
+    TableSourcePtr tablePrimary()
+    {
+        auto t = std::make_unique<TableSource>();
+        t->line = cur().line;
+        if (isOp("(")) {
+            if (isWordAt(1, "SELECT") || isWordAt(1, "WITH") || isOpAt(1, "(")) {
+                ++i_;
+                t->kind = TableSource::Kind::Derived;
+                t->select = selectQuery();
+                expectOp(")");
+            } else if (isWordAt(1, "VALUES")) {
+                unsupported("table value constructors");
+            } else {
+                // parenthesised join
+                ++i_;
+                TableSourcePtr inner = joinedTable();
+                expectOp(")");
+                return inner;
+            }
+            acceptWord("AS");
+            t->alias = name();
+            if (acceptOp("(")) {
+                do {
+                    t->columnAliases.push_back(anyName());
+                } while (acceptOp(","));
+                expectOp(")");
+            }
+            return t;
+        }
+        if (cur().kind == TokenKind::Variable) unsupported("table variables");
+        if (isName(cur()) && isOpAt(1, "(") && !isOpAt(1, ".")) unsupported("table-valued functions");
+        t->kind = TableSource::Kind::Named;
+        t->name = objectName();
+        if (acceptWord("AS")) {
+            t->alias = name();
+        } else if (isName(cur())) {
+            t->alias = t_[i_++].text;
+        }
+        if (isWord("WITH") && isOpAt(1, "(")) skipTableHints();
+        if (isWord("TABLESAMPLE")) unsupported("TABLESAMPLE");
+        return t;
+    }
+
+    // ---- expressions -----------------------------------------------------------------------
+    ExprPtr make(ExprKind k)
+    {
+        auto e = std::make_unique<Expr>(k);
+        e->line = cur().line;
+        return e;
+    }
+
+    ExprPtr binary(std::string op, ExprPtr l, ExprPtr r)
+    {
+        auto e = std::make_unique<Expr>(ExprKind::Binary);
+        e->line = l ? l->line : cur().line;
+        e->text = std::move(op);
+        e->left = std::move(l);
+        e->right = std::move(r);
+        return e;
+    }
+
+public:
+    ExprPtr expr()
+    {
+        if (++depth_ > 400) throw SqlError("The statement is nested too deeply.", 191, cur().line);
+        ExprPtr e = orExpr();
+        --depth_;
+        return e;
+    }
+
+private:
+    ExprPtr orExpr()
+    {
+        ExprPtr l = andExpr();
+        while (acceptWord("OR")) l = binary("OR", std::move(l), andExpr());
+        return l;
+    }
+
+    ExprPtr andExpr()
+    {
+        ExprPtr l = notExpr();
+        while (acceptWord("AND")) l = binary("AND", std::move(l), notExpr());
+        return l;
+    }
+
+    ExprPtr notExpr()
+    {
+        if (acceptWord("NOT")) {
+            if (++depth_ > 400) throw SqlError("The statement is nested too deeply.", 191, cur().line);
+            auto e = make(ExprKind::Unary);
+            e->text = "NOT";
+            e->left = notExpr();
+            --depth_;
+            return e;
+        }
+        return predicate();
+    }
+
+    ExprPtr predicate()
+    {
+        if (isWord("EXISTS")) {
+            auto e = make(ExprKind::Exists);
+            ++i_;
+            expectOp("(");
+            e->select = selectQuery();
+            expectOp(")");
+            return e;
+        }
+        ExprPtr l = additive();
+        for (;;) {
+            if (cur().kind == TokenKind::Operator) {
+                const std::string &op = cur().text;
+                if (op == "=" || op == "<>" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=" ||
+                    op == "!<" || op == "!>") {
+                    std::string o = op == "!=" ? "<>" : op == "!<" ? ">=" : op == "!>" ? "<=" : op;
+                    ++i_;
+                    if (isWord("ALL") || isWord("ANY") || isWord("SOME")) unsupported(upper(cur().text) + " (subquery)");
+                    l = binary(o, std::move(l), additive());
+                    continue;
+                }
+                return l;
+            }
+            bool negated = false;
+            size_t save = i_;
+            if (isWord("NOT")) {
+                negated = true;
+                ++i_;
+            }
+            if (acceptWord("LIKE")) {
+                auto e = make(ExprKind::Like);
+                e->negated = negated;
+                e->left = std::move(l);
+                e->right = additive();
+                if (acceptWord("ESCAPE")) e->extra = additive();
+                l = std::move(e);
+                continue;
+            }
+            if (acceptWord("BETWEEN")) {
+                auto e = make(ExprKind::Between);
+                e->negated = negated;
+                e->left = std::move(l);
+                e->args.push_back(additive());
+                expectWord("AND");
+                e->args.push_back(additive());
+                l = std::move(e);
+                continue;
+            }
+            if (acceptWord("IN")) {
+                expectOp("(");
+                if (isWord("SELECT") || isWord("WITH")) {
+                    auto e = make(ExprKind::InSelect);
+                    e->negated = negated;
+                    e->left = std::move(l);
+                    e->select = selectQuery();
+                    expectOp(")");
+                    l = std::move(e);
+                } else {
+                    auto e = make(ExprKind::InList);
+                    e->negated = negated;
+                    e->left = std::move(l);
+                    do {
+                        e->args.push_back(expr());
+                    } while (acceptOp(","));
+                    expectOp(")");
+                    l = std::move(e);
+                }
+                continue;
+            }
+            if (!negated && acceptWord("IS")) {
+                auto e = make(ExprKind::IsNull);
+                e->negated = acceptWord("NOT");
+                expectWord("NULL");
+                e->left = std::move(l);
+                l = std::move(e);
+                continue;
+            }
+            i_ = save;
+            return l;
+        }
+    }
+
+    ExprPtr additive()
+    {
+        ExprPtr l = multiplicative();
+        while (cur().kind == TokenKind::Operator &&
+               (cur().text == "+" || cur().text == "-" || cur().text == "&" || cur().text == "|" ||
+                cur().text == "^")) {
+            std::string op = t_[i_++].text;
+            l = binary(op, std::move(l), multiplicative());
+        }
+        return l;
+    }
+
+    ExprPtr multiplicative()
+    {
+        ExprPtr l = unary();
+        while (cur().kind == TokenKind::Operator && (cur().text == "*" || cur().text == "/" || cur().text == "%")) {
+            std::string op = t_[i_++].text;
+            l = binary(op, std::move(l), unary());
+        }
+        return l;
+    }
+
+    ExprPtr unary()
+    {
+        if (cur().kind == TokenKind::Operator && (cur().text == "-" || cur().text == "+" || cur().text == "~")) {
+            if (++depth_ > 400) throw SqlError("The statement is nested too deeply.", 191, cur().line);
+            auto e = make(ExprKind::Unary);
+            e->text = t_[i_++].text;
+            e->left = unary();
+            --depth_;
+            // fold a minus sign into a numeric literal
+            if (e->text == "-" && (e->left->kind == ExprKind::Integer || e->left->kind == ExprKind::Decimal ||
+                                   e->left->kind == ExprKind::Float || e->left->kind == ExprKind::Money) &&
+                e->left->text[0] != '-') {
+                e->left->text = "-" + e->left->text;
+                return std::move(e->left);
+            }
+            return e;
+        }
+        ExprPtr e = primary();
+        if (acceptWord("COLLATE")) anyName(); // collation names are accepted; comparisons keep CI_AS
+        return e;
+    }
+
+    ExprPtr literal(ExprKind k)
+    {
+        auto e = make(k);
+        e->text = t_[i_++].text;
+        return e;
+    }
+
+    ExprPtr primary()
+    {
+        const Token &t = cur();
+        switch (t.kind) {
+        case TokenKind::Integer: return literal(ExprKind::Integer);
+        case TokenKind::Decimal: return literal(ExprKind::Decimal);
+        case TokenKind::Float: return literal(ExprKind::Float);
+        case TokenKind::Money: return literal(ExprKind::Money);
+        case TokenKind::Binary: return literal(ExprKind::BinaryLit);
+        case TokenKind::String: return literal(ExprKind::String);
+        case TokenKind::NString: {
+            auto e = literal(ExprKind::String);
+            e->nationalString = true;
+            return e;
+        }
+        case TokenKind::Variable: {
+            auto e = make(ExprKind::Variable);
+            e->text = t_[i_++].text;
+            return e;
+        }
+        case TokenKind::Operator:
+            if (t.text == "(") {
+                ++i_;
+                if (isWord("SELECT") || isWord("WITH")) {
+                    auto e = make(ExprKind::Subquery);
+                    e->select = selectQuery();
+                    expectOp(")");
+                    return e;
+                }
+                ExprPtr e = expr();
+                expectOp(")");
+                return e;
+            }
+            if (t.text == "*") {
+                ++i_;
+                return make(ExprKind::Star);
+            }
+            syntaxError();
+        case TokenKind::QuotedIdentifier:
+        case TokenKind::Identifier:
+            return namedPrimary();
+        case TokenKind::End:
+            syntaxError();
+        }
+        syntaxError();
+    }
+
+    ExprPtr namedPrimary()
+    {
+        const Token &t = cur();
+        if (t.kind == TokenKind::Identifier) {
+            std::string w = upper(t.text);
+            if (w == "NULL") {
+                ++i_;
+                return make(ExprKind::Null);
+            }
+            if (w == "CASE") return caseExpr();
+            if ((w == "CAST" || w == "TRY_CAST") && isOpAt(1, "(")) return castExpr(w == "TRY_CAST");
+            if ((w == "CONVERT" || w == "TRY_CONVERT") && isOpAt(1, "(")) return convertExpr(w == "TRY_CONVERT");
+            if ((w == "DATEADD" || w == "DATEDIFF" || w == "DATEPART" || w == "DATENAME" || w == "DATEDIFF_BIG") &&
+                isOpAt(1, "("))
+                return datePartExpr(w);
+            if (w == "CURRENT_TIMESTAMP" || w == "CURRENT_USER" || w == "SESSION_USER" || w == "SYSTEM_USER") {
+                auto e = make(ExprKind::Function);
+                e->text = w;
+                ++i_;
+                return e;
+            }
+            if (isReserved(t) && !isOpAt(1, "(")) syntaxError();
+            if (w == "EXISTS") syntaxError();
+        }
+        // name, multi-part name, function call, or qualifier.*
+        std::vector<std::string> parts;
+        parts.push_back(t_[i_++].text);
+        if (isOp("(") && t.kind == TokenKind::Identifier) return functionCall(parts.back());
+        while (isOp(".")) {
+            ++i_;
+            if (isOp("*")) {
+                ++i_;
+                auto e = make(ExprKind::Star);
+                e->parts = std::move(parts);
+                return e;
+            }
+            if (isOp(".")) {
+                parts.emplace_back();
+                continue;
+            }
+            parts.push_back(anyName());
+            if (isOp("(")) {
+                // schema-qualified function (dbo.fn()): only built-ins exist
+                return functionCall(parts.back());
+            }
+        }
+        if (parts.size() > 4) syntaxError();
+        auto e = make(ExprKind::Column);
+        e->parts = std::move(parts);
+        return e;
+    }
+
+    ExprPtr functionCall(const std::string &fname)
+    {
+        auto e = make(ExprKind::Function);
+        e->text = upper(fname);
+        expectOp("(");
+        if (acceptOp(")")) {
+            overClause(*e);
+            return e;
+        }
+        if (isOp("*")) {
+            ++i_;
+            e->star = true;
+            expectOp(")");
+            overClause(*e);
+            return e;
+        }
+        if (acceptWord("DISTINCT")) e->distinct = true;
+        else acceptWord("ALL");
+        do {
+            e->args.push_back(expr());
+        } while (acceptOp(","));
+        expectOp(")");
+        if (isWord("WITHIN")) unsupported("WITHIN GROUP");
+        overClause(*e);
+        return e;
+    }
+
+    void overClause(Expr &e)
+    {
+        if (!acceptWord("OVER")) return;
+        expectOp("(");
+        e.over = std::make_unique<OverClause>();
+        if (acceptWord("PARTITION")) {
+            expectWord("BY");
+            do {
+                e.over->partitionBy.push_back(expr());
+            } while (acceptOp(","));
+        }
+        if (acceptWord("ORDER")) {
+            expectWord("BY");
+            do {
+                ExprPtr x = expr();
+                bool desc = false;
+                if (acceptWord("DESC")) desc = true;
+                else acceptWord("ASC");
+                e.over->orderBy.emplace_back(std::move(x), desc);
+            } while (acceptOp(","));
+        }
+        if (isWord("ROWS") || isWord("RANGE")) unsupported("window frames");
+        expectOp(")");
+    }
+
+    ExprPtr caseExpr()
+    {
+        auto e = make(ExprKind::Case);
+        ++i_; // CASE
+        if (!isWord("WHEN")) e->left = expr();
+        while (acceptWord("WHEN")) {
+            e->args.push_back(expr());
+            expectWord("THEN");
+            e->args.push_back(expr());
+        }
+        if (e->args.empty()) syntaxError();
+        if (acceptWord("ELSE")) e->extra = expr();
+        expectWord("END");
+        return e;
+    }
+
+    void castTarget(Expr &e)
+    {
+        size_t start = i_;
+        e.castType = dataType();
+        e.castTypeText = sourceText(start, i_);
+    }
+
+    ExprPtr castExpr(bool tryCast)
+    {
+        auto e = make(ExprKind::Cast);
+        e->tryCast = tryCast;
+        i_ += 2; // CAST (
+        e->left = expr();
+        expectWord("AS");
+        castTarget(*e);
+        expectOp(")");
+        return e;
+    }
+
+    ExprPtr convertExpr(bool tryCast)
+    {
+        auto e = make(ExprKind::Cast);
+        e->tryCast = tryCast;
+        i_ += 2; // CONVERT (
+        castTarget(*e);
+        expectOp(",");
+        e->left = expr();
+        if (acceptOp(",")) e->style = expr();
+        expectOp(")");
+        return e;
+    }
+
+    ExprPtr datePartExpr(const std::string &fname)
+    {
+        auto e = make(ExprKind::DatePartFn);
+        e->text = fname;
+        i_ += 2; // NAME (
+        if (cur().kind == TokenKind::Identifier || cur().kind == TokenKind::QuotedIdentifier) {
+            e->parts.push_back(lower(t_[i_++].text));
+        } else if (cur().kind == TokenKind::String) {
+            e->parts.push_back(lower(t_[i_++].text));
+        } else {
+            syntaxError();
+        }
+        while (acceptOp(",")) e->args.push_back(expr());
+        expectOp(")");
+        return e;
+    }
+
+    std::string_view sql_;
+    std::vector<Token> t_;
+    size_t i_ = 0;
+    int depth_ = 0;
+};
+
+} // namespace
+
+std::vector<StmtPtr> parseBatch(std::string_view sql)
+{
+    Parser p(sql, tokenize(sql));
+    return p.parseAll();
+}
+
+} // namespace vantiro::engine

@@ -1,0 +1,16 @@
+// Recursive-descent parser for the T-SQL the engine accepts (see README, "Supported T-SQL").
+#pragma once
+
+#include "ast.h"
+#include "lexer.h"
+
+#include <string_view>
+#include <vector>
+
+namespace vantiro::engine {
+
+// Parses a whole batch into statements; semicolons are optional between statements.
+// Throws SqlError ("Incorrect syntax near 'x'.", or a message naming an unsupported construct).
+std::vector<ast::StmtPtr> parseBatch(std::string_view sql);
+
+} // namespace vantiro::engine

@@ -1,0 +1,34 @@
+// What a session remembers between statements: current database, SET options, variables,
+// the batch's parameters, and the counters that @@ functions report.
+#pragma once
+
+#include "session.h"
+#include "sqltypes.h"
+#include "value.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace vantiro::engine {
+
+struct Variable {
+    TypeSpec type;
+    Value value;
+};
+
+struct SessionState {
+    std::string database = "master";
+    ConvContext conv;
+    bool nocount = false;
+    std::map<std::string, Variable> variables; // lower-case name with '@'; cleared at each batch
+    Params params;                             // the batch's named parameters
+    int64_t rowcount = 0;                      // @@ROWCOUNT
+    std::optional<int64_t> identity;           // @@IDENTITY / SCOPE_IDENTITY()
+    int trancount = 0;                         // @@TRANCOUNT
+    std::string identityInsert;                // "schema.table" (lower) with IDENTITY_INSERT ON
+    std::string machineName;
+    std::string language = "us_english";
+};
+
+} // namespace vantiro::engine

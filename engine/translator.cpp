@@ -1,0 +1,1826 @@
+#include "translator.h"
+
+#include "parser.h"
+#include "sqlerror.h"
+#include "textutil.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <set>
+
+namespace vantiro::engine {
+
+using namespace ast;
+
+std::string sqlLiteral(const Value &v)
+{
+    switch (v.kind()) {
+    case Value::Kind::Null: return "NULL";
+    case Value::Kind::Int: return std::to_string(v.asInt());
+    case Value::Kind::Real: {
+        double d = v.asReal();
+        if (std::isnan(d)) return "NULL";
+        if (std::isinf(d)) return d > 0 ? "9e999" : "-9e999";
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", d);
+        std::string s = buf;
+        if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+        return s;
+    }
+    case Value::Kind::Text: return quoteString(v.asText());
+    case Value::Kind::Blob: {
+        static const char *hex = "0123456789ABCDEF";
+        std::string s = "X'";
+        for (unsigned char c : v.asBlob()) {
+            s += hex[c >> 4];
+            s += hex[c & 15];
+        }
+        return s + "'";
+    }
+    }
+    return "NULL";
+}
+
+namespace {
+
+TypeSpec typeOf(BaseType b, int length = 0, int precision = 0, int scale = 0)
+{
+    return TypeSpec{b, length, precision, scale};
+}
+
+const TypeSpec kInt = typeOf(BaseType::Int);
+const TypeSpec kBigInt = typeOf(BaseType::BigInt);
+const TypeSpec kBit = typeOf(BaseType::Bit);
+const TypeSpec kFloat = typeOf(BaseType::Float);
+const TypeSpec kMoney = typeOf(BaseType::Money, 0, 19, 4);
+const TypeSpec kDateTime = typeOf(BaseType::DateTime);
+const TypeSpec kSysname = typeOf(BaseType::NVarChar, 128);
+
+TypeSpec varcharOf(int length, bool unicode = false)
+{
+    if (length <= 0) length = 1;
+    if (length > 8000) length = -1;
+    return typeOf(unicode ? BaseType::NVarChar : BaseType::VarChar, length);
+}
+
+bool isString(const TypeSpec &t) { return t.category() == TypeCategory::String; }
+bool isNumeric(const TypeSpec &t)
+{
+    auto c = t.category();
+    return c == TypeCategory::Integer || c == TypeCategory::Exact || c == TypeCategory::Approx;
+}
+
+// A translated expression with what is known about it.
+struct TExpr {
+    std::string sql;
+    std::optional<TypeSpec> type;  // nullopt: NULL or not known
+    bool column = false;           // direct column reference (carries the column's collation)
+    bool constant = false;         // value known at translation time
+    Value value;
+    bool nullLiteral = false;
+    std::string name;              // output name when used as a select item without alias
+    bool identity = false;
+    long long seed = 1, increment = 1;
+    bool nullable = true;
+};
+
+struct BoundColumn {
+    std::string name;
+    std::optional<TypeSpec> type;
+    bool nullable = true;
+    bool identity = false;
+    long long seed = 1, increment = 1;
+};
+
+struct BoundSource {
+    std::string exposed;   // alias, or the table's name
+    std::string emitted;   // alias used in the SQL; empty = unqualified (OUTPUT pseudo tables)
+    std::vector<BoundColumn> columns;
+};
+
+struct CteDef {
+    std::string name;
+    std::vector<BoundColumn> columns;
+};
+
+struct Scope {
+    Scope *parent = nullptr;
+    std::vector<BoundSource> sources;
+    std::vector<CteDef> ctes;
+    const std::vector<OutputColumn> *selectAliases = nullptr; // ORDER BY may name select aliases
+    std::string defaultDb;                                    // for views: their own database
+};
+
+bool isLiteralKind(ExprKind k)
+{
+    return k == ExprKind::Integer || k == ExprKind::Decimal || k == ExprKind::Float || k == ExprKind::Money ||
+           k == ExprKind::String || k == ExprKind::BinaryLit || k == ExprKind::Null;
+}
+
+} // namespace
+
+struct Translator::Impl {
+    Catalog &cat;
+    SessionState &st;
+    std::vector<std::string> params;
+    int viewDepth = 0;
+    int aliasCounter = 0;
+
+    Impl(Catalog &c, SessionState &s) : cat(c), st(s) {}
+
+    [[noreturn]] void fail(const std::string &msg, int number, int line = 0) { throw SqlError(msg, number, line); }
+
+    std::string currentDb(const Scope *sc) const
+    {
+        for (; sc; sc = sc->parent)
+            if (!sc->defaultDb.empty()) return sc->defaultDb;
+        return st.database;
+    }
+
+    std::string param(const std::string &name)
+    {
+        for (size_t i = 0; i < params.size(); ++i)
+            if (iequals(params[i], name)) return "?" + std::to_string(i + 1);
+        params.push_back(name);
+        return "?" + std::to_string(params.size());
+    }
+
+    // ---- literals and conversions ----------------------------------------------------------
+    TExpr constant(const Value &v, const TypeSpec &t)
+    {
+        TExpr e;
+        e.sql = sqlLiteral(v);
+        e.type = t;
+        e.constant = true;
+        e.value = v;
+        e.nullLiteral = v.isNull();
+        return e;
+    }
+
+    TExpr literal(const Expr &x)
+    {
+        switch (x.kind) {
+        case ExprKind::Null: {
+            TExpr e;
+            e.sql = "NULL";
+            e.constant = true;
+            e.nullLiteral = true;
+            return e;
+        }
+        case ExprKind::Integer: {
+            errno = 0;
+            char *end = nullptr;
+            long long v = std::strtoll(x.text.c_str(), &end, 10);
+            if (errno == ERANGE) {
+                double d = std::strtod(x.text.c_str(), nullptr);
+                return constant(Value::real(d), typeOf(BaseType::Decimal, 0, 38, 0));
+            }
+            bool big = v > 2147483647LL || v < -2147483648LL;
+            return constant(Value::integer(v), big ? kBigInt : kInt);
+        }
+        case ExprKind::Decimal: {
+            size_t dot = x.text.find('.');
+            int digits = 0, scale = 0;
+            for (size_t i = 0; i < x.text.size(); ++i) {
+                if (std::isdigit(static_cast<unsigned char>(x.text[i]))) {
+                    ++digits;
+                    if (dot != std::string::npos && i > dot) ++scale;
+                }
+            }
+            int prec = std::max(digits, scale);
+            if (prec > 38) prec = 38;
+            return constant(Value::real(std::strtod(x.text.c_str(), nullptr)),
+                            typeOf(BaseType::Numeric, 0, std::max(prec, 1), std::min(scale, prec)));
+        }
+        case ExprKind::Float: return constant(Value::real(std::strtod(x.text.c_str(), nullptr)), kFloat);
+        case ExprKind::Money: {
+            double d = std::strtod(x.text.c_str(), nullptr);
+            return constant(Value::real(std::round(d * 10000.0) / 10000.0), kMoney);
+        }
+        case ExprKind::String: {
+            int len = 0;
+            for (unsigned char c : x.text)
+                if ((c & 0xC0) != 0x80) ++len;
+            return constant(Value::text(x.text), varcharOf(len, x.nationalString));
+        }
+        case ExprKind::BinaryLit: {
+            std::vector<unsigned char> bytes;
+            std::string h = x.text;
+            if (h.size() % 2) h = "0" + h;
+            for (size_t i = 0; i + 1 < h.size(); i += 2)
+                bytes.push_back(static_cast<unsigned char>(std::stoi(h.substr(i, 2), nullptr, 16)));
+            int n = static_cast<int>(bytes.size());
+            return constant(Value::blob(std::move(bytes)), typeOf(BaseType::VarBinary, std::max(n, 1)));
+        }
+        default: break;
+        }
+        fail("Incorrect syntax near '" + x.text + "'.", err::Syntax, x.line);
+    }
+
+    // Converts `e` to `target` for a comparison or a CAST: folded when the value is known.
+    TExpr convert(const TExpr &e, const TypeSpec &target, ConvMode mode = ConvMode::Cast, int style = -1,
+                  const std::string &column = {})
+    {
+        if (e.nullLiteral) {
+            TExpr n = e;
+            n.type = target;
+            return n;
+        }
+        if (e.constant) {
+            Value v = convertValue(e.value, e.type ? &*e.type : nullptr, target, st.conv, mode, style);
+            TExpr r = constant(v, target);
+            return r;
+        }
+        TExpr r;
+        r.type = target;
+        std::string src = e.type ? quoteString(e.type->text()) : "''";
+        if (mode == ConvMode::Assign) {
+            r.sql = "vt_assign(" + e.sql + ", " + src + ", " + quoteString(target.text()) + ", " +
+                    quoteString(column) + ")";
+        } else {
+            r.sql = "vt_cast(" + e.sql + ", " + src + ", " + quoteString(target.text()) + ", " +
+                    std::to_string(style) + ")";
+        }
+        return r;
+    }
+
+    // Whether storing a value of type `from` into a column of type `to` needs no checking.
+    static bool assignable(const TypeSpec &from, const TypeSpec &to)
+    {
+        if (from == to) return true;
+        auto cf = from.category(), ct = to.category();
+        if (cf == TypeCategory::Integer && ct == TypeCategory::Integer) {
+            auto rank = [](BaseType b) {
+                switch (b) {
+                case BaseType::Bit: return 0;
+                case BaseType::TinyInt: return 1;
+                case BaseType::SmallInt: return 2;
+                case BaseType::Int: return 3;
+                default: return 4;
+                }
+            };
+            return rank(from.base) <= rank(to.base) && from.base != BaseType::Bit && to.base != BaseType::Bit;
+        }
+        if (cf == TypeCategory::DateTime && ct == TypeCategory::DateTime)
+            return from.base == to.base ||
+                   (to.base == BaseType::DateTime2 && (from.base == BaseType::DateTime || from.base == BaseType::SmallDateTime));
+        if (cf == TypeCategory::String && ct == TypeCategory::String) {
+            if (to.base == BaseType::Char || to.base == BaseType::NChar) return false; // padding
+            if (to.length == -1 || to.base == BaseType::Text || to.base == BaseType::NText) return true;
+            return from.length > 0 && from.length <= to.length;
+        }
+        if (cf == TypeCategory::Approx && ct == TypeCategory::Approx) return to.base == BaseType::Float;
+        if (ct == TypeCategory::Approx && (cf == TypeCategory::Integer)) return true;
+        return false;
+    }
+
+    TExpr assign(const TExpr &e, const ColumnMeta &c)
+    {
+        if (e.nullLiteral) return e;
+        if (!e.constant && e.type && assignable(*e.type, c.type)) return e;
+        return convert(e, c.type, ConvMode::Assign, -1, c.name);
+    }
+
+    // ---- comparisons and arithmetic ---------------------------------------------------------
+    static std::string wrap(const std::string &s) { return "(" + s + ")"; }
+
+    // Brings two operands to the type a comparison between them is made in.
+    void harmonize(TExpr &l, TExpr &r)
+    {
+        if (!l.type || !r.type) return;
+        auto cl = l.type->category(), cr = r.type->category();
+        if (cl == cr) {
+            if (cl == TypeCategory::DateTime && l.type->base != r.type->base) {
+                // date vs datetime: compare as datetime
+                if (l.type->base == BaseType::Date) l = convert(l, kDateTime);
+                else if (r.type->base == BaseType::Date) r = convert(r, kDateTime);
+            }
+            return;
+        }
+        TypeSpec d = dominantType(*l.type, *r.type);
+        auto cd = d.category();
+        if (cl != cd) l = convert(l, d);
+        if (cr != cd) r = convert(r, d);
+    }
+
+    TExpr compare(const std::string &op, TExpr l, TExpr r)
+    {
+        TExpr out;
+        out.type = kBit;
+        // A text column compared with a number: SQL Server reads the text as a number. Pre-filter
+        // with SQLite's CAST so the exact conversion runs only on candidate rows.
+        if (op == "=" && l.type && r.type && l.column && isString(*l.type) && r.constant &&
+            r.type->category() == TypeCategory::Integer && !r.nullLiteral) {
+            TExpr conv = convert(l, *r.type);
+            out.sql = "(CAST(" + l.sql + " AS INTEGER) = " + r.sql + " AND " + conv.sql + " = " + r.sql + ")";
+            return out;
+        }
+        if (op == "=" && l.type && r.type && r.column && isString(*r.type) && l.constant &&
+            l.type->category() == TypeCategory::Integer && !l.nullLiteral)
+            return compare(op, std::move(r), std::move(l));
+        harmonize(l, r);
+        std::string collate;
+        if (l.type && r.type && isString(*l.type) && isString(*r.type) && !l.column && !r.column)
+            collate = " COLLATE VT_CI";
+        out.sql = "(" + l.sql + " " + op + " " + r.sql + collate + ")";
+        return out;
+    }
+
+    TExpr arithmetic(const std::string &op, TExpr l, TExpr r)
+    {
+        TExpr out;
+        bool lk = l.type.has_value(), rk = r.type.has_value();
+        if (op == "+") {
+            if (lk && rk && isString(*l.type) && isString(*r.type)) {
+                out.sql = "(" + l.sql + " || " + r.sql + ")";
+                int len = (l.type->length < 0 || r.type->length < 0) ? -1 : l.type->length + r.type->length;
+                out.type = len < 0 ? varcharOf(-1, l.type->isUnicode() || r.type->isUnicode())
+                                   : varcharOf(len, l.type->isUnicode() || r.type->isUnicode());
+                if (l.constant && r.constant && !l.value.isNull() && !r.value.isNull()) {
+                    out = constant(Value::text(l.value.asText() + r.value.asText()), *out.type);
+                }
+                return out;
+            }
+            if ((lk && l.type->category() == TypeCategory::DateTime) || (rk && r.type->category() == TypeCategory::DateTime)) {
+                out.sql = "vt_add(" + l.sql + ", " + r.sql + ")";
+                out.type = lk && l.type->category() == TypeCategory::DateTime ? *l.type : *r.type;
+                return out;
+            }
+            if (!lk || !rk) {
+                out.sql = "vt_add(" + l.sql + ", " + r.sql + ")";
+                out.type = lk ? l.type : r.type;
+                return out;
+            }
+        }
+        if (op == "-" && lk && l.type->category() == TypeCategory::DateTime && (!rk || isNumeric(*r.type))) {
+            out.sql = "vt_add(" + l.sql + ", -(" + r.sql + "))";
+            out.type = *l.type;
+            return out;
+        }
+        if (lk && rk) {
+            TypeSpec d = dominantType(*l.type, *r.type);
+            if (isString(d)) d = kInt; // text - text etc.: SQL Server tries numbers
+            if (isString(*l.type)) l = convert(l, d);
+            if (isString(*r.type)) r = convert(r, d);
+            out.type = d;
+            if (d.category() == TypeCategory::Exact && (op == "+" || op == "-")) {
+                out.sql = op == "+" ? "vt_add(" + l.sql + ", " + r.sql + ")"
+                                    : "vt_add(" + l.sql + ", -(" + r.sql + "))";
+                return out;
+            }
+            if (op == "/" && d.category() == TypeCategory::Exact) out.type = kFloat.base == BaseType::Float ? d : d;
+        } else {
+            out.type = lk ? l.type : r.type;
+        }
+        std::string rs = r.sql;
+        if (op == "/" || op == "%") {
+            bool safe = r.constant && !r.nullLiteral &&
+                        ((r.value.kind() == Value::Kind::Int && r.value.asInt() != 0) ||
+                         (r.value.kind() == Value::Kind::Real && r.value.asReal() != 0.0));
+            if (!safe) rs = "vt_divisor(" + r.sql + ")";
+        }
+        if (op == "^") {
+            out.sql = "((" + l.sql + " | " + rs + ") - (" + l.sql + " & " + rs + "))";
+            return out;
+        }
+        out.sql = "(" + l.sql + " " + op + " " + rs + ")";
+        return out;
+    }
+
+    // ---- expressions ------------------------------------------------------------------------
+    TExpr expr(const Expr &x, Scope &sc)
+    {
+        switch (x.kind) {
+        case ExprKind::Null:
+        case ExprKind::Integer:
+        case ExprKind::Decimal:
+        case ExprKind::Float:
+        case ExprKind::Money:
+        case ExprKind::String:
+        case ExprKind::BinaryLit: return literal(x);
+        case ExprKind::Column: return column(x, sc);
+        case ExprKind::Star: fail("Incorrect syntax near '*'.", err::Syntax, x.line);
+        case ExprKind::Variable: return variable(x);
+        case ExprKind::Unary: {
+            TExpr a = expr(*x.left, sc);
+            TExpr out;
+            if (x.text == "NOT") {
+                out.sql = "(NOT " + a.sql + ")";
+                out.type = kBit;
+            } else if (x.text == "-") {
+                if (a.type && isString(*a.type)) a = convert(a, kInt);
+                out.sql = "(-" + a.sql + ")";
+                out.type = a.type;
+            } else if (x.text == "~") {
+                out.sql = "(~" + a.sql + ")";
+                out.type = a.type;
+            } else {
+                out = a;
+                out.column = false;
+            }
+            return out;
+        }
+        case ExprKind::Binary: {
+            const std::string &op = x.text;
+            if (op == "AND" || op == "OR") {
+                TExpr l = expr(*x.left, sc), r = expr(*x.right, sc);
+                TExpr out;
+                out.sql = "(" + l.sql + " " + op + " " + r.sql + ")";
+                out.type = kBit;
+                return out;
+            }
+            if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=")
+                return compare(op, expr(*x.left, sc), expr(*x.right, sc));
+            return arithmetic(op, expr(*x.left, sc), expr(*x.right, sc));
+        }
+        case ExprKind::Like: {
+            TExpr l = expr(*x.left, sc), r = expr(*x.right, sc);
+            TExpr out;
+            out.type = kBit;
+            out.sql = "(" + l.sql + (x.negated ? " NOT LIKE " : " LIKE ") + r.sql;
+            if (x.extra) out.sql += " ESCAPE " + expr(*x.extra, sc).sql;
+            out.sql += ")";
+            return out;
+        }
+        case ExprKind::Between: {
+            TExpr v = expr(*x.left, sc), lo = expr(*x.args[0], sc), hi = expr(*x.args[1], sc);
+            TExpr v2 = v;
+            harmonize(v, lo);
+            harmonize(v2, hi);
+            TExpr out;
+            out.type = kBit;
+            std::string collate;
+            if (v.type && isString(*v.type) && !v.column) collate = " COLLATE VT_CI";
+            out.sql = "(" + v.sql + (x.negated ? " NOT BETWEEN " : " BETWEEN ") + lo.sql + " AND " + hi.sql + collate + ")";
+            return out;
+        }
+        case ExprKind::InList: {
+            TExpr v = expr(*x.left, sc);
+            std::vector<TExpr> items;
+            for (const auto &a : x.args) items.push_back(expr(*a, sc));
+            // convert the tested value once if the list's values are of another family
+            if (v.type) {
+                for (auto &it : items) {
+                    if (!it.type) continue;
+                    TypeSpec d = dominantType(*v.type, *it.type);
+                    if (d.category() != v.type->category()) {
+                        v = convert(v, d);
+                        break;
+                    }
+                }
+                for (auto &it : items)
+                    if (it.type && it.type->category() != v.type->category()) it = convert(it, *v.type);
+            }
+            TExpr out;
+            out.type = kBit;
+            out.sql = "(" + v.sql + (x.negated ? " NOT IN (" : " IN (");
+            for (size_t i = 0; i < items.size(); ++i) out.sql += (i ? ", " : "") + items[i].sql;
+            out.sql += "))";
+            return out;
+        }
+        case ExprKind::InSelect: {
+            TExpr v = expr(*x.left, sc);
+            Scope inner;
+            inner.parent = &sc;
+            auto q = selectSql(*x.select, inner, false);
+            TExpr out;
+            out.type = kBit;
+            if (q.columns.size() != 1)
+                fail("Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
+                     116, x.line);
+            out.sql = "(" + v.sql + (x.negated ? " NOT IN (" : " IN (") + q.sql + "))";
+            return out;
+        }
+        case ExprKind::IsNull: {
+            TExpr v = expr(*x.left, sc);
+            TExpr out;
+            out.type = kBit;
+            out.sql = "(" + v.sql + (x.negated ? " IS NOT NULL)" : " IS NULL)");
+            return out;
+        }
+        case ExprKind::Exists: {
+            Scope inner;
+            inner.parent = &sc;
+            auto q = selectSql(*x.select, inner, false);
+            TExpr out;
+            out.type = kBit;
+            out.sql = "(EXISTS (" + q.sql + "))";
+            return out;
+        }
+        case ExprKind::Subquery: {
+            Scope inner;
+            inner.parent = &sc;
+            auto q = selectSql(*x.select, inner, false);
+            if (q.columns.size() != 1)
+                fail("Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
+                     116, x.line);
+            TExpr out;
+            out.sql = "(" + q.sql + ")";
+            out.type = q.columns[0].info.type;
+            out.name = "";
+            return out;
+        }
+        case ExprKind::Function: return function(x, sc);
+        case ExprKind::Cast: {
+            TExpr a = expr(*x.left, sc);
+            int style = -1;
+            if (x.style) {
+                TExpr s = expr(*x.style, sc);
+                if (!s.constant || s.value.kind() != Value::Kind::Int)
+                    fail("The style argument of CONVERT must be an integer constant.", err::NotSupported, x.line);
+                style = static_cast<int>(s.value.asInt());
+            }
+            if (x.tryCast) {
+                try {
+                    if (a.constant) return convert(a, *x.castType, ConvMode::Cast, style);
+                } catch (const SqlError &) {
+                    TExpr n;
+                    n.sql = "NULL";
+                    n.nullLiteral = true;
+                    n.constant = true;
+                    n.type = *x.castType;
+                    return n;
+                }
+                fail("The construct 'TRY_CAST on non-constant values' is not supported by the embedded engine.",
+                     err::NotSupported, x.line);
+            }
+            // A cast to the same type changes nothing but a string's length.
+            if (a.type && *a.type == *x.castType && style < 0) {
+                TExpr out = a;
+                out.column = false;
+                return out;
+            }
+            return convert(a, *x.castType, ConvMode::Cast, style);
+        }
+        case ExprKind::Case: {
+            TExpr out;
+            std::optional<TExpr> operand;
+            if (x.left) operand = expr(*x.left, sc);
+            std::string s = "(CASE";
+            if (operand) s += " " + operand->sql;
+            std::optional<TypeSpec> resultType;
+            std::vector<TExpr> results;
+            for (size_t i = 0; i + 1 < x.args.size(); i += 2) {
+                TExpr w = expr(*x.args[i], sc);
+                if (operand && operand->type && w.type && w.type->category() != operand->type->category() && w.constant)
+                    w = convert(w, *operand->type);
+                TExpr t = expr(*x.args[i + 1], sc);
+                s += " WHEN " + w.sql + " THEN " + t.sql;
+                if (t.type) resultType = resultType ? dominantType(*resultType, *t.type) : *t.type;
+            }
+            if (x.extra) {
+                TExpr e = expr(*x.extra, sc);
+                s += " ELSE " + e.sql;
+                if (e.type) resultType = resultType ? dominantType(*resultType, *e.type) : *e.type;
+            }
+            s += " END)";
+            out.sql = s;
+            out.type = resultType;
+            return out;
+        }
+        case ExprKind::DatePartFn: return datePart(x, sc);
+        }
+        fail("Incorrect syntax.", err::Syntax, x.line);
+    }
+
+    TExpr variable(const Expr &x)
+    {
+        std::string n = lower(x.text);
+        if (n.rfind("@@", 0) == 0) {
+            if (n == "@@rowcount") return constant(Value::integer(st.rowcount), kInt);
+            if (n == "@@identity") return st.identity ? constant(Value::integer(*st.identity), typeOf(BaseType::Decimal, 0, 38, 0)) : literalNull();
+            if (n == "@@trancount") return constant(Value::integer(st.trancount), kInt);
+            if (n == "@@error") return constant(Value::integer(0), kInt);
+            if (n == "@@servername") return constant(Value::text(st.machineName), kSysname);
+            if (n == "@@version")
+                return constant(Value::text("Microsoft SQL Server compatible - Vantiro embedded engine (SQLite " +
+                                            std::string(sqlite3_libversion()) + ")"),
+                                typeOf(BaseType::NVarChar, 300));
+            if (n == "@@spid") return constant(Value::integer(51), typeOf(BaseType::SmallInt));
+            if (n == "@@language") return constant(Value::text(st.language), kSysname);
+            if (n == "@@datefirst") return constant(Value::integer(7), typeOf(BaseType::TinyInt));
+            if (n == "@@fetch_status") return constant(Value::integer(-1), kInt);
+            fail("The construct '" + x.text + "' is not supported by the embedded engine.", err::NotSupported, x.line);
+        }
+        auto it = st.variables.find(n);
+        if (it != st.variables.end()) {
+            TExpr e;
+            e.sql = param(it->first);
+            e.type = it->second.type;
+            e.constant = true;
+            e.value = it->second.value;
+            e.nullLiteral = false;
+            return e;
+        }
+        std::string bare = x.text.substr(1);
+        for (const auto &p : st.params) {
+            if (iequals(p.first, bare) || iequals(p.first, x.text)) {
+                TExpr e;
+                e.sql = param(x.text);
+                e.type = naturalType(p.second);
+                e.constant = true;
+                e.value = p.second;
+                if (p.second.isNull()) e.type.reset();
+                return e;
+            }
+        }
+        fail("Must declare the scalar variable \"" + x.text + "\".", 137, x.line);
+    }
+
+    TExpr literalNull()
+    {
+        TExpr e;
+        e.sql = "NULL";
+        e.constant = true;
+        e.nullLiteral = true;
+        return e;
+    }
+
+    // ---- column references -----------------------------------------------------------------
+    TExpr fromBound(const BoundSource &s, const BoundColumn &c)
+    {
+        TExpr e;
+        e.sql = s.emitted.empty() ? quoteIdent(c.name) : quoteIdent(s.emitted) + "." + quoteIdent(c.name);
+        e.type = c.type;
+        e.column = true;
+        e.name = c.name;
+        e.identity = c.identity;
+        e.seed = c.seed;
+        e.increment = c.increment;
+        e.nullable = c.nullable;
+        return e;
+    }
+
+    TExpr column(const Expr &x, Scope &sc)
+    {
+        const auto &parts = x.parts;
+        const std::string &name = parts.back();
+        std::string qualifier = parts.size() >= 2 ? parts[parts.size() - 2] : std::string();
+        std::string full;
+        for (size_t i = 0; i < parts.size(); ++i) full += (i ? "." : "") + parts[i];
+        for (Scope *s = &sc; s; s = s->parent) {
+            if (qualifier.empty() && s->selectAliases) {
+                for (const auto &o : *s->selectAliases) {
+                    if (!o.info.name.empty() && iequals(o.info.name, name)) {
+                        TExpr e;
+                        e.sql = quoteIdent(o.info.name);
+                        e.type = o.info.type;
+                        e.name = o.info.name;
+                        // an alias of a column keeps the column's collation in SQLite
+                        e.column = true;
+                        return e;
+                    }
+                }
+            }
+            const BoundSource *found = nullptr;
+            const BoundColumn *foundCol = nullptr;
+            bool qualifierMatched = false;
+            for (const auto &src : s->sources) {
+                if (!qualifier.empty() && !iequals(src.exposed, qualifier)) continue;
+                qualifierMatched = true;
+                for (const auto &c : src.columns) {
+                    if (iequals(c.name, name)) {
+                        if (found && found != &src)
+                            fail("Ambiguous column name '" + name + "'.", 209, x.line);
+                        found = &src;
+                        foundCol = &c;
+                        break;
+                    }
+                }
+            }
+            if (found) return fromBound(*found, *foundCol);
+            if (qualifierMatched)
+                fail("Invalid column name '" + name + "'.", err::InvalidColumn, x.line);
+        }
+        if (!qualifier.empty())
+            fail("The multi-part identifier \"" + full + "\" could not be bound.", 4104, x.line);
+        fail("Invalid column name '" + name + "'.", err::InvalidColumn, x.line);
+    }
+
+    // ---- functions ---------------------------------------------------------------------------
+    std::vector<TExpr> args(const Expr &x, Scope &sc)
+    {
+        std::vector<TExpr> out;
+        for (const auto &a : x.args) out.push_back(expr(*a, sc));
+        return out;
+    }
+
+    void arity(const Expr &x, size_t lo, size_t hi)
+    {
+        if (x.args.size() < lo || x.args.size() > hi) {
+            std::string n = x.text;
+            fail("The " + lower(n) + " function requires " + std::to_string(lo) +
+                     (lo == hi ? "" : " to " + std::to_string(hi)) + " argument(s).",
+                 174, x.line);
+        }
+    }
+
+    TExpr call(const std::string &fn, const std::vector<TExpr> &a, std::optional<TypeSpec> type)
+    {
+        TExpr e;
+        e.sql = fn + "(";
+        for (size_t i = 0; i < a.size(); ++i) e.sql += (i ? ", " : "") + a[i].sql;
+        e.sql += ")";
+        e.type = type;
+        return e;
+    }
+
+    std::optional<TypeSpec> stringTypeOf(const TExpr &a)
+    {
+        if (a.type && isString(*a.type)) return *a.type;
+        return varcharOf(30);
+    }
+
+    std::string overSql(const Expr &x, Scope &sc)
+    {
+        if (!x.over) return "";
+        std::string s = " OVER (";
+        if (!x.over->partitionBy.empty()) {
+            s += "PARTITION BY ";
+            for (size_t i = 0; i < x.over->partitionBy.size(); ++i)
+                s += (i ? ", " : "") + expr(*x.over->partitionBy[i], sc).sql;
+        }
+        if (!x.over->orderBy.empty()) {
+            s += x.over->partitionBy.empty() ? "ORDER BY " : " ORDER BY ";
+            for (size_t i = 0; i < x.over->orderBy.size(); ++i)
+                s += (i ? ", " : "") + expr(*x.over->orderBy[i].first, sc).sql +
+                     (x.over->orderBy[i].second ? " DESC" : "");
+        }
+        return s + ")";
+    }
+
+    TExpr function(const Expr &x, Scope &sc)
+    {
+        const std::string &f = x.text;
+        if (f == "GETDATE" || f == "CURRENT_TIMESTAMP" || f == "SYSDATETIME" || f == "GETUTCDATE" ||
+            f == "SYSUTCDATETIME") {
+            arity(x, 0, 0);
+            TExpr e;
+            e.sql = "vt_getdate()";
+            e.type = f == "SYSDATETIME" ? typeOf(BaseType::DateTime2) : kDateTime;
+            return e;
+        }
+        if (f == "COUNT" || f == "COUNT_BIG") {
+            TExpr e;
+            e.type = f == "COUNT" ? kInt : kBigInt;
+            if (x.star) {
+                e.sql = "count(*)";
+            } else {
+                arity(x, 1, 1);
+                e.sql = std::string("count(") + (x.distinct ? "DISTINCT " : "") + expr(*x.args[0], sc).sql + ")";
+            }
+            e.sql += overSql(x, sc);
+            return e;
+        }
+        if (f == "SUM" || f == "AVG" || f == "MIN" || f == "MAX") {
+            arity(x, 1, 1);
+            TExpr a = expr(*x.args[0], sc);
+            if (a.type && isString(*a.type) && (f == "SUM" || f == "AVG"))
+                fail("Operand data type " + a.type->name() + " is invalid for " + lower(f) + " operator.", 8117, x.line);
+            TExpr e;
+            std::string inner = std::string(x.distinct ? "DISTINCT " : "") + a.sql;
+            e.sql = lower(f) + "(" + inner + ")" + overSql(x, sc);
+            e.type = a.type;
+            if (f == "SUM" && a.type) {
+                auto c = a.type->category();
+                if (c == TypeCategory::Integer) e.type = a.type->base == BaseType::BigInt ? kBigInt : kInt;
+                else if (c == TypeCategory::Exact && a.type->base != BaseType::Money && a.type->base != BaseType::SmallMoney)
+                    e.type = typeOf(BaseType::Decimal, 0, 38, a.type->scale);
+                else if (a.type->base == BaseType::SmallMoney) e.type = kMoney;
+            }
+            if (f == "AVG" && a.type && a.type->category() == TypeCategory::Integer) {
+                e.sql = "CAST(" + e.sql + " AS INTEGER)";
+                e.type = a.type->base == BaseType::BigInt ? kBigInt : kInt;
+            }
+            return e;
+        }
+        if (f == "ROW_NUMBER" || f == "RANK" || f == "DENSE_RANK" || f == "NTILE") {
+            if (!x.over) fail("The function '" + lower(f) + "' must have an OVER clause.", 10753, x.line);
+            auto a = args(x, sc);
+            TExpr e = call(lower(f), a, kBigInt);
+            e.sql += overSql(x, sc);
+            return e;
+        }
+        if (x.over) fail("The construct 'OVER with " + f + "' is not supported by the embedded engine.", err::NotSupported, x.line);
+
+        if (f == "ISNULL") {
+            arity(x, 2, 2);
+            auto a = args(x, sc);
+            TExpr b = a[1];
+            if (a[0].type && b.type && a[0].type->category() != b.type->category()) b = convert(b, *a[0].type);
+            TExpr e = call("ifnull", {a[0], b}, a[0].type ? a[0].type : b.type);
+            return e;
+        }
+        if (f == "COALESCE") {
+            if (x.args.size() < 2) fail("The coalesce function requires 2 to n arguments.", 174, x.line);
+            auto a = args(x, sc);
+            std::optional<TypeSpec> t;
+            for (const auto &v : a)
+                if (v.type) t = t ? dominantType(*t, *v.type) : *v.type;
+            return call("coalesce", a, t);
+        }
+        if (f == "NULLIF") {
+            arity(x, 2, 2);
+            auto a = args(x, sc);
+            harmonize(a[0], a[1]);
+            return call("nullif", a, a[0].type);
+        }
+        if (f == "IIF") {
+            arity(x, 3, 3);
+            auto a = args(x, sc);
+            std::optional<TypeSpec> t = a[1].type;
+            if (a[2].type) t = t ? dominantType(*t, *a[2].type) : a[2].type;
+            return call("iif", a, t);
+        }
+        if (f == "UPPER" || f == "LOWER") {
+            arity(x, 1, 1);
+            auto a = args(x, sc);
+            return call(lower(f), a, stringTypeOf(a[0]));
+        }
+        if (f == "LTRIM" || f == "RTRIM" || f == "TRIM") {
+            arity(x, 1, 1);
+            auto a = args(x, sc);
+            return call(lower(f), a, stringTypeOf(a[0]));
+        }
+        if (f == "LEN") {
+            arity(x, 1, 1);
+            return call("vt_len", args(x, sc), kInt);
+        }
+        if (f == "DATALENGTH") {
+            arity(x, 1, 1);
+            auto a = args(x, sc);
+            TExpr e;
+            bool unicode = a[0].type && a[0].type->isUnicode();
+            e.sql = std::string("(length(CAST(") + a[0].sql + " AS BLOB))" + (unicode ? " * 2)" : ")");
+            e.type = kInt;
+            return e;
+        }
+        if (f == "SUBSTRING") {
+            arity(x, 3, 3);
+            auto a = args(x, sc);
+            return call("vt_substring", a, stringTypeOf(a[0]));
+        }
+        if (f == "LEFT" || f == "RIGHT") {
+            arity(x, 2, 2);
+            auto a = args(x, sc);
+            return call(f == "LEFT" ? "vt_left" : "vt_right", a, stringTypeOf(a[0]));
+        }
+        if (f == "CHARINDEX") {
+            arity(x, 2, 3);
+            return call("vt_charindex", args(x, sc), kInt);
+        }
+        if (f == "REPLACE") {
+            arity(x, 3, 3);
+            auto a = args(x, sc);
+            return call("vt_replace", a, varcharOf(8000 > 0 ? -1 : 0, a[0].type && a[0].type->isUnicode()));
+        }
+        if (f == "REPLICATE") {
+            arity(x, 2, 2);
+            return call("vt_replicate", args(x, sc), varcharOf(-1));
+        }
+        if (f == "SPACE") {
+            arity(x, 1, 1);
+            return call("vt_space", args(x, sc), varcharOf(-1));
+        }
+        if (f == "REVERSE") {
+            arity(x, 1, 1);
+            auto a = args(x, sc);
+            return call("vt_reverse", a, stringTypeOf(a[0]));
+        }
+        if (f == "CONCAT") {
+            if (x.args.size() < 2) fail("The concat function requires 2 to 254 arguments.", 189, x.line);
+            return call("vt_concat", args(x, sc), varcharOf(-1));
+        }
+        if (f == "CHAR" || f == "NCHAR") {
+            arity(x, 1, 1);
+            return call("char", args(x, sc), varcharOf(1, f == "NCHAR"));
+        }
+        if (f == "ASCII" || f == "UNICODE") {
+            arity(x, 1, 1);
+            return call("unicode", args(x, sc), kInt);
+        }
+        if (f == "ROUND") {
+            arity(x, 2, 3);
+            auto a = args(x, sc);
+            return call("vt_round", a, a[0].type);
+        }
+        if (f == "ABS" || f == "SIGN") {
+            arity(x, 1, 1);
+            auto a = args(x, sc);
+            return call(lower(f), a, a[0].type);
+        }
+        if (f == "CEILING" || f == "FLOOR") {
+            arity(x, 1, 1);
+            auto a = args(x, sc);
+            return call(f == "CEILING" ? "vt_ceiling" : "vt_floor", a, a[0].type);
+        }
+        if (f == "POWER") {
+            arity(x, 2, 2);
+            auto a = args(x, sc);
+            return call("power", a, a[0].type && a[0].type->category() == TypeCategory::Integer ? kInt : kFloat);
+        }
+        if (f == "SQRT" || f == "EXP" || f == "LOG" || f == "LOG10" || f == "SIN" || f == "COS" || f == "TAN") {
+            arity(x, 1, f == "LOG" ? 2 : 1);
+            return call(lower(f), args(x, sc), kFloat);
+        }
+        if (f == "PI") {
+            arity(x, 0, 0);
+            return call("pi", {}, kFloat);
+        }
+        if (f == "RAND") {
+            arity(x, 0, 1);
+            TExpr e;
+            e.sql = "(abs(random() % 1000000000) / 1000000000.0)";
+            e.type = kFloat;
+            return e;
+        }
+        if (f == "YEAR" || f == "MONTH" || f == "DAY") {
+            arity(x, 1, 1);
+            auto a = args(x, sc);
+            return call("vt_datepart", {constant(Value::text(lower(f)), varcharOf(5)), a[0]}, kInt);
+        }
+        if (f == "ISNUMERIC" || f == "ISDATE") {
+            arity(x, 1, 1);
+            return call(f == "ISNUMERIC" ? "vt_isnumeric" : "vt_isdate", args(x, sc), kInt);
+        }
+        if (f == "NEWID") {
+            arity(x, 0, 0);
+            TExpr e;
+            e.sql = "(SELECT upper(substr(h,1,8)||'-'||substr(h,9,4)||'-4'||substr(h,14,3)||'-'||substr('89AB', 1 + (abs(random()) % 4), 1)||substr(h,18,3)||'-'||substr(h,21,12)) FROM (SELECT hex(randomblob(16)) AS h))";
+            e.type = typeOf(BaseType::UniqueIdentifier);
+            return e;
+        }
+        if (f == "SERVERPROPERTY") {
+            arity(x, 1, 1);
+            TExpr a = expr(*x.args[0], sc);
+            std::string p = a.constant ? lower(a.value.asText()) : std::string();
+            Value v;
+            if (p == "computernamephysicalnetbios" || p == "machinename" || p == "servername")
+                v = Value::text(st.machineName);
+            else if (p == "productversion") v = Value::text("15.0.2000.5");
+            else if (p == "productlevel") v = Value::text("RTM");
+            else if (p == "edition") v = Value::text("Vantiro Embedded Edition");
+            else if (p == "collation") v = Value::text("Latin1_General_CI_AS");
+            else if (p == "engineedition") v = Value::integer(4);
+            return constant(v, kSysname);
+        }
+        if (f == "DB_NAME") {
+            arity(x, 0, 1);
+            if (x.args.empty()) return constant(Value::text(currentDb(&sc)), kSysname);
+            TExpr a = expr(*x.args[0], sc);
+            if (!a.constant) {
+                TExpr e;
+                e.sql = "(SELECT name FROM main.__vt_databases WHERE database_id = " + a.sql + ")";
+                e.type = kSysname;
+                return e;
+            }
+            for (const auto &d : cat.databases())
+                if (d.id == a.value.asInt()) return constant(Value::text(d.name), kSysname);
+            return constant(Value::null(), kSysname);
+        }
+        if (f == "DB_ID") {
+            arity(x, 0, 1);
+            std::string n = currentDb(&sc);
+            if (!x.args.empty()) {
+                TExpr a = expr(*x.args[0], sc);
+                if (!a.constant) fail("The construct 'DB_ID of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
+                n = a.value.asText();
+            }
+            auto d = cat.findDatabase(n);
+            return constant(d ? Value::integer(d->id) : Value::null(), kInt);
+        }
+        if (f == "OBJECT_ID") {
+            arity(x, 1, 2);
+            TExpr a = expr(*x.args[0], sc);
+            if (!a.constant) fail("The construct 'OBJECT_ID of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
+            if (a.value.isNull()) return constant(Value::null(), kInt);
+            ObjectName on = parseObjectName(a.value.asText(), x.line);
+            std::string db = Catalog::databaseFor(on, currentDb(&sc));
+            if (!on.schema.empty() && !iequals(on.schema, "dbo")) return constant(Value::null(), kInt);
+            std::string schema;
+            try {
+                schema = cat.schemaOf(db);
+            } catch (const SqlError &) {
+                return constant(Value::null(), kInt);
+            }
+            int64_t id = cat.objectId(schema, on.object);
+            return constant(id ? Value::integer(id) : Value::null(), kInt);
+        }
+        if (f == "OBJECT_NAME") {
+            arity(x, 1, 2);
+            TExpr a = expr(*x.args[0], sc);
+            std::string schema = cat.schemaOf(currentDb(&sc));
+            TExpr e;
+            e.sql = "(SELECT name FROM " + quoteIdent(schema) + ".__vt_objects WHERE id = " + a.sql + ")";
+            e.type = kSysname;
+            return e;
+        }
+        if (f == "OBJECTPROPERTY") {
+            arity(x, 2, 2);
+            TExpr a = expr(*x.args[0], sc);
+            TExpr p = expr(*x.args[1], sc);
+            if (!p.constant) fail("The construct 'OBJECTPROPERTY with a non-constant property' is not supported by the embedded engine.", err::NotSupported, x.line);
+            std::string prop = lower(p.value.asText());
+            std::string test;
+            if (prop == "isprimarykey") test = "xtype = 'PK'";
+            else if (prop == "isusertable") test = "xtype = 'U'";
+            else if (prop == "isview") test = "xtype = 'V'";
+            else if (prop == "isuniquecnst") test = "xtype = 'UQ'";
+            else if (prop == "isdefaultcnst") test = "xtype = 'D'";
+            else if (prop == "isforeignkey") test = "xtype = 'F'";
+            else if (prop == "istable") test = "xtype = 'U'";
+            else if (prop == "isconstraint") test = "xtype IN ('PK','UQ','D','F','C')";
+            else return constant(Value::null(), kInt);
+            std::string schema = cat.schemaOf(currentDb(&sc));
+            TExpr e;
+            e.sql = "(SELECT CASE WHEN " + test + " THEN 1 ELSE 0 END FROM " + quoteIdent(schema) +
+                    ".__vt_objects WHERE id = " + a.sql + ")";
+            e.type = kInt;
+            return e;
+        }
+        if (f == "SCOPE_IDENTITY" || f == "IDENT_CURRENT") {
+            if (f == "IDENT_CURRENT") {
+                arity(x, 1, 1);
+                TExpr a = expr(*x.args[0], sc);
+                if (!a.constant) fail("The construct 'IDENT_CURRENT of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
+                ObjectName on = parseObjectName(a.value.asText(), x.line);
+                auto r = cat.resolve(on, currentDb(&sc));
+                TExpr e;
+                std::string seqSchema = quoteIdent(r.schema);
+                e.sql = "(SELECT seq FROM " + seqSchema + ".sqlite_sequence WHERE name = " + quoteString(r.meta->name) + ")";
+                e.type = typeOf(BaseType::Decimal, 0, 38, 0);
+                return e;
+            }
+            return st.identity ? constant(Value::integer(*st.identity), typeOf(BaseType::Decimal, 0, 38, 0)) : literalNull();
+        }
+        if (f == "USER_NAME" || f == "SUSER_SNAME" || f == "SUSER_NAME" || f == "CURRENT_USER" ||
+            f == "SESSION_USER" || f == "SYSTEM_USER" || f == "USER") {
+            return constant(Value::text("dbo"), kSysname);
+        }
+        if (f == "HOST_NAME") return constant(Value::text(st.machineName), kSysname);
+        if (f == "APP_NAME") return constant(Value::text("Vantiro"), kSysname);
+        if (f == "STR" || f == "FORMAT" || f == "PATINDEX" || f == "STUFF" || f == "SOUNDEX" || f == "DIFFERENCE" ||
+            f == "STRING_AGG" || f == "STRING_SPLIT" || f == "TRANSLATE" || f == "QUOTENAME" || f == "EOMONTH" ||
+            f == "DATEFROMPARTS" || f == "CHOOSE" || f == "CHECKSUM" || f == "HASHBYTES" || f == "JSON_VALUE")
+            fail("The construct '" + f + "' is not supported by the embedded engine.", err::NotSupported, x.line);
+        fail("'" + f + "' is not a recognized built-in function name.", 195, x.line);
+    }
+
+    ObjectName parseObjectName(const std::string &text, int line)
+    {
+        auto toks = tokenize(text);
+        std::vector<std::string> parts;
+        bool expectName = true;
+        for (const auto &t : toks) {
+            if (t.kind == TokenKind::End) break;
+            if (t.kind == TokenKind::Operator && t.text == ".") {
+                if (expectName) parts.emplace_back();
+                expectName = true;
+                continue;
+            }
+            if ((t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier) && expectName) {
+                parts.push_back(t.text);
+                expectName = false;
+                continue;
+            }
+            fail("Invalid object name '" + text + "'.", err::InvalidObject, line);
+        }
+        ObjectName n;
+        if (parts.empty()) return n;
+        n.object = parts.back();
+        if (parts.size() >= 2) n.schema = parts[parts.size() - 2];
+        if (parts.size() >= 3) n.database = parts[parts.size() - 3];
+        if (parts.size() >= 4) n.server = parts[0];
+        return n;
+    }
+
+    TExpr datePart(const Expr &x, Scope &sc)
+    {
+        std::string part = x.parts.empty() ? std::string() : x.parts[0];
+        static const std::set<std::string> parts = {
+            "year", "yy", "yyyy", "quarter", "qq", "q", "month", "mm", "m", "dayofyear", "dy", "y", "day", "dd", "d",
+            "week", "wk", "ww", "weekday", "dw", "w", "hour", "hh", "minute", "mi", "n", "second", "ss", "s",
+            "millisecond", "ms"};
+        if (!parts.count(part))
+            fail("'" + part + "' is not a recognized " + lower(x.text) + " option.", 155, x.line);
+        TExpr p = constant(Value::text(part), varcharOf(static_cast<int>(part.size())));
+        auto a = args(x, sc);
+        if (x.text == "DATEADD") {
+            if (a.size() != 2) fail("The dateadd function requires 3 argument(s).", 174, x.line);
+            std::optional<TypeSpec> t = a[1].type && a[1].type->category() == TypeCategory::DateTime ? *a[1].type : kDateTime;
+            return call("vt_dateadd", {p, a[0], a[1]}, t);
+        }
+        if (x.text == "DATEDIFF" || x.text == "DATEDIFF_BIG") {
+            if (a.size() != 2) fail("The datediff function requires 3 argument(s).", 174, x.line);
+            return call("vt_datediff", {p, a[0], a[1]}, x.text == "DATEDIFF" ? kInt : kBigInt);
+        }
+        if (a.size() != 1) fail("The " + lower(x.text) + " function requires 2 argument(s).", 174, x.line);
+        if (x.text == "DATEPART") return call("vt_datepart", {p, a[0]}, kInt);
+        return call("vt_datename", {p, a[0]}, typeOf(BaseType::NVarChar, 30));
+    }
+
+    // ---- FROM ------------------------------------------------------------------------------
+    std::string source(const TableSource &t, Scope &sc)
+    {
+        switch (t.kind) {
+        case TableSource::Kind::Named: return namedSource(t, sc);
+        case TableSource::Kind::Derived: {
+            Scope inner;
+            inner.parent = sc.parent; // a derived table cannot see its siblings
+            auto q = selectSql(*t.select, inner, false);
+            BoundSource b;
+            b.exposed = t.alias;
+            b.emitted = t.alias;
+            if (!t.columnAliases.empty() && t.columnAliases.size() != q.columns.size())
+                fail("'" + t.alias + "' has fewer columns than were specified in the column list.", 8158, t.line);
+            for (size_t i = 0; i < q.columns.size(); ++i) {
+                BoundColumn c;
+                c.name = t.columnAliases.empty() ? q.columns[i].info.name : t.columnAliases[i];
+                if (c.name.empty())
+                    fail("No column name was specified for column " + std::to_string(i + 1) + " of '" + t.alias + "'.",
+                         8155, t.line);
+                c.type = q.columns[i].info.type;
+                c.nullable = q.columns[i].info.nullable;
+                b.columns.push_back(std::move(c));
+            }
+            addSource(sc, std::move(b), t.line);
+            std::string cols;
+            if (!t.columnAliases.empty()) {
+                cols = "(";
+                for (size_t i = 0; i < t.columnAliases.size(); ++i) cols += (i ? ", " : "") + quoteIdent(t.columnAliases[i]);
+                cols += ")";
+                // SQLite has no column list on a derived table: rename through a wrapper
+                std::string inner2 = "SELECT ";
+                for (size_t i = 0; i < q.columns.size(); ++i)
+                    inner2 += (i ? ", " : "") + std::string("\"__d\".") + quoteIdent(q.columns[i].info.name) + " AS " +
+                              quoteIdent(t.columnAliases[i]);
+                return "(" + inner2 + " FROM (" + q.sql + ") AS \"__d\") AS " + quoteIdent(t.alias);
+            }
+            return "(" + q.sql + ") AS " + quoteIdent(t.alias);
+        }
+        case TableSource::Kind::Join: {
+            std::string l = source(*t.left, sc);
+            std::string r = source(*t.right, sc);
+            std::string kw;
+            switch (t.joinType) {
+            case JoinType::Inner: kw = " INNER JOIN "; break;
+            case JoinType::Left: kw = " LEFT JOIN "; break;
+            case JoinType::Right: kw = " RIGHT JOIN "; break;
+            case JoinType::Full: kw = " FULL JOIN "; break;
+            default: kw = " CROSS JOIN "; break;
+            }
+            std::string s = l + kw + r;
+            if (t.on) s += " ON " + expr(*t.on, sc).sql;
+            return s;
+        }
+        case TableSource::Kind::Values: break;
+        }
+        fail("The construct 'table value constructors' is not supported by the embedded engine.", err::NotSupported, t.line);
+    }
+
+    void addSource(Scope &sc, BoundSource b, int line)
+    {
+        for (const auto &s : sc.sources)
+            if (iequals(s.exposed, b.exposed))
+                fail("The correlation name '" + b.exposed + "' is specified multiple times in a FROM clause.", 1011, line);
+        sc.sources.push_back(std::move(b));
+    }
+
+    const CteDef *findCte(const Scope &sc, const ObjectName &n)
+    {
+        if (!n.database.empty() || !n.schema.empty()) return nullptr;
+        for (const Scope *s = &sc; s; s = s->parent)
+            for (const auto &c : s->ctes)
+                if (iequals(c.name, n.object)) return &c;
+        return nullptr;
+    }
+
+    std::string namedSource(const TableSource &t, Scope &sc)
+    {
+        std::string exposed = t.alias.empty() ? t.name.object : t.alias;
+        if (const CteDef *cte = findCte(sc, t.name)) {
+            BoundSource b;
+            b.exposed = exposed;
+            b.emitted = exposed;
+            b.columns = cte->columns;
+            addSource(sc, std::move(b), t.line);
+            return quoteIdent(cte->name) + " AS " + quoteIdent(exposed);
+        }
+        ResolvedTable r = cat.resolve(t.name, currentDb(&sc));
+        BoundSource b;
+        b.exposed = exposed;
+        b.emitted = exposed;
+        for (const auto &c : r.meta->columns) {
+            BoundColumn bc;
+            bc.name = c.name;
+            bc.type = c.type;
+            bc.nullable = c.nullable;
+            bc.identity = c.identity;
+            bc.seed = c.seed;
+            bc.increment = c.increment;
+            b.columns.push_back(std::move(bc));
+        }
+        if (r.view) {
+            if (++viewDepth > 16) fail("Views or functions nest too deeply.", 217, t.line);
+            auto stmts = parseBatch(r.meta->definition);
+            if (stmts.size() != 1 || !stmts[0]->select)
+                fail("The definition of view '" + r.meta->name + "' is not a query.", err::General, t.line);
+            Scope inner;
+            inner.defaultDb = r.database;
+            auto q = selectSql(*stmts[0]->select, inner, false);
+            --viewDepth;
+            for (size_t i = 0; i < b.columns.size() && i < q.columns.size(); ++i) b.columns[i].type = q.columns[i].info.type;
+            addSource(sc, std::move(b), t.line);
+            return "(" + q.sql + ") AS " + quoteIdent(exposed);
+        }
+        addSource(sc, std::move(b), t.line);
+        return r.from + " AS " + quoteIdent(exposed);
+    }
+
+    // ---- SELECT ----------------------------------------------------------------------------
+    struct SelectResult {
+        std::string sql;
+        std::vector<OutputColumn> columns;
+        std::vector<std::string> assignTo;
+    };
+
+    OutputColumn outputOf(const TExpr &e, const std::string &alias)
+    {
+        OutputColumn o;
+        o.info.name = alias.empty() ? e.name : alias;
+        o.info.type = e.type ? *e.type : kInt;
+        o.info.nullable = e.column ? e.nullable : true;
+        o.identity = e.identity;
+        o.seed = e.seed;
+        o.increment = e.increment;
+        return o;
+    }
+
+    std::string specSql(const QuerySpec &q, Scope &sc, std::vector<OutputColumn> &cols,
+                        std::vector<std::string> &assignTo, bool forceAliases, const std::vector<OrderItem> *orderBy,
+                        const Select *whole)
+    {
+        std::string s = "SELECT ";
+        if (q.distinct) s += "DISTINCT ";
+        std::string from;
+        for (size_t i = 0; i < q.from.size(); ++i) {
+            if (i) from += ", ";
+            from += source(*q.from[i], sc);
+        }
+        std::string items;
+        int n = 0;
+        auto addItem = [&](const TExpr &e, const std::string &alias) {
+            OutputColumn o = outputOf(e, alias);
+            std::string name = forceAliases || o.info.name.empty() ? "__c" + std::to_string(n + 1) : o.info.name;
+            if (forceAliases && !o.info.name.empty()) name = "__c" + std::to_string(n + 1);
+            items += (n ? ", " : "") + e.sql + " AS " + quoteIdent(name);
+            if (forceAliases) o.info.name = name;
+            cols.push_back(std::move(o));
+            ++n;
+        };
+        for (const auto &item : q.items) {
+            if (item.expr->kind == ExprKind::Star) {
+                bool any = false;
+                for (const auto &src : sc.sources) {
+                    if (!item.expr->parts.empty() && !iequals(src.exposed, item.expr->parts.back())) continue;
+                    any = true;
+                    for (const auto &c : src.columns) addItem(fromBound(src, c), "");
+                }
+                if (!any) {
+                    if (item.expr->parts.empty())
+                        fail("SELECT * with no tables specified is not valid.", 263, item.expr->line);
+                    fail("The object or alias '" + item.expr->parts.back() + "' could not be bound.", 4104, item.expr->line);
+                }
+                assignTo.emplace_back();
+                continue;
+            }
+            TExpr e = expr(*item.expr, sc);
+            addItem(e, item.alias);
+            assignTo.push_back(item.assignTo);
+        }
+        bool anyAssign = false, anyPlain = false;
+        for (const auto &a : assignTo) (a.empty() ? anyPlain : anyAssign) = true;
+        if (anyAssign && anyPlain)
+            fail("A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations.",
+                 141, whole ? whole->line : 0);
+        s += items;
+        if (!from.empty()) s += " FROM " + from;
+        if (q.where) s += " WHERE " + expr(*q.where, sc).sql;
+        if (!q.groupBy.empty()) {
+            s += " GROUP BY ";
+            for (size_t i = 0; i < q.groupBy.size(); ++i) s += (i ? ", " : "") + expr(*q.groupBy[i], sc).sql;
+        }
+        if (q.having) s += " HAVING " + expr(*q.having, sc).sql;
+        if (orderBy && !orderBy->empty()) {
+            sc.selectAliases = &cols;
+            s += " ORDER BY ";
+            for (size_t i = 0; i < orderBy->size(); ++i) {
+                const auto &o = (*orderBy)[i];
+                s += (i ? ", " : "") + expr(*o.expr, sc).sql + (o.descending ? " DESC" : "");
+            }
+            sc.selectAliases = nullptr;
+        }
+        if (whole && whole->offset) {
+            TExpr off = expr(*whole->offset, sc);
+            std::string lim = whole->fetch ? expr(*whole->fetch, sc).sql : "-1";
+            s += " LIMIT " + lim + " OFFSET " + off.sql;
+        } else if (q.top) {
+            if (q.topPercent) fail("The construct 'TOP PERCENT' is not supported by the embedded engine.", err::NotSupported, 0);
+            if (q.withTies) fail("The construct 'TOP WITH TIES' is not supported by the embedded engine.", err::NotSupported, 0);
+            TExpr top = expr(*q.top, sc);
+            s += " LIMIT " + top.sql;
+        }
+        return s;
+    }
+
+    SelectResult selectSql(const Select &sel, Scope &sc, bool forceAliases)
+    {
+        SelectResult r;
+        std::string with;
+        if (!sel.ctes.empty()) {
+            with = "WITH RECURSIVE ";
+            for (size_t i = 0; i < sel.ctes.size(); ++i) {
+                const Cte &c = sel.ctes[i];
+                CteDef def;
+                def.name = c.name;
+                for (const auto &cn : c.columns) def.columns.push_back({cn, std::nullopt, true, false, 1, 1});
+                sc.ctes.push_back(def);
+                Scope inner;
+                inner.parent = &sc;
+                auto q = selectSql(*c.select, inner, false);
+                if (!c.columns.empty() && c.columns.size() != q.columns.size())
+                    fail("'" + c.name + "' has more columns than were specified in the column list.", 8158, sel.line);
+                CteDef &stored = sc.ctes.back();
+                stored.columns.clear();
+                std::string colList = "(";
+                for (size_t k = 0; k < q.columns.size(); ++k) {
+                    BoundColumn bc;
+                    bc.name = c.columns.empty() ? q.columns[k].info.name : c.columns[k];
+                    if (bc.name.empty())
+                        fail("No column name was specified for column " + std::to_string(k + 1) + " of '" + c.name + "'.",
+                             8155, sel.line);
+                    bc.type = q.columns[k].info.type;
+                    stored.columns.push_back(bc);
+                    colList += (k ? ", " : "") + quoteIdent(bc.name);
+                }
+                colList += ")";
+                with += (i ? ", " : "") + quoteIdent(c.name) + colList + " AS (" + q.sql + ")";
+            }
+            with += " ";
+        }
+        if (sel.specs.size() == 1) {
+            r.sql = with + specSql(sel.specs[0], sc, r.columns, r.assignTo, forceAliases, &sel.orderBy, &sel);
+            return r;
+        }
+        // Set operations: each member has its own scope; ORDER BY names the output columns.
+        std::string body;
+        for (size_t i = 0; i < sel.specs.size(); ++i) {
+            Scope member;
+            member.parent = sc.parent;
+            member.ctes = sc.ctes;
+            member.defaultDb = sc.defaultDb;
+            std::vector<OutputColumn> cols;
+            std::vector<std::string> assign;
+            std::string m = specSql(sel.specs[i], member, cols, assign, forceAliases && i == 0, nullptr, nullptr);
+            if (sel.specs[i].top) m = "SELECT * FROM (" + m + ")";
+            if (i == 0) {
+                r.columns = cols;
+                r.assignTo = assign;
+            } else {
+                if (cols.size() != r.columns.size())
+                    fail("All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of expressions in their target lists.",
+                         205, sel.line);
+                for (size_t k = 0; k < cols.size(); ++k)
+                    r.columns[k].info.type = dominantType(r.columns[k].info.type, cols[k].info.type);
+                body += " " + sel.setOps[i - 1] + " ";
+            }
+            body += m;
+        }
+        if (!sel.orderBy.empty()) {
+            Scope order;
+            order.parent = nullptr;
+            order.selectAliases = &r.columns;
+            body += " ORDER BY ";
+            for (size_t i = 0; i < sel.orderBy.size(); ++i) {
+                const auto &o = sel.orderBy[i];
+                std::string term;
+                if (o.expr->kind == ExprKind::Integer) {
+                    term = o.expr->text;
+                } else {
+                    term = expr(*o.expr, order).sql;
+                }
+                body += (i ? ", " : "") + term + (o.descending ? " DESC" : "");
+            }
+        }
+        if (sel.offset) {
+            Scope none;
+            body += " LIMIT " + (sel.fetch ? expr(*sel.fetch, none).sql : std::string("-1")) + " OFFSET " +
+                    expr(*sel.offset, none).sql;
+        }
+        r.sql = with + body;
+        return r;
+    }
+
+    // ---- data changes ------------------------------------------------------------------------
+    ResolvedTable writableTarget(const ObjectName &n, int line)
+    {
+        ResolvedTable r = cat.resolve(n, st.database);
+        if (r.catalogView || r.view)
+            fail("The construct 'changing data through a view' is not supported by the embedded engine.", err::NotSupported, line);
+        return r;
+    }
+
+    std::string targetSql(const ResolvedTable &r) { return quoteIdent(r.schema) + "." + quoteIdent(r.meta->name); }
+
+    bool identityInsertOn(const ResolvedTable &r) const
+    {
+        return !st.identityInsert.empty() && st.identityInsert == lower(r.schema + "." + r.meta->name);
+    }
+
+    std::shared_ptr<Expr> defaultExprOf(const ColumnMeta &c)
+    {
+        if (c.defaultExpr) return c.defaultExpr;
+        auto stmts = parseBatch("SELECT " + c.defaultSql);
+        if (stmts.size() != 1 || !stmts[0]->select || stmts[0]->select->specs.size() != 1 ||
+            stmts[0]->select->specs[0].items.size() != 1)
+            fail("The default of column '" + c.name + "' cannot be read: " + c.defaultSql, err::General);
+        auto e = std::shared_ptr<Expr>(std::move(stmts[0]->select->specs[0].items[0].expr));
+        const_cast<ColumnMeta &>(c).defaultExpr = e;
+        return e;
+    }
+
+    TExpr defaultFor(const ColumnMeta &c)
+    {
+        if (c.defaultSql.empty()) return literalNull();
+        Scope none;
+        return assign(expr(*defaultExprOf(c), none), c);
+    }
+
+    std::string returning(const std::vector<SelectItem> &output, const ResolvedTable &r, bool inserted,
+                          std::vector<OutputColumn> &cols)
+    {
+        if (output.empty()) return "";
+        Scope sc;
+        BoundSource b;
+        b.exposed = inserted ? "INSERTED" : "DELETED";
+        for (const auto &c : r.meta->columns) b.columns.push_back({c.name, c.type, c.nullable, c.identity, c.seed, c.increment});
+        sc.sources.push_back(b);
+        std::string s = " RETURNING ";
+        for (size_t i = 0; i < output.size(); ++i) {
+            const auto &item = output[i];
+            if (item.expr->kind == ExprKind::Star) {
+                if (item.expr->parts.empty() || !iequals(item.expr->parts.back(), b.exposed))
+                    fail("The construct 'OUTPUT *' is not supported by the embedded engine.", err::NotSupported);
+                for (const auto &c : b.columns) {
+                    TExpr e = fromBound(sc.sources[0], c);
+                    e.sql = quoteIdent(c.name);
+                    s += (cols.empty() ? "" : ", ") + e.sql;
+                    cols.push_back(outputOf(e, ""));
+                }
+                continue;
+            }
+            if (item.expr->kind == ExprKind::Column && item.expr->parts.size() == 2 &&
+                !iequals(item.expr->parts[0], b.exposed))
+                fail("The construct 'OUTPUT " + item.expr->parts[0] + "' is not supported by the embedded engine.",
+                     err::NotSupported, item.expr->line);
+            TExpr e = expr(*item.expr, sc);
+            std::string sql = e.sql;
+            // pseudo-table columns go out unqualified
+            std::string prefix = quoteIdent(b.exposed) + ".";
+            size_t p;
+            while ((p = sql.find(prefix)) != std::string::npos) sql.erase(p, prefix.size());
+            s += (cols.empty() ? "" : ", ") + sql;
+            cols.push_back(outputOf(e, item.alias));
+        }
+        return s;
+    }
+
+    Translated insert(const Stmt &s)
+    {
+        ResolvedTable r = writableTarget(s.table, s.line);
+        const TableMeta &t = *r.meta;
+        bool idInsert = identityInsertOn(r);
+        std::vector<const ColumnMeta *> targets;
+        if (s.columns.empty()) {
+            for (const auto &c : t.columns)
+                if (!c.identity || idInsert) targets.push_back(&c);
+        } else {
+            for (const auto &n : s.columns) {
+                const ColumnMeta *c = t.column(n);
+                if (!c) fail("Invalid column name '" + n + "'.", err::InvalidColumn, s.line);
+                for (auto *p : targets)
+                    if (p == c)
+                        fail("The column name '" + c->name +
+                                 "' is specified more than once in the SET clause or column list of an INSERT. A column cannot be assigned more than one value in the same clause. Modify the clause to make sure that a column is updated only once. If this statement updates or inserts columns into a view, column aliasing can conceal the duplication in your code.",
+                             264, s.line);
+                if (c->identity && !idInsert)
+                    fail("Cannot insert explicit value for identity column in table '" + t.name +
+                             "' when IDENTITY_INSERT is set to OFF.",
+                         544, s.line);
+                targets.push_back(c);
+            }
+        }
+        if (idInsert && s.columns.empty() && t.identityColumn())
+            fail("An explicit value for the identity column in table '" + t.name +
+                     "' can only be specified when a column list is used and IDENTITY_INSERT is ON.",
+                 8101, s.line);
+        std::vector<const ColumnMeta *> defaults;
+        for (const auto &c : t.columns) {
+            if (c.identity || c.defaultSql.empty()) continue;
+            bool listed = false;
+            for (auto *p : targets) listed |= p == &c;
+            if (!listed) defaults.push_back(&c);
+        }
+        std::string cols;
+        auto appendCol = [&](const ColumnMeta *c) { cols += (cols.empty() ? "" : ", ") + quoteIdent(c->name); };
+        for (auto *c : targets) appendCol(c);
+        for (auto *c : defaults) appendCol(c);
+
+        Translated out;
+        std::string sql = "INSERT INTO " + targetSql(r);
+        if (s.defaultValues) {
+            if (defaults.empty()) {
+                sql += " DEFAULT VALUES";
+            } else {
+                sql += " (" + cols + ") VALUES (";
+                for (size_t i = 0; i < defaults.size(); ++i) sql += (i ? ", " : "") + defaultFor(*defaults[i]).sql;
+                sql += ")";
+            }
+        } else if (!s.values.empty()) {
+            sql += " (" + cols + ") VALUES ";
+            for (size_t row = 0; row < s.values.size(); ++row) {
+                const auto &vals = s.values[row];
+                if (vals.size() > targets.size())
+                    fail("There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.",
+                         110, s.line);
+                if (vals.size() < targets.size())
+                    fail("There are more columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.",
+                         109, s.line);
+                sql += row ? ", (" : "(";
+                Scope none;
+                for (size_t i = 0; i < vals.size(); ++i) {
+                    TExpr v = vals[i] ? assign(expr(*vals[i], none), *targets[i]) : defaultFor(*targets[i]);
+                    sql += (i ? ", " : "") + v.sql;
+                }
+                for (size_t i = 0; i < defaults.size(); ++i) sql += ", " + defaultFor(*defaults[i]).sql;
+                sql += ")";
+            }
+        } else if (s.select) {
+            Scope sc;
+            auto q = selectSql(*s.select, sc, true);
+            if (q.columns.size() != targets.size())
+                fail(q.columns.size() > targets.size()
+                         ? "The select list for the INSERT statement contains more items than the insert list. The number of SELECT values must match the number of INSERT columns."
+                         : "The select list for the INSERT statement contains fewer items than the insert list. The number of SELECT values must match the number of INSERT columns.",
+                     q.columns.size() > targets.size() ? 121 : 120, s.line);
+            sql += " (" + cols + ") SELECT ";
+            for (size_t i = 0; i < targets.size(); ++i) {
+                TExpr v;
+                v.sql = "\"__ins\"." + quoteIdent(q.columns[i].info.name);
+                v.type = q.columns[i].info.type;
+                sql += (i ? ", " : "") + assign(v, *targets[i]).sql;
+            }
+            for (size_t i = 0; i < defaults.size(); ++i) sql += ", " + defaultFor(*defaults[i]).sql;
+            sql += " FROM (" + q.sql + ") AS \"__ins\" WHERE 1";
+        } else {
+            fail("Incorrect syntax near the keyword 'INSERT'.", 156, s.line);
+        }
+        sql += returning(s.output, r, true, out.columns);
+        out.sql = sql;
+        return out;
+    }
+
+    Translated update(const Stmt &s)
+    {
+        Translated out;
+        Scope sc;
+        ResolvedTable r;
+        std::string targetAlias;
+        std::string fromSql;
+        bool joined = false;
+        if (!s.from.empty()) {
+            for (size_t i = 0; i < s.from.size(); ++i) fromSql += (i ? ", " : "") + source(*s.from[i], sc);
+            // the target may be an alias or a table named in FROM
+            const TableSource *match = findNamedSource(s.from, s.table);
+            if (match) {
+                r = writableTarget(match->name, s.line);
+                targetAlias = match->alias.empty() ? match->name.object : match->alias;
+                joined = true;
+            } else {
+                r = writableTarget(s.table, s.line);
+            }
+        } else {
+            r = writableTarget(s.table, s.line);
+        }
+        const TableMeta &t = *r.meta;
+        std::string tgt = joined ? "__vt_target" : t.name;
+        if (!joined) {
+            BoundSource b;
+            b.exposed = s.table.object;
+            b.emitted = tgt;
+            for (const auto &c : t.columns) b.columns.push_back({c.name, c.type, c.nullable, c.identity, c.seed, c.increment});
+            if (s.from.empty()) {
+                sc.sources.push_back(b);
+            } else {
+                // the target stays reachable by its name beside the FROM sources
+                sc.sources.insert(sc.sources.begin(), b);
+            }
+        }
+        std::string sets;
+        for (const auto &a : s.assignments) {
+            if (!a.variable.empty())
+                fail("The construct 'SET @variable inside UPDATE' is not supported by the embedded engine.", err::NotSupported, s.line);
+            const std::string &cname = a.column.back();
+            const ColumnMeta *c = t.column(cname);
+            if (!c) fail("Invalid column name '" + cname + "'.", err::InvalidColumn, s.line);
+            if (c->identity) fail("Cannot update identity column '" + c->name + "'.", 8102, s.line);
+            TExpr v;
+            if (!a.value) {
+                v = defaultFor(*c);
+            } else {
+                v = expr(*a.value, sc);
+                if (a.op != "=") {
+                    TExpr cur = fromBound(sc.sources[0], {c->name, c->type, c->nullable, false, 1, 1});
+                    if (joined) {
+                        cur.sql = quoteIdent(targetAlias) + "." + quoteIdent(c->name);
+                    }
+                    v = arithmetic(a.op.substr(0, 1), cur, v);
+                }
+                v = assign(v, *c);
+            }
+            sets += (sets.empty() ? "" : ", ") + quoteIdent(c->name) + " = " + v.sql;
+        }
+        std::string sql = "UPDATE " + targetSql(r) + " AS " + quoteIdent(tgt) + " SET " + sets;
+        std::string where = s.where ? expr(*s.where, sc).sql : std::string();
+        if (!fromSql.empty()) {
+            sql += " FROM " + fromSql;
+            std::string link = joined ? quoteIdent(tgt) + ".rowid = " + quoteIdent(targetAlias) + ".rowid" : "";
+            if (!link.empty() && !where.empty()) sql += " WHERE " + link + " AND " + where;
+            else if (!link.empty()) sql += " WHERE " + link;
+            else if (!where.empty()) sql += " WHERE " + where;
+        } else if (!where.empty()) {
+            sql += " WHERE " + where;
+        }
+        if (s.top) {
+            if (!fromSql.empty()) fail("The construct 'UPDATE TOP with FROM' is not supported by the embedded engine.", err::NotSupported, s.line);
+            Scope none;
+            sql += " LIMIT " + expr(*s.top, none).sql;
+        }
+        if (!s.output.empty()) {
+            for (const auto &o : s.output)
+                if (o.expr->kind == ExprKind::Column && o.expr->parts.size() == 2 && iequals(o.expr->parts[0], "DELETED"))
+                    fail("The construct 'OUTPUT DELETED in UPDATE' is not supported by the embedded engine.", err::NotSupported, s.line);
+            sql += returning(s.output, r, true, out.columns);
+        }
+        out.sql = sql;
+        return out;
+    }
+
+    const TableSource *findNamedSource(const std::vector<TableSourcePtr> &from, const ObjectName &target)
+    {
+        std::function<const TableSource *(const TableSource &)> walk = [&](const TableSource &t) -> const TableSource * {
+            if (t.kind == TableSource::Kind::Named) {
+                if (target.database.empty() && target.schema.empty() && !t.alias.empty() && iequals(t.alias, target.object))
+                    return &t;
+                if (t.alias.empty() && iequals(t.name.object, target.object)) return &t;
+                if (!t.alias.empty() && iequals(t.name.object, target.object) && !target.database.empty()) return &t;
+                return nullptr;
+            }
+            if (t.kind == TableSource::Kind::Join) {
+                if (auto *l = walk(*t.left)) return l;
+                return walk(*t.right);
+            }
+            return nullptr;
+        };
+        for (const auto &f : from)
+            if (auto *m = walk(*f)) return m;
+        return nullptr;
+    }
+
+    Translated remove(const Stmt &s)
+    {
+        Translated out;
+        Scope sc;
+        ResolvedTable r;
+        std::string sql;
+        if (!s.from.empty()) {
+            std::string fromSql;
+            for (size_t i = 0; i < s.from.size(); ++i) fromSql += (i ? ", " : "") + source(*s.from[i], sc);
+            const TableSource *match = findNamedSource(s.from, s.table);
+            std::string alias;
+            if (match) {
+                r = writableTarget(match->name, s.line);
+                alias = match->alias.empty() ? match->name.object : match->alias;
+            } else {
+                r = writableTarget(s.table, s.line);
+                BoundSource b;
+                alias = "__vt_t";
+                b.exposed = s.table.object;
+                b.emitted = alias;
+                fromSql = targetSql(r) + " AS " + quoteIdent(alias) + ", " + fromSql;
+                for (const auto &c : r.meta->columns) b.columns.push_back({c.name, c.type, c.nullable, c.identity, c.seed, c.increment});
+                sc.sources.push_back(b);
+            }
+            std::string inner = "SELECT " + quoteIdent(alias) + ".rowid FROM " + fromSql;
+            if (s.where) inner += " WHERE " + expr(*s.where, sc).sql;
+            sql = "DELETE FROM " + targetSql(r) + " WHERE rowid IN (" + inner + ")";
+        } else {
+            r = writableTarget(s.table, s.line);
+            BoundSource b;
+            b.exposed = s.table.object;
+            b.emitted = r.meta->name;
+            for (const auto &c : r.meta->columns) b.columns.push_back({c.name, c.type, c.nullable, c.identity, c.seed, c.increment});
+            sc.sources.push_back(b);
+            sql = "DELETE FROM " + targetSql(r) + " AS " + quoteIdent(r.meta->name);
+            if (s.where) sql += " WHERE " + expr(*s.where, sc).sql;
+        }
+        if (s.top) {
+            Scope none;
+            sql += " LIMIT " + expr(*s.top, none).sql;
+        }
+        sql += returning(s.output, r, false, out.columns);
+        out.sql = sql;
+        return out;
+    }
+};
+
+Translator::Translator(Catalog &catalog, SessionState &state) : catalog_(catalog), state_(state) {}
+
+Translated Translator::select(const ast::Select &select)
+{
+    Impl impl(catalog_, state_);
+    Scope sc;
+    auto r = impl.selectSql(select, sc, false);
+    Translated t;
+    t.sql = std::move(r.sql);
+    t.columns = std::move(r.columns);
+    t.assignTo = std::move(r.assignTo);
+    t.params = std::move(impl.params);
+    return t;
+}
+
+Translated Translator::insert(const ast::Stmt &stmt)
+{
+    Impl impl(catalog_, state_);
+    Translated t = impl.insert(stmt);
+    t.params = std::move(impl.params);
+    return t;
+}
+
+Translated Translator::update(const ast::Stmt &stmt)
+{
+    Impl impl(catalog_, state_);
+    Translated t = impl.update(stmt);
+    t.params = std::move(impl.params);
+    return t;
+}
+
+Translated Translator::remove(const ast::Stmt &stmt)
+{
+    Impl impl(catalog_, state_);
+    Translated t = impl.remove(stmt);
+    t.params = std::move(impl.params);
+    return t;
+}
+
+Translated Translator::value(const ast::Expr &expr)
+{
+    Impl impl(catalog_, state_);
+    Scope sc;
+    TExpr e = impl.expr(expr, sc);
+    Translated t;
+    t.sql = "SELECT " + e.sql;
+    t.columns.push_back(impl.outputOf(e, ""));
+    t.params = std::move(impl.params);
+    return t;
+}
+
+Translated Translator::condition(const ast::Expr &expr)
+{
+    Impl impl(catalog_, state_);
+    Scope sc;
+    TExpr e = impl.expr(expr, sc);
+    Translated t;
+    t.sql = "SELECT CASE WHEN " + e.sql + " THEN 1 ELSE 0 END";
+    t.params = std::move(impl.params);
+    return t;
+}
+
+Translated Translator::defaultValue(const ast::Expr &expr, const TypeSpec &target, const std::string &column)
+{
+    Impl impl(catalog_, state_);
+    Scope sc;
+    TExpr e = impl.expr(expr, sc);
+    ColumnMeta c;
+    c.name = column;
+    c.type = target;
+    TExpr v = impl.assign(e, c);
+    Translated t;
+    t.sql = v.sql;
+    if (v.constant) t.columns.push_back(impl.outputOf(v, ""));
+    t.params = std::move(impl.params);
+    return t;
+}
+
+} // namespace vantiro::engine
