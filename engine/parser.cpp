@@ -1606,3 +1606,42 @@ std::vector<StmtPtr> parseBatch(std::string_view sql)
 }
 
 } // namespace vantiro::engine
+
+namespace vantiro::engine {
+
+std::vector<std::string> splitNameParts(std::string_view text)
+{
+    auto toks = tokenize(text);
+    std::vector<std::string> parts;
+    bool expectName = true;
+    for (const auto &t : toks) {
+        if (t.kind == TokenKind::End) break;
+        if (t.kind == TokenKind::Operator && t.text == ".") {
+            if (expectName) parts.emplace_back();
+            expectName = true;
+            continue;
+        }
+        if ((t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier) && expectName) {
+            parts.push_back(t.text);
+            expectName = false;
+            continue;
+        }
+        throw SqlError("Invalid object name '" + std::string(text) + "'.", err::InvalidObject);
+    }
+    if (parts.empty() || parts.size() > 4 || parts.back().empty())
+        throw SqlError("Invalid object name '" + std::string(text) + "'.", err::InvalidObject);
+    return parts;
+}
+
+ast::ObjectName parseObjectName(std::string_view text)
+{
+    auto parts = splitNameParts(text);
+    ast::ObjectName n;
+    n.object = parts.back();
+    if (parts.size() >= 2) n.schema = parts[parts.size() - 2];
+    if (parts.size() >= 3) n.database = parts[parts.size() - 3];
+    if (parts.size() >= 4) n.server = parts[0];
+    return n;
+}
+
+} // namespace vantiro::engine

@@ -14,3 +14,14 @@ namespace vantiro::engine {
 std::vector<ast::StmtPtr> parseBatch(std::string_view sql);
 
 } // namespace vantiro::engine
+
+namespace vantiro::engine {
+
+// Splits a name such as "QN_Principal..[Minha Tabela].Coluna" into its parts (an empty part for "..").
+// Throws SqlError when the text is not a name.
+std::vector<std::string> splitNameParts(std::string_view text);
+
+// Reads "[server.][database.][schema.]object" as the statements write it.
+ast::ObjectName parseObjectName(std::string_view text);
+
+} // namespace vantiro::engine

@@ -1069,30 +1069,11 @@ struct Translator::Impl {
 
     ObjectName parseObjectName(const std::string &text, int line)
     {
-        auto toks = tokenize(text);
-        std::vector<std::string> parts;
-        bool expectName = true;
-        for (const auto &t : toks) {
-            if (t.kind == TokenKind::End) break;
-            if (t.kind == TokenKind::Operator && t.text == ".") {
-                if (expectName) parts.emplace_back();
-                expectName = true;
-                continue;
-            }
-            if ((t.kind == TokenKind::Identifier || t.kind == TokenKind::QuotedIdentifier) && expectName) {
-                parts.push_back(t.text);
-                expectName = false;
-                continue;
-            }
+        try {
+            return engine::parseObjectName(text);
+        } catch (const SqlError &) {
             fail("Invalid object name '" + text + "'.", err::InvalidObject, line);
         }
-        ObjectName n;
-        if (parts.empty()) return n;
-        n.object = parts.back();
-        if (parts.size() >= 2) n.schema = parts[parts.size() - 2];
-        if (parts.size() >= 3) n.database = parts[parts.size() - 3];
-        if (parts.size() >= 4) n.server = parts[0];
-        return n;
     }
 
     TExpr datePart(const Expr &x, Scope &sc)

@@ -1,0 +1,793 @@
+#include "ddl.h"
+
+#include "parser.h"
+#include "sqlerror.h"
+#include "textutil.h"
+
+#include <set>
+
+namespace vantiro::engine {
+
+using namespace ast;
+
+namespace {
+
+int xtypeOf(BaseType b)
+{
+    switch (b) {
+    case BaseType::Bit: return 104;
+    case BaseType::TinyInt: return 48;
+    case BaseType::SmallInt: return 52;
+    case BaseType::Int: return 56;
+    case BaseType::BigInt: return 127;
+    case BaseType::Decimal: return 106;
+    case BaseType::Numeric: return 108;
+    case BaseType::Money: return 60;
+    case BaseType::SmallMoney: return 122;
+    case BaseType::Float: return 62;
+    case BaseType::Real: return 59;
+    case BaseType::Char: return 175;
+    case BaseType::VarChar: return 167;
+    case BaseType::NChar: return 239;
+    case BaseType::NVarChar: return 231;
+    case BaseType::Text: return 35;
+    case BaseType::NText: return 99;
+    case BaseType::UniqueIdentifier: return 36;
+    case BaseType::DateTime: return 61;
+    case BaseType::SmallDateTime: return 58;
+    case BaseType::DateTime2: return 42;
+    case BaseType::Date: return 40;
+    case BaseType::Time: return 41;
+    case BaseType::Binary: return 173;
+    case BaseType::VarBinary: return 165;
+    case BaseType::Image: return 34;
+    }
+    return 0;
+}
+
+// Precision and scale as syscolumns reports them.
+std::pair<int, int> precScale(const TypeSpec &t)
+{
+    switch (t.base) {
+    case BaseType::Bit: return {1, 0};
+    case BaseType::TinyInt: return {3, 0};
+    case BaseType::SmallInt: return {5, 0};
+    case BaseType::Int: return {10, 0};
+    case BaseType::BigInt: return {19, 0};
+    case BaseType::Money: return {19, 4};
+    case BaseType::SmallMoney: return {10, 4};
+    case BaseType::Float: return {53, 0};
+    case BaseType::Real: return {24, 0};
+    case BaseType::Decimal:
+    case BaseType::Numeric: return {t.precision, t.scale};
+    case BaseType::DateTime: return {23, 3};
+    case BaseType::SmallDateTime: return {16, 0};
+    case BaseType::DateTime2: return {27, 7};
+    case BaseType::Date: return {10, 0};
+    case BaseType::Time: return {16, 7};
+    case BaseType::Char:
+    case BaseType::VarChar:
+    case BaseType::NChar:
+    case BaseType::NVarChar: return {t.length, 0};
+    default: return {0, 0};
+    }
+}
+
+std::string nowText()
+{
+    return "strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')";
+}
+
+bool isConstantDefault(const Expr &e)
+{
+    switch (e.kind) {
+    case ExprKind::Null:
+    case ExprKind::Integer:
+    case ExprKind::Decimal:
+    case ExprKind::Float:
+    case ExprKind::Money:
+    case ExprKind::String:
+    case ExprKind::BinaryLit: return true;
+    case ExprKind::Unary: return e.left && isConstantDefault(*e.left);
+    default: return false;
+    }
+}
+
+std::string joinColumns(const std::vector<std::string> &cols)
+{
+    std::string s;
+    for (size_t i = 0; i < cols.size(); ++i) s += (i ? "," : "") + cols[i];
+    return s;
+}
+
+} // namespace
+
+SchemaEditor::Target SchemaEditor::targetOf(const ObjectName &name)
+{
+    if (!name.server.empty())
+        throw SqlError("Could not find server '" + name.server + "' in sys.servers.", 7202);
+    if (!name.schema.empty() && !iequals(name.schema, "dbo"))
+        throw SqlError("The specified schema name \"" + name.schema +
+                           "\" either does not exist or you do not have permission to use it.",
+                       2760);
+    Target t;
+    t.database = Catalog::databaseFor(name, st_.database);
+    t.schema = cat_.schemaOf(t.database);
+    t.name = name.object;
+    t.temp = t.schema == "temp";
+    if (t.name.empty()) throw SqlError("An object or column name is missing or empty.", 1038);
+    return t;
+}
+
+void SchemaEditor::ensureNameFree(const std::string &schema, const std::string &name, int line)
+{
+    if (cat_.objectId(schema, name) != 0)
+        throw SqlError("There is already an object named '" + name + "' in the database.", err::ObjectExists, line);
+}
+
+int64_t SchemaEditor::insertObject(const std::string &schema, const std::string &name, const std::string &xtype,
+                                   int64_t parent, const std::string &definition)
+{
+    SqliteStmt st(cat_.db(), "INSERT INTO " + quoteIdent(schema) +
+                                 ".__vt_objects(name, xtype, parent_id, crdate, definition) VALUES (?1, ?2, ?3, " +
+                                 nowText() + ", ?4)");
+    st.bind(1, name).bind(2, xtype).bind(3, parent);
+    st.bind(4, definition.empty() ? Value::null() : Value::text(definition));
+    st.step();
+    return sqlite3_last_insert_rowid(cat_.db());
+}
+
+void SchemaEditor::insertColumn(const std::string &schema, int64_t objectId, int colid, const ColumnDef &c,
+                                bool nullable, int64_t defaultId)
+{
+    const TypeSpec &t = *c.type;
+    auto ps = precScale(t);
+    bool isChar = t.category() == TypeCategory::String && t.base != BaseType::UniqueIdentifier;
+    SqliteStmt st(cat_.db(), "INSERT INTO " + quoteIdent(schema) +
+                                 ".__vt_columns(object_id, colid, name, type, type_name, xtype, length, prec, scale,"
+                                 " char_max, nullable, is_identity, seed, incr, default_sql, default_id)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)");
+    st.bind(1, objectId).bind(2, static_cast<int64_t>(colid)).bind(3, c.name).bind(4, t.text()).bind(5, t.name());
+    st.bind(6, static_cast<int64_t>(xtypeOf(t.base))).bind(7, static_cast<int64_t>(t.maxBytes()));
+    st.bind(8, static_cast<int64_t>(ps.first)).bind(9, static_cast<int64_t>(ps.second));
+    st.bind(10, isChar ? Value::integer(t.length) : Value::null());
+    st.bind(11, static_cast<int64_t>(nullable ? 1 : 0)).bind(12, static_cast<int64_t>(c.identity ? 1 : 0));
+    st.bind(13, c.identity ? Value::integer(c.seed) : Value::null());
+    st.bind(14, c.identity ? Value::integer(c.increment) : Value::null());
+    st.bind(15, c.defaultText.empty() ? Value::null() : Value::text(c.defaultText));
+    st.bind(16, defaultId);
+    st.step();
+}
+
+int64_t SchemaEditor::addDefault(const std::string &schema, const std::string &table, int64_t tableId,
+                                 const std::string &column, const std::string &name)
+{
+    std::string n = name;
+    if (n.empty()) {
+        // SQL Server's own pattern for unnamed defaults; the hash part comes from the object id.
+        int64_t id = insertObject(schema, "__pending", "D", tableId);
+        n = autoConstraintName("DF", table, column, id);
+        SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(schema) + ".__vt_objects SET name = ?1 WHERE id = ?2");
+        up.bind(1, n).bind(2, id);
+        up.step();
+        return id;
+    }
+    ensureNameFree(schema, n, 0);
+    return insertObject(schema, n, "D", tableId);
+}
+
+void SchemaEditor::addKey(const std::string &schema, const std::string &table, int64_t tableId,
+                          const TableConstraint &k, int line)
+{
+    bool pk = k.kind == TableConstraint::Kind::PrimaryKey;
+    auto meta = cat_.table(schema, table);
+    if (pk && meta) {
+        for (const auto &key : meta->keys)
+            if (key.primaryKey)
+                throw SqlError("Table '" + table + "' already has a primary key defined on it.", 1779, line);
+    }
+    std::string name = k.name;
+    int64_t id;
+    if (name.empty()) {
+        id = insertObject(schema, "__pending", pk ? "PK" : "UQ", tableId);
+        name = autoConstraintName(pk ? "PK" : "UQ", table, "", id);
+        SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(schema) + ".__vt_objects SET name = ?1 WHERE id = ?2");
+        up.bind(1, name).bind(2, id);
+        up.step();
+    } else {
+        ensureNameFree(schema, name, line);
+        id = insertObject(schema, name, pk ? "PK" : "UQ", tableId);
+    }
+    std::vector<std::string> cols;
+    std::string colSql;
+    for (const auto &c : k.columns) {
+        const ColumnMeta *cm = meta ? meta->column(c) : nullptr;
+        if (!cm)
+            throw SqlError("Column name '" + c + "' does not exist in the target table or view.", 1911, line);
+        if (pk && cm->nullable)
+            throw SqlError("Cannot define PRIMARY KEY constraint on nullable column in table '" + table + "'.", 8111,
+                           line);
+        cols.push_back(cm->name);
+        colSql += (colSql.empty() ? "" : ", ") + quoteIdent(cm->name);
+    }
+    std::string sqliteName = table + "$" + name;
+    try {
+        execSql(cat_.db(), "CREATE UNIQUE INDEX " + quoteIdent(schema) + "." + quoteIdent(sqliteName) + " ON " +
+                               quoteIdent(table) + " (" + colSql + ")");
+    } catch (const SqliteError &e) {
+        throw SqlError("The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object name 'dbo." +
+                           table + "' and the index name '" + name + "'.",
+                       1505, line);
+    }
+    SqliteStmt st(cat_.db(), "INSERT INTO " + quoteIdent(schema) +
+                                 ".__vt_indexes(object_id, name, sqlite_name, is_unique, is_primary_key, constraint_id,"
+                                 " columns) VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6)");
+    st.bind(1, tableId).bind(2, name).bind(3, sqliteName).bind(4, static_cast<int64_t>(pk ? 1 : 0)).bind(5, id);
+    st.bind(6, joinColumns(cols));
+    st.step();
+    cat_.invalidate(schema);
+}
+
+std::string SchemaEditor::sqliteDefault(const ColumnDef &c)
+{
+    if (!c.defaultExpr || !isConstantDefault(*c.defaultExpr)) return "";
+    Translator tr(cat_, st_);
+    Translated d = tr.defaultValue(*c.defaultExpr, *c.type, c.name);
+    if (d.columns.empty()) return "";
+    return " DEFAULT " + d.sql;
+}
+
+void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef> &columns,
+                                   const std::vector<TableConstraint> &constraints, int line)
+{
+    ensureNameFree(t.schema, t.name, line);
+    if (columns.empty())
+        throw SqlError("CREATE TABLE must have at least one column.", err::Syntax, line);
+    std::set<std::string> names;
+    const ColumnDef *identity = nullptr;
+    std::set<std::string> pkColumns;
+    for (const auto &c : columns) {
+        if (!names.insert(lower(c.name)).second)
+            throw SqlError("Column names in each table must be unique. Column name '" + c.name + "' in table '" + t.name +
+                               "' is specified more than once.",
+                           2705, line);
+        if (c.identity) {
+            if (identity)
+                throw SqlError("Multiple identity columns specified for table '" + t.name +
+                                   "'. Only one identity column per table is allowed.",
+                               2744, line);
+            bool ok = c.type->category() == TypeCategory::Integer && c.type->base != BaseType::Bit;
+            ok = ok || ((c.type->base == BaseType::Decimal || c.type->base == BaseType::Numeric) && c.type->scale == 0);
+            if (!ok || c.nullable.value_or(false))
+                throw SqlError("Identity column '" + c.name +
+                                   "' must be of data type int, bigint, smallint, tinyint, or decimal or numeric with a scale of 0, and constrained to be nonnullable.",
+                               2749, line);
+            if (c.increment != 1)
+                throw SqlError("The construct 'IDENTITY with an increment other than 1' is not supported by the embedded engine.",
+                               err::NotSupported, line);
+            identity = &c;
+        }
+        if (c.primaryKey) pkColumns.insert(lower(c.name));
+    }
+    std::vector<TableConstraint> keys;
+    for (const auto &c : columns) {
+        if (c.primaryKey || c.unique) {
+            TableConstraint k;
+            k.kind = c.primaryKey ? TableConstraint::Kind::PrimaryKey : TableConstraint::Kind::Unique;
+            k.name = c.keyName;
+            k.columns = {c.name};
+            keys.push_back(std::move(k));
+        }
+    }
+    for (const auto &k : constraints) {
+        if (k.kind == TableConstraint::Kind::PrimaryKey)
+            for (const auto &cn : k.columns) pkColumns.insert(lower(cn));
+        if (k.kind == TableConstraint::Kind::PrimaryKey || k.kind == TableConstraint::Kind::Unique) {
+            TableConstraint copy;
+            copy.kind = k.kind;
+            copy.name = k.name;
+            copy.columns = k.columns;
+            keys.push_back(std::move(copy));
+        } else if (k.kind != TableConstraint::Kind::Default) {
+            throw SqlError("The construct 'this table constraint' is not supported by the embedded engine.",
+                           err::NotSupported, line);
+        }
+    }
+    int pkCount = 0;
+    for (const auto &k : keys) pkCount += k.kind == TableConstraint::Kind::PrimaryKey;
+    if (pkCount > 1)
+        throw SqlError("Cannot add multiple PRIMARY KEY constraints to table '" + t.name + "'.", 8110, line);
+
+    std::string sql = "CREATE TABLE " + quoteIdent(t.schema) + "." + quoteIdent(t.name) + " (";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const auto &c = columns[i];
+        bool notNull = c.identity || pkColumns.count(lower(c.name)) || (c.nullable && !*c.nullable);
+        sql += (i ? ", " : "") + quoteIdent(c.name) + " ";
+        if (c.identity) {
+            sql += "INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL";
+        } else {
+            sql += c.type->sqliteDecl();
+            if (notNull) sql += " NOT NULL" + sqliteDefault(c);
+        }
+    }
+    sql += ")";
+    execSql(cat_.db(), sql);
+    int64_t id = insertObject(t.schema, t.name, "U", 0);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const auto &c = columns[i];
+        bool notNull = c.identity || pkColumns.count(lower(c.name)) || (c.nullable && !*c.nullable);
+        int64_t defId = 0;
+        if (c.defaultExpr) defId = addDefault(t.schema, t.name, id, c.name, c.defaultName);
+        insertColumn(t.schema, id, static_cast<int>(i + 1), c, !notNull, defId);
+    }
+    for (const auto &k : constraints) {
+        if (k.kind != TableConstraint::Kind::Default) continue;
+        ColumnDef const *target = nullptr;
+        for (const auto &c : columns)
+            if (iequals(c.name, k.forColumn)) target = &c;
+        if (!target) throw SqlError("Invalid column name '" + k.forColumn + "'.", err::InvalidColumn, line);
+        int64_t defId = addDefault(t.schema, t.name, id, target->name, k.name);
+        SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(t.schema) +
+                                     ".__vt_columns SET default_sql = ?1, default_id = ?2 WHERE object_id = ?3 AND name = ?4");
+        up.bind(1, k.exprText).bind(2, defId).bind(3, id).bind(4, target->name);
+        up.step();
+    }
+    cat_.invalidate(t.schema);
+    for (const auto &k : keys) addKey(t.schema, t.name, id, k, line);
+    if (identity && identity->seed != 1) {
+        SqliteStmt seq(cat_.db(), "INSERT INTO " + quoteIdent(t.schema) + ".sqlite_sequence(name, seq) VALUES (?1, ?2)");
+        seq.bind(1, t.name).bind(2, static_cast<int64_t>(identity->seed - 1));
+        seq.step();
+    }
+    cat_.invalidate(t.schema);
+}
+
+void SchemaEditor::createTable(const Stmt &s)
+{
+    Target t = targetOf(s.table);
+    createTableFrom(t, s.columnDefs, s.constraints, s.line);
+}
+
+void SchemaEditor::createTableFor(const ObjectName &name, const std::vector<OutputColumn> &columns, int line)
+{
+    Target t = targetOf(name);
+    std::vector<ColumnDef> defs;
+    bool identityTaken = false;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const auto &o = columns[i];
+        if (o.info.name.empty())
+            throw SqlError("An object or column name is missing or empty. For SELECT INTO statements, verify each column has a name. For other statements, look for empty alias names. Aliases defined as \"\" or [] are not allowed. Change the alias to a valid name.",
+                           1038, line);
+        ColumnDef c;
+        c.name = o.info.name;
+        c.type = o.info.type;
+        c.typeText = o.info.type.text();
+        if (o.identity && !identityTaken) {
+            c.identity = true;
+            c.seed = o.seed;
+            c.increment = 1;
+            identityTaken = true;
+            c.nullable = false;
+        } else {
+            c.nullable = true;
+        }
+        defs.push_back(std::move(c));
+    }
+    createTableFrom(t, defs, {}, line);
+}
+
+void SchemaEditor::alterTable(const Stmt &s)
+{
+    ResolvedTable r = cat_.resolve(s.table, st_.database);
+    if (r.catalogView || r.view)
+        throw SqlError("'" + s.table.text() + "' is not a user table. Cannot perform ALTER TABLE.", 4902, s.line);
+    const std::string schema = r.schema;
+    const std::string table = r.meta->name;
+    const int64_t tableId = r.meta->id;
+    std::string qtable = quoteIdent(schema) + "." + quoteIdent(table);
+
+    if (s.alterAction == "ADD") {
+        for (const auto &c : s.columnDefs) {
+            auto meta = cat_.table(schema, table);
+            if (meta->column(c.name))
+                throw SqlError("Column names in each table must be unique. Column name '" + c.name + "' in table '" +
+                                   table + "' is specified more than once.",
+                               2705, s.line);
+            if (c.identity || c.primaryKey)
+                throw SqlError("The construct 'adding an identity or key column' is not supported by the embedded engine.",
+                               err::NotSupported, s.line);
+            bool notNull = c.nullable && !*c.nullable;
+            std::string sql = "ALTER TABLE " + qtable + " ADD COLUMN " + quoteIdent(c.name) + " " + c.type->sqliteDecl();
+            if (notNull) {
+                std::string def = sqliteDefault(c);
+                if (def.empty()) {
+                    SqliteStmt cnt(cat_.db(), "SELECT EXISTS (SELECT 1 FROM " + qtable + ")");
+                    cnt.step();
+                    if (cnt.integer(0))
+                        throw SqlError("ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition specified, or the column being added is an identity or timestamp column, or alternatively if none of the previous conditions are satisfied the table must be empty to allow addition of this column. Column '" +
+                                           c.name + "' cannot be added to non-empty table '" + table +
+                                           "' because it does not satisfy these conditions.",
+                                       4901, s.line);
+                    // An empty table takes the column; SQLite needs some default for NOT NULL.
+                    def = c.type->category() == TypeCategory::String || c.type->category() == TypeCategory::DateTime
+                              ? " DEFAULT ''"
+                              : c.type->category() == TypeCategory::Binary ? " DEFAULT X''" : " DEFAULT 0";
+                }
+                sql += " NOT NULL" + def;
+            }
+            execSql(cat_.db(), sql);
+            int64_t defId = 0;
+            if (c.defaultExpr) defId = addDefault(schema, table, tableId, c.name, c.defaultName);
+            int colid = 1;
+            for (const auto &m : meta->columns) colid = std::max(colid, m.colid + 1);
+            insertColumn(schema, tableId, colid, c, !notNull, defId);
+            if (c.unique) {
+                cat_.invalidate(schema);
+                TableConstraint k;
+                k.kind = TableConstraint::Kind::Unique;
+                k.name = c.keyName;
+                k.columns = {c.name};
+                addKey(schema, table, tableId, k, s.line);
+            }
+            cat_.invalidate(schema);
+        }
+        for (const auto &k : s.constraints) {
+            if (k.kind == TableConstraint::Kind::Default) {
+                auto meta = cat_.table(schema, table);
+                const ColumnMeta *c = meta->column(k.forColumn);
+                if (!c) throw SqlError("Invalid column name '" + k.forColumn + "'.", err::InvalidColumn, s.line);
+                if (!c->defaultSql.empty())
+                    throw SqlError("Column already has a DEFAULT bound to it.", 1781, s.line);
+                int64_t defId = addDefault(schema, table, tableId, c->name, k.name);
+                SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(schema) +
+                                             ".__vt_columns SET default_sql = ?1, default_id = ?2 WHERE object_id = ?3 AND name = ?4");
+                up.bind(1, k.exprText).bind(2, defId).bind(3, tableId).bind(4, c->name);
+                up.step();
+            } else if (k.kind == TableConstraint::Kind::PrimaryKey || k.kind == TableConstraint::Kind::Unique) {
+                addKey(schema, table, tableId, k, s.line);
+            } else {
+                throw SqlError("The construct 'this table constraint' is not supported by the embedded engine.",
+                               err::NotSupported, s.line);
+            }
+            cat_.invalidate(schema);
+        }
+        return;
+    }
+    if (s.alterAction == "DROP COLUMN") {
+        for (const auto &name : s.columns) {
+            auto meta = cat_.table(schema, table);
+            const ColumnMeta *c = meta->column(name);
+            if (!c) {
+                if (s.ifExists) continue;
+                throw SqlError("ALTER TABLE DROP COLUMN failed because column '" + name + "' does not exist in table '" +
+                                   table + "'.",
+                               4924, s.line);
+            }
+            if (c->defaultId) {
+                std::string dn = cat_.objectName(schema, c->defaultId);
+                throw SqlError("The object '" + dn + "' is dependent on column '" + c->name +
+                                   "'.\nALTER TABLE DROP COLUMN " + c->name +
+                                   " failed because one or more objects access this column.",
+                               5074, s.line);
+            }
+            for (const auto &ix : meta->indexes)
+                for (const auto &ic : ix.columns)
+                    if (iequals(ic, c->name))
+                        throw SqlError("The object '" + ix.name + "' is dependent on column '" + c->name +
+                                           "'.\nALTER TABLE DROP COLUMN " + c->name +
+                                           " failed because one or more objects access this column.",
+                                       5074, s.line);
+            if (c->identity)
+                throw SqlError("The construct 'dropping an identity column' is not supported by the embedded engine.",
+                               err::NotSupported, s.line);
+            if (meta->columns.size() == 1)
+                throw SqlError("ALTER TABLE DROP COLUMN failed because '" + c->name +
+                                   "' is the only data column in table '" + table + "'. A table must have at least one data column.",
+                               4923, s.line);
+            execSql(cat_.db(), "ALTER TABLE " + qtable + " DROP COLUMN " + quoteIdent(c->name));
+            SqliteStmt del(cat_.db(), "DELETE FROM " + quoteIdent(schema) + ".__vt_columns WHERE object_id = ?1 AND colid = ?2");
+            del.bind(1, tableId).bind(2, static_cast<int64_t>(c->colid));
+            del.step();
+            cat_.invalidate(schema);
+        }
+        return;
+    }
+    if (s.alterAction == "DROP CONSTRAINT") {
+        for (const auto &name : s.names) {
+            SqliteStmt find(cat_.db(), "SELECT id, xtype FROM " + quoteIdent(schema) +
+                                           ".__vt_objects WHERE name = ?1 AND parent_id = ?2");
+            find.bind(1, name).bind(2, tableId);
+            if (!find.step()) {
+                if (s.ifExists) continue;
+                throw SqlError("'" + name + "' is not a constraint.\nCould not drop constraint. See previous errors.", 3728,
+                               s.line);
+            }
+            int64_t id = find.integer(0);
+            std::string xtype = find.text(1);
+            find.finalize();
+            if (xtype == "D") {
+                SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(schema) +
+                                             ".__vt_columns SET default_sql = NULL, default_id = 0 WHERE default_id = ?1");
+                up.bind(1, id);
+                up.step();
+            } else {
+                SqliteStmt ix(cat_.db(), "SELECT sqlite_name FROM " + quoteIdent(schema) +
+                                             ".__vt_indexes WHERE constraint_id = ?1");
+                ix.bind(1, id);
+                std::string sqliteName = ix.step() ? ix.text(0) : std::string();
+                ix.finalize();
+                if (!sqliteName.empty())
+                    execSql(cat_.db(), "DROP INDEX IF EXISTS " + quoteIdent(schema) + "." + quoteIdent(sqliteName));
+                SqliteStmt del(cat_.db(), "DELETE FROM " + quoteIdent(schema) + ".__vt_indexes WHERE constraint_id = ?1");
+                del.bind(1, id);
+                del.step();
+            }
+            SqliteStmt del(cat_.db(), "DELETE FROM " + quoteIdent(schema) + ".__vt_objects WHERE id = ?1");
+            del.bind(1, id);
+            del.step();
+            cat_.invalidate(schema);
+        }
+        return;
+    }
+    if (s.alterAction == "ALTER COLUMN") {
+        const ColumnDef &c = s.columnDefs[0];
+        auto meta = cat_.table(schema, table);
+        const ColumnMeta *old = meta->column(c.name);
+        if (!old) throw SqlError("Invalid column name '" + c.name + "'.", err::InvalidColumn, s.line);
+        if (old->type.category() != c.type->category() || old->identity)
+            throw SqlError("The construct 'ALTER COLUMN to another kind of type' is not supported by the embedded engine.",
+                           err::NotSupported, s.line);
+        // Same family of types: check every stored value fits, then record the new type.
+        execSql(cat_.db(), "UPDATE " + qtable + " SET " + quoteIdent(old->name) + " = vt_assign(" +
+                               quoteIdent(old->name) + ", " + quoteString(old->type.text()) + ", " +
+                               quoteString(c.type->text()) + ", " + quoteString(old->name) + ")");
+        bool nullable = !c.nullable.has_value() || *c.nullable;
+        if (!nullable) {
+            SqliteStmt nulls(cat_.db(), "SELECT EXISTS (SELECT 1 FROM " + qtable + " WHERE " + quoteIdent(old->name) +
+                                            " IS NULL)");
+            nulls.step();
+            if (nulls.integer(0))
+                throw SqlError("Cannot insert the value NULL into column '" + old->name + "', table '" + table +
+                                   "'; column does not allow nulls. UPDATE fails.",
+                               err::NullInsert, s.line);
+        }
+        auto ps = precScale(*c.type);
+        bool isChar = c.type->category() == TypeCategory::String;
+        SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(schema) +
+                                     ".__vt_columns SET type = ?1, type_name = ?2, xtype = ?3, length = ?4, prec = ?5,"
+                                     " scale = ?6, char_max = ?7, nullable = ?8 WHERE object_id = ?9 AND colid = ?10");
+        up.bind(1, c.type->text()).bind(2, c.type->name()).bind(3, static_cast<int64_t>(xtypeOf(c.type->base)));
+        up.bind(4, static_cast<int64_t>(c.type->maxBytes())).bind(5, static_cast<int64_t>(ps.first));
+        up.bind(6, static_cast<int64_t>(ps.second)).bind(7, isChar ? Value::integer(c.type->length) : Value::null());
+        up.bind(8, static_cast<int64_t>(nullable ? 1 : 0)).bind(9, tableId).bind(10, static_cast<int64_t>(old->colid));
+        up.step();
+        cat_.invalidate(schema);
+        return;
+    }
+    throw SqlError("Incorrect syntax near 'ALTER'.", err::Syntax, s.line);
+}
+
+void SchemaEditor::dropTables(const Stmt &s)
+{
+    for (const auto &name : s.objects) {
+        auto r = cat_.tryResolve(name, st_.database);
+        if (!r || r->catalogView || r->view) {
+            if (s.ifExists && !r) continue;
+            throw SqlError("Cannot drop the table '" + name.text() + "', because it does not exist or you do not have permission.",
+                           3701, s.line);
+        }
+        execSql(cat_.db(), "DROP TABLE " + quoteIdent(r->schema) + "." + quoteIdent(r->meta->name));
+        std::string q = quoteIdent(r->schema);
+        SqliteStmt d1(cat_.db(), "DELETE FROM " + q + ".__vt_columns WHERE object_id = ?1");
+        d1.bind(1, r->meta->id);
+        d1.step();
+        SqliteStmt d2(cat_.db(), "DELETE FROM " + q + ".__vt_indexes WHERE object_id = ?1");
+        d2.bind(1, r->meta->id);
+        d2.step();
+        SqliteStmt d3(cat_.db(), "DELETE FROM " + q + ".__vt_objects WHERE id = ?1 OR parent_id = ?1");
+        d3.bind(1, r->meta->id);
+        d3.step();
+        cat_.invalidate(r->schema);
+    }
+}
+
+void SchemaEditor::createIndex(const Stmt &s)
+{
+    ResolvedTable r = cat_.resolve(s.table, st_.database);
+    if (r.catalogView || r.view)
+        throw SqlError("The construct 'indexes on views' is not supported by the embedded engine.", err::NotSupported, s.line);
+    for (const auto &ix : r.meta->indexes)
+        if (iequals(ix.name, s.indexName))
+            throw SqlError("The operation failed because an index or statistics with name '" + s.indexName +
+                               "' already exists on table '" + r.meta->name + "'.",
+                           1913, s.line);
+    std::string cols;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < s.columns.size(); ++i) {
+        const ColumnMeta *c = r.meta->column(s.columns[i]);
+        if (!c)
+            throw SqlError("Column name '" + s.columns[i] + "' does not exist in the target table or view.", 1911, s.line);
+        cols += (i ? ", " : "") + quoteIdent(c->name) + (s.columnsDesc[i] ? " DESC" : "");
+        names.push_back(c->name);
+    }
+    std::string sqliteName = r.meta->name + "$" + s.indexName;
+    try {
+        execSql(cat_.db(), std::string("CREATE ") + (s.unique ? "UNIQUE " : "") + "INDEX " + quoteIdent(r.schema) + "." +
+                               quoteIdent(sqliteName) + " ON " + quoteIdent(r.meta->name) + " (" + cols + ")");
+    } catch (const SqliteError &) {
+        throw SqlError("The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object name 'dbo." +
+                           r.meta->name + "' and the index name '" + s.indexName + "'.",
+                       1505, s.line);
+    }
+    SqliteStmt st(cat_.db(), "INSERT INTO " + quoteIdent(r.schema) +
+                                 ".__vt_indexes(object_id, name, sqlite_name, is_unique, is_primary_key, constraint_id,"
+                                 " columns) VALUES (?1, ?2, ?3, ?4, 0, 0, ?5)");
+    st.bind(1, r.meta->id).bind(2, s.indexName).bind(3, sqliteName).bind(4, static_cast<int64_t>(s.unique ? 1 : 0));
+    st.bind(5, joinColumns(names));
+    st.step();
+    cat_.invalidate(r.schema);
+}
+
+void SchemaEditor::dropIndex(const Stmt &s)
+{
+    auto r = cat_.tryResolve(s.table, st_.database);
+    const IndexMeta *found = nullptr;
+    if (r && !r->catalogView)
+        for (const auto &ix : r->meta->indexes)
+            if (iequals(ix.name, s.indexName) && !ix.primaryKey) found = &ix;
+    if (!found) {
+        if (s.ifExists) return;
+        throw SqlError("Cannot drop the index '" + s.table.text() + "." + s.indexName +
+                           "', because it does not exist or you do not have permission.",
+                       3701, s.line);
+    }
+    execSql(cat_.db(), "DROP INDEX " + quoteIdent(r->schema) + "." + quoteIdent(found->sqliteName));
+    SqliteStmt del(cat_.db(), "DELETE FROM " + quoteIdent(r->schema) + ".__vt_indexes WHERE object_id = ?1 AND name = ?2");
+    del.bind(1, r->meta->id).bind(2, found->name);
+    del.step();
+    cat_.invalidate(r->schema);
+}
+
+void SchemaEditor::createView(const Stmt &s)
+{
+    Target t = targetOf(s.table);
+    if (t.temp) throw SqlError("Cannot create a view on a temporary object.", 4508, s.line);
+    ensureNameFree(t.schema, t.name, s.line);
+    std::string saved = st_.database;
+    st_.database = t.database;
+    Translated q;
+    try {
+        Translator tr(cat_, st_);
+        q = tr.select(*s.select);
+    } catch (...) {
+        st_.database = saved;
+        throw;
+    }
+    st_.database = saved;
+    std::set<std::string> seen;
+    for (size_t i = 0; i < q.columns.size(); ++i) {
+        const auto &c = q.columns[i].info;
+        if (c.name.empty())
+            throw SqlError("Create View or Function failed because no column name was specified for column " +
+                               std::to_string(i + 1) + ".",
+                           4511, s.line);
+        if (!seen.insert(lower(c.name)).second)
+            throw SqlError("Column names in each view or function must be unique. Column name '" + c.name +
+                               "' in view or function '" + t.name + "' is specified more than once.",
+                           4506, s.line);
+    }
+    int64_t id = insertObject(t.schema, t.name, "V", 0, s.bodyText);
+    for (size_t i = 0; i < q.columns.size(); ++i) {
+        ColumnDef c;
+        c.name = q.columns[i].info.name;
+        c.type = q.columns[i].info.type;
+        insertColumn(t.schema, id, static_cast<int>(i + 1), c, true, 0);
+    }
+    cat_.invalidate(t.schema);
+}
+
+void SchemaEditor::dropViews(const Stmt &s)
+{
+    for (const auto &name : s.objects) {
+        auto r = cat_.tryResolve(name, st_.database);
+        if (!r || !r->view) {
+            if (s.ifExists && !r) continue;
+            throw SqlError("Cannot drop the view '" + name.text() + "', because it does not exist or you do not have permission.",
+                           3701, s.line);
+        }
+        std::string q = quoteIdent(r->schema);
+        SqliteStmt d1(cat_.db(), "DELETE FROM " + q + ".__vt_columns WHERE object_id = ?1");
+        d1.bind(1, r->meta->id);
+        d1.step();
+        SqliteStmt d2(cat_.db(), "DELETE FROM " + q + ".__vt_objects WHERE id = ?1");
+        d2.bind(1, r->meta->id);
+        d2.step();
+        cat_.invalidate(r->schema);
+    }
+}
+
+void SchemaEditor::truncate(const Stmt &s)
+{
+    ResolvedTable r = cat_.resolve(s.table, st_.database);
+    if (r.catalogView || r.view)
+        throw SqlError("Cannot truncate table '" + s.table.text() + "' because it is not a table.", 4708, s.line);
+    std::string q = quoteIdent(r.schema);
+    execSql(cat_.db(), "DELETE FROM " + q + "." + quoteIdent(r.meta->name));
+    if (const ColumnMeta *id = r.meta->identityColumn()) {
+        SqliteStmt del(cat_.db(), "DELETE FROM " + q + ".sqlite_sequence WHERE name = ?1");
+        del.bind(1, r.meta->name);
+        del.step();
+        if (id->seed != 1) {
+            SqliteStmt seq(cat_.db(), "INSERT INTO " + q + ".sqlite_sequence(name, seq) VALUES (?1, ?2)");
+            seq.bind(1, r.meta->name).bind(2, static_cast<int64_t>(id->seed - 1));
+            seq.step();
+        }
+    }
+}
+
+void SchemaEditor::rename(const std::string &object, const std::string &newName, const std::string &kind)
+{
+    if (newName.empty()) throw SqlError("Parameter @newname cannot be empty.", 15223);
+    // object is "table" or "table.column" / "table.index" (brackets allowed)
+    std::vector<std::string> parts = splitNameParts(object);
+    std::string k = upper(kind);
+    if (k == "COLUMN") {
+        if (parts.size() < 2) throw SqlError("Either the parameter @objname is ambiguous or the claimed @objtype (COLUMN) is wrong.", 15248);
+        ObjectName tn;
+        tn.object = parts[parts.size() - 2];
+        if (parts.size() >= 3) tn.schema = parts[parts.size() - 3];
+        if (parts.size() >= 4) tn.database = parts[parts.size() - 4];
+        ResolvedTable r = cat_.resolve(tn, st_.database);
+        const ColumnMeta *c = r.meta->column(parts.back());
+        if (!c || r.catalogView || r.view)
+            throw SqlError("Either the parameter @objname is ambiguous or the claimed @objtype (COLUMN) is wrong.", 15248);
+        if (r.meta->column(newName) && !iequals(newName, c->name))
+            throw SqlError("Column name '" + newName + "' already exists in the target table.", 15335);
+        execSql(cat_.db(), "ALTER TABLE " + quoteIdent(r.schema) + "." + quoteIdent(r.meta->name) + " RENAME COLUMN " +
+                               quoteIdent(c->name) + " TO " + quoteIdent(newName));
+        SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(r.schema) + ".__vt_columns SET name = ?1 WHERE object_id = ?2 AND colid = ?3");
+        up.bind(1, newName).bind(2, r.meta->id).bind(3, static_cast<int64_t>(c->colid));
+        up.step();
+        // index column lists name the column too
+        SqliteStmt ix(cat_.db(), "SELECT rowid, columns FROM " + quoteIdent(r.schema) + ".__vt_indexes WHERE object_id = ?1");
+        ix.bind(1, r.meta->id);
+        std::vector<std::pair<int64_t, std::string>> changes;
+        while (ix.step()) {
+            std::string cols = "," + ix.text(1) + ",";
+            std::string from = "," + c->name + ",";
+            size_t p = lower(cols).find(lower(from));
+            if (p == std::string::npos) continue;
+            cols.replace(p, from.size(), "," + newName + ",");
+            changes.emplace_back(ix.integer(0), cols.substr(1, cols.size() - 2));
+        }
+        ix.finalize();
+        for (const auto &ch : changes) {
+            SqliteStmt u(cat_.db(), "UPDATE " + quoteIdent(r.schema) + ".__vt_indexes SET columns = ?1 WHERE rowid = ?2");
+            u.bind(1, ch.second).bind(2, ch.first);
+            u.step();
+        }
+        cat_.invalidate(r.schema);
+        return;
+    }
+    if (k == "INDEX")
+        throw SqlError("The construct 'sp_rename of an index' is not supported by the embedded engine.", err::NotSupported);
+    ObjectName on;
+    on.object = parts.back();
+    if (parts.size() >= 2) on.schema = parts[parts.size() - 2];
+    if (parts.size() >= 3) on.database = parts[parts.size() - 3];
+    ResolvedTable r = cat_.resolve(on, st_.database);
+    if (r.catalogView) throw SqlError("No item by the name of '" + object + "' could be found in the current database '" +
+                                          st_.database + "', given that @itemtype was input as '(null)'.",
+                                      15225);
+    ensureNameFree(r.schema, newName, 0);
+    if (!r.view) {
+        execSql(cat_.db(), "ALTER TABLE " + quoteIdent(r.schema) + "." + quoteIdent(r.meta->name) + " RENAME TO " +
+                               quoteIdent(newName));
+    }
+    SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(r.schema) + ".__vt_objects SET name = ?1 WHERE id = ?2");
+    up.bind(1, newName).bind(2, r.meta->id);
+    up.step();
+    cat_.invalidate(r.schema);
+}
+
+} // namespace vantiro::engine

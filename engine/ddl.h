@@ -1,0 +1,55 @@
+// Table, index and view definitions: CREATE/ALTER/DROP TABLE, CREATE/DROP INDEX, CREATE/DROP VIEW,
+// TRUNCATE and SELECT ... INTO, kept both as SQLite objects and in the SQL Server catalogue.
+#pragma once
+
+#include "ast.h"
+#include "catalog.h"
+#include "state.h"
+#include "translator.h"
+
+#include <string>
+#include <vector>
+
+namespace vantiro::engine {
+
+class SchemaEditor {
+public:
+    SchemaEditor(Catalog &catalog, SessionState &state) : cat_(catalog), st_(state) {}
+
+    void createTable(const ast::Stmt &s);
+    void alterTable(const ast::Stmt &s);
+    void dropTables(const ast::Stmt &s);
+    void createIndex(const ast::Stmt &s);
+    void dropIndex(const ast::Stmt &s);
+    void createView(const ast::Stmt &s);
+    void dropViews(const ast::Stmt &s);
+    void truncate(const ast::Stmt &s);
+    // Creates the table of SELECT ... INTO from the query's result columns.
+    void createTableFor(const ast::ObjectName &name, const std::vector<OutputColumn> &columns, int line);
+    // sp_rename: objname, newname, objtype ('' / 'OBJECT' / 'COLUMN' / 'INDEX')
+    void rename(const std::string &object, const std::string &newName, const std::string &kind);
+
+private:
+    struct Target {
+        std::string database, schema, name;
+        bool temp = false;
+    };
+    Target targetOf(const ast::ObjectName &name);
+    void createTableFrom(const Target &t, const std::vector<ast::ColumnDef> &columns,
+                         const std::vector<ast::TableConstraint> &constraints, int line);
+    int64_t insertObject(const std::string &schema, const std::string &name, const std::string &xtype, int64_t parent,
+                         const std::string &definition = {});
+    void insertColumn(const std::string &schema, int64_t objectId, int colid, const ast::ColumnDef &c, bool nullable,
+                      int64_t defaultId);
+    void addKey(const std::string &schema, const std::string &table, int64_t tableId, const ast::TableConstraint &k,
+                int line);
+    int64_t addDefault(const std::string &schema, const std::string &table, int64_t tableId, const std::string &column,
+                       const std::string &name);
+    std::string sqliteDefault(const ast::ColumnDef &c);
+    void ensureNameFree(const std::string &schema, const std::string &name, int line);
+
+    Catalog &cat_;
+    SessionState &st_;
+};
+
+} // namespace vantiro::engine

@@ -1,0 +1,986 @@
+#include "session.h"
+
+#include "catalog.h"
+#include "ddl.h"
+#include "parser.h"
+#include "runtime.h"
+#include "sqlite.h"
+#include "state.h"
+#include "textutil.h"
+#include "translator.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+namespace vantiro::engine {
+
+namespace fs = std::filesystem;
+using namespace ast;
+
+namespace {
+
+const char *masterDdl =
+    "CREATE TABLE IF NOT EXISTS main.__vt_databases(database_id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " name TEXT NOT NULL UNIQUE COLLATE NOCASE, filename TEXT NOT NULL, log_filename TEXT,"
+    " state TEXT NOT NULL DEFAULT 'ONLINE', create_date TEXT NOT NULL);"
+    "INSERT OR IGNORE INTO main.__vt_databases(database_id, name, filename, state, create_date)"
+    " VALUES (1, 'master', '', 'ONLINE', strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime')),"
+    " (2, 'tempdb', '', 'ONLINE', strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'));"
+    "INSERT OR IGNORE INTO main.sqlite_sequence(name, seq)"
+    " SELECT '__vt_databases', 4 WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = '__vt_databases');";
+
+std::string localNow()
+{
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    return buf;
+}
+
+void divisorFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    int t = sqlite3_value_type(argv[0]);
+    if ((t == SQLITE_INTEGER && sqlite3_value_int64(argv[0]) == 0) ||
+        (t == SQLITE_FLOAT && sqlite3_value_double(argv[0]) == 0.0)) {
+        sqlite3_result_error(ctx, "Divide by zero error encountered.", -1);
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+sqlite3 *openConnection(const std::string &file)
+{
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        throw SqlError("Unable to open the physical file \"" + file + "\": " + msg, 5120);
+    }
+    sqlite3_busy_timeout(db, 10000);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+} // namespace
+
+// ---- Instance ----------------------------------------------------------------------------------
+
+std::shared_ptr<Instance> Instance::open(const fs::path &folder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder))
+        throw SqlError("Cannot create the instance folder '" + folder.string() + "'.", 5123);
+    auto inst = std::shared_ptr<Instance>(new Instance(fs::absolute(folder)));
+    sqlite3 *db = openConnection(inst->masterFile().string());
+    try {
+        execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        execSql(db, masterDdl);
+        Catalog cat(db, inst->masterFile().string());
+        cat.ensureMetadata("main");
+    } catch (const SqliteError &e) {
+        sqlite3_close(db);
+        throw SqlError(std::string("Cannot open the master database: ") + e.what(), 5120);
+    }
+    sqlite3_close(db);
+    return inst;
+}
+
+std::string Instance::machineName() const
+{
+    char buf[256] = {};
+    if (gethostname(buf, sizeof buf - 1) != 0) return "localhost";
+    return buf;
+}
+
+// ---- the session -------------------------------------------------------------------------------
+
+class BatchImpl;
+
+class SessionImpl {
+public:
+    SessionImpl(std::shared_ptr<Instance> inst, const std::string &database)
+        : instance(std::move(inst))
+    {
+        db = openConnection(instance->masterFile().string());
+        try {
+            execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;");
+            runtime.now = [this] { return clock ? clock() : localNow(); };
+            registerRuntime(db, &runtime);
+            sqlite3_create_function_v2(db, "vt_divisor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                       divisorFunction, nullptr, nullptr, nullptr);
+            catalog = std::make_unique<Catalog>(db, instance->masterFile().string());
+            catalog->ensureMetadata("temp");
+        } catch (const SqliteError &e) {
+            sqlite3_close(db);
+            throw SqlError(std::string("Cannot open a session: ") + e.what(), 5120);
+        }
+        state.machineName = instance->machineName();
+        if (!iequals(database, "master")) use(database);
+    }
+
+    ~SessionImpl()
+    {
+        catalog.reset();
+        sqlite3_close_v2(db);
+    }
+
+    void use(const std::string &name)
+    {
+        catalog->schemaOf(name); // checks that it exists and is on line
+        if (iequals(name, "master")) {
+            state.database = "master";
+        } else if (iequals(name, "tempdb")) {
+            state.database = "tempdb";
+        } else {
+            state.database = catalog->findDatabase(name)->name;
+        }
+    }
+
+    // SQL Server's wording for a SQLite failure met while running `stmt`.
+    SqlError mapError(const SqliteError &e, const Stmt *stmt)
+    {
+        std::string msg = e.what();
+        int runtimeNumber = lastRuntimeErrorNumber();
+        resetRuntimeError();
+        int line = stmt ? stmt->line : 0;
+        if (runtimeNumber) return SqlError(msg, runtimeNumber, line);
+        if (msg == "Divide by zero error encountered.") return SqlError(msg, err::DivideByZero, line);
+        auto after = [&](const char *prefix) -> std::string {
+            return msg.rfind(prefix, 0) == 0 ? msg.substr(std::strlen(prefix)) : std::string();
+        };
+        std::string action = stmt && stmt->kind == StmtKind::Update ? "UPDATE" : "INSERT";
+        std::string rest = after("NOT NULL constraint failed: ");
+        if (!rest.empty()) {
+            size_t dot = rest.rfind('.');
+            std::string table = dot == std::string::npos ? rest : rest.substr(0, dot);
+            std::string column = dot == std::string::npos ? rest : rest.substr(dot + 1);
+            return SqlError("Cannot insert the value NULL into column '" + column + "', table '" + state.database +
+                                ".dbo." + table + "'; column does not allow nulls. " + action + " fails.",
+                            err::NullInsert, line);
+        }
+        rest = after("UNIQUE constraint failed: ");
+        if (!rest.empty()) {
+            std::string table = rest.substr(0, rest.find('.'));
+            std::vector<std::string> cols;
+            size_t p = 0;
+            while (p < rest.size()) {
+                size_t q = rest.find(", ", p);
+                if (q == std::string::npos) q = rest.size();
+                std::string part = rest.substr(p, q - p);
+                size_t dot = part.find('.');
+                cols.push_back(dot == std::string::npos ? part : part.substr(dot + 1));
+                p = q + 2;
+            }
+            std::string name = "unique index";
+            bool pk = false, constraint = false;
+            if (stmt && !stmt->table.empty()) {
+                if (auto r = catalog->tryResolve(stmt->table, state.database)) {
+                    for (const auto &ix : r->meta->indexes) {
+                        if (ix.columns.size() != cols.size()) continue;
+                        bool same = true;
+                        for (size_t i = 0; i < cols.size(); ++i) same &= iequals(ix.columns[i], cols[i]);
+                        if (!same) continue;
+                        name = ix.name;
+                        pk = ix.primaryKey;
+                        for (const auto &k : r->meta->keys) constraint |= iequals(k.name, ix.name);
+                        break;
+                    }
+                }
+            }
+            if (constraint)
+                return SqlError(std::string("Violation of ") + (pk ? "PRIMARY KEY" : "UNIQUE KEY") + " constraint '" +
+                                    name + "'. Cannot insert duplicate key in object 'dbo." + table + "'.",
+                                err::PrimaryKey, line);
+            return SqlError("Cannot insert duplicate key row in object 'dbo." + table + "' with unique index '" + name +
+                                "'.",
+                            err::UniqueIndex, line);
+        }
+        rest = after("no such table: ");
+        if (!rest.empty()) return SqlError("Invalid object name '" + rest + "'.", err::InvalidObject, line);
+        rest = after("no such column: ");
+        if (!rest.empty()) {
+            size_t dot = rest.rfind('.');
+            return SqlError("Invalid column name '" + (dot == std::string::npos ? rest : rest.substr(dot + 1)) + "'.",
+                            err::InvalidColumn, line);
+        }
+        rest = after("ambiguous column name: ");
+        if (!rest.empty()) return SqlError("Ambiguous column name '" + rest + "'.", 209, line);
+        if (e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED)
+            return SqlError("Lock request time out period exceeded.", 1222, line);
+        if (e.code() == SQLITE_FULL) return SqlError("Could not allocate space: the disk is full.", 1105, line);
+        if (e.code() == SQLITE_READONLY)
+            return SqlError("Failed to update database because the database is read-only.", 3906, line);
+        if (e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB)
+            return SqlError("The database file is damaged: " + msg, 824, line);
+        return SqlError("Internal error of the embedded engine: " + msg, err::General, line);
+    }
+
+    std::shared_ptr<Instance> instance;
+    sqlite3 *db = nullptr;
+    SessionState state;
+    RuntimeContext runtime;
+    std::function<std::string()> clock;
+    std::unique_ptr<Catalog> catalog;
+    BatchImpl *active = nullptr;
+};
+
+// ---- one batch ---------------------------------------------------------------------------------
+
+class BatchImpl : public Batch {
+public:
+    BatchImpl(SessionImpl &s, std::string sql, Params params) : s_(s), sql_(std::move(sql)), params_(std::move(params)) {}
+
+    ~BatchImpl() override
+    {
+        cursor_.finalize();
+        if (s_.active == this) s_.active = nullptr;
+    }
+
+    bool next() override
+    {
+        if (dead_) return false;
+        closeCursor();
+        try {
+            if (!started_) start();
+            while (const Stmt *stmt = nextStatement()) {
+                if (run(*stmt)) return true;
+            }
+            finished();
+            return false;
+        } catch (...) {
+            dead_ = true;
+            cursor_.finalize();
+            syncTransaction();
+            throw;
+        }
+    }
+
+    const std::vector<ColumnInfo> &columns() const override { return columns_; }
+
+    bool fetch(std::vector<Value> &row) override
+    {
+        if (!cursor_.valid()) return false;
+        try {
+            bool have;
+            if (pending_) {
+                have = true;
+                pending_ = false;
+            } else {
+                have = cursor_.step();
+            }
+            if (!have) {
+                cursor_.finalize();
+                if (!outputStatement_) s_.state.rowcount = fetched_;
+                return false;
+            }
+            ++fetched_;
+            readRow(row);
+            return true;
+        } catch (const SqliteError &e) {
+            cursor_.finalize();
+            dead_ = true;
+            syncTransaction();
+            throw s_.mapError(e, current_);
+        }
+    }
+
+    int64_t rowsAffected() const override { return rowsAffected_; }
+    const std::vector<std::string> &messages() const override { return messages_; }
+
+    bool isDead() const { return dead_; }
+
+    void cancel()
+    {
+        cursor_.finalize();
+        pending_ = false;
+        dead_ = true;
+        frames_.clear();
+    }
+
+private:
+    struct Frame {
+        const StmtPtr *items;
+        size_t count;
+        size_t index;
+        const Stmt *loop; // WHILE whose body this frame runs
+    };
+
+    void start()
+    {
+        started_ = true;
+        s_.state.variables.clear();
+        s_.state.params = params_;
+        stmts_ = parseBatch(sql_);
+        if (!stmts_.empty()) frames_.push_back({stmts_.data(), stmts_.size(), 0, nullptr});
+    }
+
+    void finished()
+    {
+        dead_ = true;
+        s_.state.params.clear();
+    }
+
+    void closeCursor()
+    {
+        if (!cursor_.valid()) return;
+        // Drain what the caller did not read so the statement completes, then let it go.
+        cursor_.finalize();
+        pending_ = false;
+    }
+
+    void syncTransaction()
+    {
+        // SQLite ends the transaction itself after some failures (disk full, I/O errors).
+        if (s_.state.trancount > 0 && sqlite3_get_autocommit(s_.db)) s_.state.trancount = 0;
+    }
+
+    const Stmt *nextStatement()
+    {
+        while (!frames_.empty()) {
+            Frame &f = frames_.back();
+            if (f.index < f.count) return f.items[f.index++].get();
+            if (f.loop) {
+                if (evalCondition(*f.loop->expr, f.loop)) {
+                    f.index = 0;
+                    continue;
+                }
+            }
+            frames_.pop_back();
+        }
+        return nullptr;
+    }
+
+    // ---- evaluation helpers -------------------------------------------------------------------
+    void bindParams(SqliteStmt &st, const Translated &t)
+    {
+        for (size_t i = 0; i < t.params.size(); ++i) {
+            const std::string &n = t.params[i];
+            Value v;
+            auto it = s_.state.variables.find(lower(n));
+            if (it != s_.state.variables.end()) {
+                v = it->second.value;
+            } else {
+                std::string bare = n[0] == '@' ? n.substr(1) : n;
+                for (const auto &p : s_.state.params)
+                    if (iequals(p.first, bare) || iequals(p.first, n)) v = p.second;
+            }
+            st.bind(static_cast<int>(i + 1), v);
+        }
+    }
+
+    SqliteStmt prepare(const Translated &t, const Stmt *stmt)
+    {
+        try {
+            SqliteStmt st(s_.db, t.sql);
+            bindParams(st, t);
+            return st;
+        } catch (const SqliteError &e) {
+            throw s_.mapError(e, stmt);
+        }
+    }
+
+    Value scalar(const Translated &t, const Stmt *stmt)
+    {
+        SqliteStmt st = prepare(t, stmt);
+        try {
+            if (!st.step()) return Value::null();
+            return st.column(0);
+        } catch (const SqliteError &e) {
+            throw s_.mapError(e, stmt);
+        }
+    }
+
+    bool evalCondition(const Expr &cond, const Stmt *stmt)
+    {
+        Translator tr(*s_.catalog, s_.state);
+        Value v = scalar(tr.condition(cond), stmt);
+        return v.asInt() != 0;
+    }
+
+    Value evalValue(const Expr &e, const TypeSpec *target, const Stmt *stmt)
+    {
+        Translator tr(*s_.catalog, s_.state);
+        Translated t = tr.value(e);
+        Value v = scalar(t, stmt);
+        const TypeSpec &src = t.columns[0].info.type;
+        if (target) return convertValue(v, &src, *target, s_.state.conv, ConvMode::Cast);
+        return v;
+    }
+
+    void readRow(std::vector<Value> &row)
+    {
+        int n = cursor_.columnCount();
+        row.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            Value v = cursor_.column(i);
+            if (static_cast<size_t>(i) < columns_.size()) {
+                const TypeSpec &t = columns_[static_cast<size_t>(i)].type;
+                switch (t.category()) {
+                case TypeCategory::Exact:
+                    if (v.kind() == Value::Kind::Real || v.kind() == Value::Kind::Int) {
+                        double scale = std::pow(10.0, t.scale);
+                        double d = v.asReal();
+                        v = Value::real(std::round(d * scale) / scale);
+                    }
+                    break;
+                case TypeCategory::Integer:
+                    if (t.base == BaseType::Bit && v.kind() == Value::Kind::Int) v = Value::integer(v.asInt() != 0);
+                    else if (v.kind() == Value::Kind::Real) v = Value::integer(static_cast<int64_t>(v.asReal()));
+                    break;
+                default: break;
+                }
+            }
+            row[static_cast<size_t>(i)] = std::move(v);
+        }
+    }
+
+    void setResult(const Translated &t)
+    {
+        columns_.clear();
+        for (const auto &c : t.columns) columns_.push_back(c.info);
+    }
+
+    // Runs `work` as one statement: all of it or nothing.
+    template <typename F>
+    void atomically(const Stmt &stmt, F &&work)
+    {
+        execSql(s_.db, "SAVEPOINT vt_stmt");
+        try {
+            work();
+        } catch (...) {
+            sqlite3_exec(s_.db, "ROLLBACK TO vt_stmt; RELEASE vt_stmt;", nullptr, nullptr, nullptr);
+            s_.catalog->invalidateAll();
+            try {
+                throw;
+            } catch (const SqliteError &e) {
+                throw s_.mapError(e, &stmt);
+            }
+        }
+        execSql(s_.db, "RELEASE vt_stmt");
+    }
+
+    // ---- statements ---------------------------------------------------------------------------
+    // Runs one statement; true when it left a result set open for fetch().
+    bool run(const Stmt &stmt)
+    {
+        current_ = &stmt;
+        outputStatement_ = false;
+        switch (stmt.kind) {
+        case StmtKind::Select: return runSelect(stmt);
+        case StmtKind::Insert:
+        case StmtKind::Update:
+        case StmtKind::Delete: return runChange(stmt);
+        case StmtKind::CreateTable: {
+            SchemaEditor ed(*s_.catalog, s_.state);
+            atomically(stmt, [&] { ed.createTable(stmt); });
+            return false;
+        }
+        case StmtKind::AlterTable: {
+            SchemaEditor ed(*s_.catalog, s_.state);
+            atomically(stmt, [&] { ed.alterTable(stmt); });
+            return false;
+        }
+        case StmtKind::DropTable: {
+            SchemaEditor ed(*s_.catalog, s_.state);
+            atomically(stmt, [&] { ed.dropTables(stmt); });
+            return false;
+        }
+        case StmtKind::CreateIndex: {
+            SchemaEditor ed(*s_.catalog, s_.state);
+            atomically(stmt, [&] { ed.createIndex(stmt); });
+            return false;
+        }
+        case StmtKind::DropIndex: {
+            SchemaEditor ed(*s_.catalog, s_.state);
+            atomically(stmt, [&] { ed.dropIndex(stmt); });
+            return false;
+        }
+        case StmtKind::CreateView: {
+            SchemaEditor ed(*s_.catalog, s_.state);
+            atomically(stmt, [&] { ed.createView(stmt); });
+            return false;
+        }
+        case StmtKind::DropView: {
+            SchemaEditor ed(*s_.catalog, s_.state);
+            atomically(stmt, [&] { ed.dropViews(stmt); });
+            return false;
+        }
+        case StmtKind::Truncate: {
+            SchemaEditor ed(*s_.catalog, s_.state);
+            atomically(stmt, [&] { ed.truncate(stmt); });
+            return false;
+        }
+        case StmtKind::CreateDatabase: return runCreateDatabase(stmt);
+        case StmtKind::DropDatabase: {
+            for (const auto &n : stmt.names) {
+                if (stmt.ifExists && !s_.catalog->findDatabase(n)) continue;
+                if (iequals(n, s_.state.database))
+                    throw SqlError("Cannot drop database \"" + n + "\" because it is currently in use.", 3702, stmt.line);
+                requireNoTransaction("DROP DATABASE", stmt);
+                s_.catalog->dropDatabase(n);
+            }
+            return false;
+        }
+        case StmtKind::AlterDatabase: return runAlterDatabase(stmt);
+        case StmtKind::Use:
+            s_.use(stmt.database);
+            return false;
+        case StmtKind::SetOption: return runSetOption(stmt);
+        case StmtKind::Declare: {
+            for (const auto &d : stmt.declarations) {
+                std::string key = lower(d.name);
+                if (s_.state.variables.count(key))
+                    throw SqlError("The variable name '" + d.name +
+                                       "' has already been declared. Variable names must be unique within a query batch or stored procedure.",
+                                   134, stmt.line);
+                Variable v{*d.type, Value::null()};
+                if (d.init) v.value = evalValue(*d.init, &*d.type, &stmt);
+                s_.state.variables[key] = std::move(v);
+            }
+            return false;
+        }
+        case StmtKind::SetVariable: {
+            auto it = s_.state.variables.find(lower(stmt.variable));
+            if (it == s_.state.variables.end())
+                throw SqlError("Must declare the scalar variable \"" + stmt.variable + "\".", 137, stmt.line);
+            if (stmt.assignOp == "=") {
+                it->second.value = evalValue(*stmt.expr, &it->second.type, &stmt);
+            } else {
+                // @v op= expr: evaluate expr, then combine through the translator's arithmetic rules
+                Value rhs = evalValue(*stmt.expr, nullptr, &stmt);
+                Expr var(ExprKind::Variable);
+                var.text = stmt.variable;
+                Expr rhsVar(ExprKind::Variable);
+                rhsVar.text = "@__vt_rhs";
+                Expr bin(ExprKind::Binary);
+                bin.text = stmt.assignOp.substr(0, 1);
+                bin.left.reset(new Expr(ExprKind::Variable));
+                bin.left->text = stmt.variable;
+                bin.right.reset(new Expr(ExprKind::Variable));
+                bin.right->text = "@__vt_rhs";
+                s_.state.variables["@__vt_rhs"] = Variable{naturalType(rhs), rhs};
+                Value v;
+                try {
+                    v = evalValue(bin, &it->second.type, &stmt);
+                } catch (...) {
+                    s_.state.variables.erase("@__vt_rhs");
+                    throw;
+                }
+                s_.state.variables.erase("@__vt_rhs");
+                s_.state.variables[lower(stmt.variable)].value = v;
+            }
+            return false;
+        }
+        case StmtKind::If: {
+            bool c = evalCondition(*stmt.expr, &stmt);
+            if (c) frames_.push_back({&stmt.body[0], 1, 0, nullptr});
+            else if (stmt.body.size() > 1) frames_.push_back({&stmt.body[1], 1, 0, nullptr});
+            return false;
+        }
+        case StmtKind::While: {
+            if (evalCondition(*stmt.expr, &stmt)) frames_.push_back({&stmt.body[0], 1, 0, &stmt});
+            return false;
+        }
+        case StmtKind::Block:
+            if (!stmt.body.empty()) frames_.push_back({stmt.body.data(), stmt.body.size(), 0, nullptr});
+            return false;
+        case StmtKind::Break:
+        case StmtKind::Continue: {
+            while (!frames_.empty() && !frames_.back().loop) frames_.pop_back();
+            if (frames_.empty()) throw SqlError("Incorrect syntax near 'BREAK'.", err::Syntax, stmt.line);
+            if (stmt.kind == StmtKind::Break) frames_.pop_back();
+            else frames_.back().index = frames_.back().count; // re-test the loop condition
+            return false;
+        }
+        case StmtKind::Return:
+            frames_.clear();
+            return false;
+        case StmtKind::BeginTran:
+            if (s_.state.trancount == 0) execSql(s_.db, "BEGIN");
+            ++s_.state.trancount;
+            return false;
+        case StmtKind::Commit:
+            if (s_.state.trancount == 0)
+                throw SqlError("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 3902, stmt.line);
+            if (--s_.state.trancount == 0) {
+                try {
+                    execSql(s_.db, "COMMIT");
+                } catch (const SqliteError &e) {
+                    throw s_.mapError(e, &stmt);
+                }
+            }
+            return false;
+        case StmtKind::Rollback:
+            if (s_.state.trancount == 0)
+                throw SqlError("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", 3903, stmt.line);
+            s_.state.trancount = 0;
+            execSql(s_.db, "ROLLBACK");
+            s_.catalog->invalidateAll();
+            return false;
+        case StmtKind::Exec: return runExec(stmt);
+        case StmtKind::Print: {
+            Value v = evalValue(*stmt.expr, nullptr, &stmt);
+            TypeSpec text{BaseType::VarChar, -1, 0, 0};
+            Value t = convertValue(v, nullptr, text, s_.state.conv);
+            messages_.push_back(t.isNull() ? std::string() : t.asText());
+            return false;
+        }
+        case StmtKind::Empty: return false;
+        }
+        return false;
+    }
+
+    void requireNoTransaction(const std::string &what, const Stmt &stmt)
+    {
+        if (s_.state.trancount > 0)
+            throw SqlError(what + " statement not allowed within multi-statement transaction.", 226, stmt.line);
+    }
+
+    bool runSelect(const Stmt &stmt)
+    {
+        const Select &sel = *stmt.select;
+        const QuerySpec &first = sel.specs[0];
+        if (!first.into.empty()) {
+            if (sel.specs.size() > 1)
+                throw SqlError("The construct 'SELECT INTO with UNION' is not supported by the embedded engine.",
+                               err::NotSupported, stmt.line);
+            Translator tr(*s_.catalog, s_.state);
+            Translated t = tr.select(sel);
+            atomically(stmt, [&] {
+                SchemaEditor ed(*s_.catalog, s_.state);
+                ed.createTableFor(first.into, t.columns, stmt.line);
+                ResolvedTable r = s_.catalog->resolve(first.into, s_.state.database);
+                std::string cols;
+                for (const auto &c : t.columns) cols += (cols.empty() ? "" : ", ") + quoteIdent(c.info.name);
+                Translated ins = t;
+                ins.sql = "INSERT INTO " + quoteIdent(r.schema) + "." + quoteIdent(r.meta->name) + " (" + cols + ") " +
+                          t.sql;
+                SqliteStmt st(s_.db, ins.sql);
+                bindParams(st, ins);
+                st.step();
+                rowsAffected_ = sqlite3_changes64(s_.db);
+                s_.state.rowcount = rowsAffected_;
+            });
+            return false;
+        }
+        Translator tr(*s_.catalog, s_.state);
+        Translated t = tr.select(sel);
+        bool assigns = !t.assignTo.empty() && !t.assignTo[0].empty();
+        if (assigns) {
+            SqliteStmt st = prepare(t, &stmt);
+            int64_t n = 0;
+            try {
+                while (st.step()) {
+                    ++n;
+                    for (size_t i = 0; i < t.assignTo.size(); ++i) {
+                        auto it = s_.state.variables.find(lower(t.assignTo[i]));
+                        if (it == s_.state.variables.end())
+                            throw SqlError("Must declare the scalar variable \"" + t.assignTo[i] + "\".", 137, stmt.line);
+                        it->second.value = convertValue(st.column(static_cast<int>(i)), &t.columns[i].info.type,
+                                                        it->second.type, s_.state.conv);
+                    }
+                }
+            } catch (const SqliteError &e) {
+                throw s_.mapError(e, &stmt);
+            }
+            s_.state.rowcount = n;
+            return false;
+        }
+        cursor_ = prepare(t, &stmt);
+        setResult(t);
+        fetched_ = 0;
+        pending_ = false;
+        return true;
+    }
+
+    bool runChange(const Stmt &stmt)
+    {
+        Translator tr(*s_.catalog, s_.state);
+        Translated t;
+        if (stmt.kind == StmtKind::Insert) t = tr.insert(stmt);
+        else if (stmt.kind == StmtKind::Update) t = tr.update(stmt);
+        else t = tr.remove(stmt);
+        SqliteStmt st = prepare(t, &stmt);
+        bool row;
+        try {
+            row = st.step();
+        } catch (const SqliteError &e) {
+            throw s_.mapError(e, &stmt);
+        }
+        rowsAffected_ = sqlite3_changes64(s_.db);
+        s_.state.rowcount = rowsAffected_;
+        if (stmt.kind == StmtKind::Insert && rowsAffected_ > 0) {
+            if (auto r = s_.catalog->tryResolve(stmt.table, s_.state.database))
+                if (r->meta->identityColumn()) s_.state.identity = sqlite3_last_insert_rowid(s_.db);
+        }
+        if (t.columns.empty()) {
+            // no OUTPUT: finish the statement
+            try {
+                while (row) row = st.step();
+            } catch (const SqliteError &e) {
+                throw s_.mapError(e, &stmt);
+            }
+            return false;
+        }
+        cursor_ = std::move(st);
+        setResult(t);
+        outputStatement_ = true;
+        pending_ = row;
+        fetched_ = 0;
+        if (!row) cursor_.finalize();
+        return true;
+    }
+
+    bool runCreateDatabase(const Stmt &stmt)
+    {
+        requireNoTransaction("CREATE DATABASE", stmt);
+        std::string file = stmt.files.empty() ? std::string() : stmt.files[0].fileName;
+        std::string log = stmt.logFiles.empty() ? std::string() : stmt.logFiles[0].fileName;
+        if (stmt.forAttach && file.empty())
+            throw SqlError("CREATE DATABASE ... FOR ATTACH needs the data file: ON (FILENAME = '...').", 1813, stmt.line);
+        s_.catalog->createDatabase(stmt.database, file, log, stmt.forAttach);
+        return false;
+    }
+
+    bool runAlterDatabase(const Stmt &stmt)
+    {
+        std::string opt = upper(stmt.optionText);
+        auto has = [&](const char *w) { return opt.find(w) != std::string::npos; };
+        if (!s_.catalog->findDatabase(stmt.database) && !iequals(stmt.database, "master"))
+            throw SqlError("Database '" + stmt.database + "' does not exist. Make sure that the name is entered correctly.",
+                           err::DatabaseMissing, stmt.line);
+        if (has("OFFLINE")) {
+            if (iequals(stmt.database, s_.state.database))
+                throw SqlError("ALTER DATABASE failed because a lock could not be placed on database '" + stmt.database +
+                                   "'. Try again later.",
+                               5061, stmt.line);
+            s_.catalog->setDatabaseState(stmt.database, "OFFLINE");
+        } else if (has("ONLINE")) {
+            s_.catalog->setDatabaseState(stmt.database, "ONLINE");
+        } else if (has("SINGLE_USER") || has("MULTI_USER") || has("RESTRICTED_USER")) {
+            // One process owns an embedded instance's sessions: access modes have nothing to change.
+        } else if (has("MODIFY NAME")) {
+            throw SqlError("The construct 'ALTER DATABASE MODIFY NAME' is not supported by the embedded engine.",
+                           err::NotSupported, stmt.line);
+        } else if (has("SET")) {
+            // recovery models, compatibility levels and the like have no meaning here
+        } else {
+            throw SqlError("Incorrect syntax near '" + stmt.database + "'.", err::Syntax, stmt.line);
+        }
+        return false;
+    }
+
+    bool runSetOption(const Stmt &stmt)
+    {
+        std::string opt = stmt.option;
+        std::string val = upper(stmt.optionValue);
+        if (!stmt.optionValue.empty() && stmt.optionValue[0] == '@') {
+            auto it = s_.state.variables.find(lower(stmt.optionValue));
+            if (it == s_.state.variables.end())
+                throw SqlError("Must declare the scalar variable \"" + stmt.optionValue + "\".", 137, stmt.line);
+            val = upper(it->second.value.asText());
+        }
+        if (opt == "DATEFORMAT") {
+            auto f = parseDateFormat(val);
+            if (!f) throw SqlError("'" + stmt.optionValue + "' is not a valid date format.", 2741, stmt.line);
+            s_.state.conv.dateFormat = *f;
+            return false;
+        }
+        if (opt == "LANGUAGE") {
+            std::string l = lower(stmt.optionValue);
+            if (l == "us_english" || l == "english") s_.state.conv.dateFormat = DateFormat::mdy;
+            else if (l == "british" || l.find("portugu") != std::string::npos || l == "brazilian" || l == "français" ||
+                     l == "deutsch" || l == "español" || l == "italiano")
+                s_.state.conv.dateFormat = DateFormat::dmy;
+            else throw SqlError("'" + stmt.optionValue + "' is not an official language name.", 2739, stmt.line);
+            s_.state.language = stmt.optionValue;
+            return false;
+        }
+        if (opt == "NOCOUNT") {
+            s_.state.nocount = val == "ON";
+            return false;
+        }
+        if (opt == "IDENTITY_INSERT") {
+            ResolvedTable r = s_.catalog->resolve(stmt.table, s_.state.database);
+            if (!r.meta->identityColumn())
+                throw SqlError("Table '" + r.meta->name + "' does not have the identity property. Cannot perform SET operation.",
+                               8106, stmt.line);
+            s_.state.identityInsert = val == "ON" ? lower(r.schema + "." + r.meta->name) : std::string();
+            return false;
+        }
+        if (opt == "ROWCOUNT") {
+            if (val != "0")
+                throw SqlError("The construct 'SET ROWCOUNT' is not supported by the embedded engine.", err::NotSupported,
+                               stmt.line);
+            return false;
+        }
+        static const char *accepted[] = {"ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_WARNINGS", "ANSI_PADDING",
+                                         "ANSI_NULL_DFLT_ON", "ARITHABORT", "CONCAT_NULL_YIELDS_NULL",
+                                         "NUMERIC_ROUNDABORT", "XACT_ABORT", "DATEFIRST", "LOCK_TIMEOUT", "TEXTSIZE",
+                                         "STATISTICS", "TRANSACTION", "DEADLOCK_PRIORITY", "IMPLICIT_TRANSACTIONS",
+                                         "CURSOR_CLOSE_ON_COMMIT", "ANSI_DEFAULTS", "NOEXEC", "FMTONLY", "SHOWPLAN_ALL"};
+        for (const char *a : accepted)
+            if (opt == a) return false;
+        throw SqlError("'" + stmt.option + "' is not a recognized SET option.", 195, stmt.line);
+    }
+
+    std::string textArg(const ExecArg &a, const Stmt &stmt)
+    {
+        if (!a.value) return {};
+        Value v = evalValue(*a.value, nullptr, &stmt);
+        if (v.isNull()) return {};
+        TypeSpec text{BaseType::NVarChar, -1, 0, 0};
+        return convertValue(v, nullptr, text, s_.state.conv).asText();
+    }
+
+    const ExecArg *argNamed(const Stmt &stmt, const char *name, size_t position)
+    {
+        for (const auto &a : stmt.args)
+            if (iequals(a.name, name)) return &a;
+        if (position < stmt.args.size() && stmt.args[position].name.empty()) return &stmt.args[position];
+        return nullptr;
+    }
+
+    bool runExec(const Stmt &stmt)
+    {
+        if (stmt.expr) {
+            // EXEC ('dynamic sql'): the text runs as a batch of its own, nested here
+            Value v = evalValue(*stmt.expr, nullptr, &stmt);
+            TypeSpec text{BaseType::NVarChar, -1, 0, 0};
+            std::string sql = convertValue(v, nullptr, text, s_.state.conv).asText();
+            nested_.push_back(parseBatch(sql));
+            auto &list = nested_.back();
+            if (!list.empty()) frames_.push_back({list.data(), list.size(), 0, nullptr});
+            return false;
+        }
+        std::string proc = lower(stmt.procedure.object);
+        if (proc == "sp_detach_db") {
+            const ExecArg *a = argNamed(stmt, "@dbname", 0);
+            if (!a) throw SqlError("Procedure or function 'sp_detach_db' expects parameter '@dbname', which was not supplied.", 201, stmt.line);
+            std::string name = textArg(*a, stmt);
+            if (iequals(name, s_.state.database))
+                throw SqlError("Cannot detach the database '" + name + "' because it is currently in use.", 3703, stmt.line);
+            requireNoTransaction("sp_detach_db", stmt);
+            s_.catalog->detachDatabase(name);
+            return false;
+        }
+        if (proc == "sp_attach_db") {
+            const ExecArg *a = argNamed(stmt, "@dbname", 0);
+            const ExecArg *f = argNamed(stmt, "@filename1", 1);
+            if (!a || !f) throw SqlError("Procedure or function 'sp_attach_db' expects parameter '@filename1', which was not supplied.", 201, stmt.line);
+            requireNoTransaction("sp_attach_db", stmt);
+            s_.catalog->createDatabase(textArg(*a, stmt), textArg(*f, stmt), "", true);
+            return false;
+        }
+        if (proc == "sp_rename") {
+            const ExecArg *o = argNamed(stmt, "@objname", 0);
+            const ExecArg *n = argNamed(stmt, "@newname", 1);
+            const ExecArg *k = argNamed(stmt, "@objtype", 2);
+            if (!o || !n) throw SqlError("Procedure or function 'sp_rename' expects parameter '@newname', which was not supplied.", 201, stmt.line);
+            std::string obj = textArg(*o, stmt), nn = textArg(*n, stmt), kind = k ? textArg(*k, stmt) : std::string();
+            SchemaEditor ed(*s_.catalog, s_.state);
+            atomically(stmt, [&] { ed.rename(obj, nn, kind); });
+            messages_.push_back("Caution: Changing any part of an object name could break scripts and stored procedures.");
+            return false;
+        }
+        if (proc == "sp_executesql") {
+            if (stmt.args.empty()) throw SqlError("Procedure expects parameter '@statement', which was not supplied.", 201, stmt.line);
+            std::string sql = textArg(stmt.args[0], stmt);
+            // declare the parameters of the inner text from the values given after the definition list
+            for (size_t i = 2; i < stmt.args.size(); ++i) {
+                const ExecArg &a = stmt.args[i];
+                if (a.name.empty())
+                    throw SqlError("The construct 'sp_executesql with positional parameter values' is not supported by the embedded engine.",
+                                   err::NotSupported, stmt.line);
+                Value v = evalValue(*a.value, nullptr, &stmt);
+                s_.state.variables[lower(a.name)] = Variable{naturalType(v), v};
+            }
+            nested_.push_back(parseBatch(sql));
+            auto &list = nested_.back();
+            if (!list.empty()) frames_.push_back({list.data(), list.size(), 0, nullptr});
+            return false;
+        }
+        throw SqlError("Could not find stored procedure '" + stmt.procedure.object + "'.", 2812, stmt.line);
+    }
+
+    SessionImpl &s_;
+    std::string sql_;
+    Params params_;
+    std::vector<StmtPtr> stmts_;
+    std::vector<std::vector<StmtPtr>> nested_;
+    std::vector<Frame> frames_;
+    bool started_ = false;
+    bool dead_ = false;
+    SqliteStmt cursor_;
+    bool pending_ = false;
+    bool outputStatement_ = false;
+    int64_t fetched_ = 0;
+    const Stmt *current_ = nullptr;
+    std::vector<ColumnInfo> columns_;
+    int64_t rowsAffected_ = -1;
+    std::vector<std::string> messages_;
+};
+
+// ---- Session -----------------------------------------------------------------------------------
+
+Session::Session(std::shared_ptr<Instance> instance, const std::string &database)
+    : impl_(std::make_unique<SessionImpl>(std::move(instance), database))
+{
+}
+
+Session::~Session() = default;
+
+std::unique_ptr<Batch> Session::execute(std::string_view sql, const Params &params)
+{
+    if (impl_->active) impl_->active->cancel(); // a new batch ends the previous one, as a cancel would
+    auto b = std::make_unique<BatchImpl>(*impl_, std::string(sql), params);
+    impl_->active = b.get();
+    return b;
+}
+
+int64_t Session::exec(std::string_view sql, const Params &params)
+{
+    auto b = execute(sql, params);
+    std::vector<Value> row;
+    while (b->next())
+        while (b->fetch(row)) {}
+    return b->rowsAffected();
+}
+
+std::string Session::currentDatabase() const
+{
+    return impl_->state.database;
+}
+
+bool Session::inTransaction() const
+{
+    return impl_->state.trancount > 0;
+}
+
+Instance &Session::instance() const
+{
+    return *impl_->instance;
+}
+
+void Session::setClock(std::function<std::string()> now)
+{
+    impl_->clock = std::move(now);
+}
+
+} // namespace vantiro::engine
