@@ -221,15 +221,17 @@ private:
 
     void printCsv(eng::Batch &batch)
     {
-        if (resultSetsShown_++ > 0) std::cout << '\n';
         const auto &cols = batch.columns();
+        std::vector<eng::Value> row;
+        // The header waits for the first fetch, so a result set failing at once prints nothing.
+        bool more = batch.fetch(row);
+        if (resultSetsShown_++ > 0) std::cout << '\n';
         for (size_t i = 0; i < cols.size(); ++i) {
             if (i) std::cout << ',';
             std::cout << csvField(cols[i].name);
         }
         std::cout << '\n';
-        std::vector<eng::Value> row;
-        while (batch.fetch(row)) {
+        for (; more; more = batch.fetch(row)) {
             for (size_t i = 0; i < row.size(); ++i) {
                 if (i) std::cout << ',';
                 if (row[i].isNull()) continue;

@@ -121,8 +121,10 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("text left, numbers right")
             << "SELECT 5 AS numero, 'xy' AS t" << "numero t\n------ --\n     5 xy\n\n(1 rows affected)\n";
-        QTest::newRow("null shown")
-            << "SELECT NULL AS valor" << "valor\n-----\nNULL\n\n(1 rows affected)\n";
+        QTest::newRow("null shown in text column")
+            << "SELECT CAST(NULL AS varchar(10)) AS valor, 'a' AS b" << "valor b\n----- -\nNULL  a\n\n(1 rows affected)\n";
+        QTest::newRow("null shown in number column")
+            << "SELECT CAST(NULL AS int) AS valor" << "valor\n-----\n NULL\n\n(1 rows affected)\n";
         QTest::newRow("money aligned")
             << "CREATE TABLE P (v money); INSERT INTO P VALUES (12.5); INSERT INTO P VALUES (100); "
                "SELECT v FROM P ORDER BY v"
