@@ -1085,7 +1085,7 @@ private:
             return item;
         }
         item.expr = expr();
-        selectItemAlias(item);
+        if (item.expr->kind != ExprKind::Star) selectItemAlias(item);
         return item;
     }
 

@@ -369,7 +369,9 @@ private:
     // ---- evaluation helpers -------------------------------------------------------------------
     void bindParams(SqliteStmt &st, const Translated &t)
     {
-        for (size_t i = 0; i < t.params.size(); ++i) {
+        // Values the translator folded into the text leave their parameter unused: skip those past the end.
+        size_t used = static_cast<size_t>(sqlite3_bind_parameter_count(st.get()));
+        for (size_t i = 0; i < t.params.size() && i < used; ++i) {
             const std::string &n = t.params[i];
             Value v;
             auto it = s_.state.variables.find(lower(n));
