@@ -135,7 +135,7 @@ private:
     ObjectName objectName()
     {
         std::vector<std::string> parts;
-        parts.push_back(anyName());
+        parts.push_back(name());
         while (isOp(".")) {
             ++i_;
             if (isOp(".")) {
