@@ -9,8 +9,10 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace vantiro::engine {
 
@@ -824,19 +826,36 @@ int collate(void *, int n1, const void *a, int n2, const void *b)
 // such an amount, the sum is kept in units of 0.0001 so ten times 0.10 gives exactly 1.0.
 
 struct SumState {
-    int64_t count;      // non-NULL inputs
-    int64_t reals;      // REAL inputs
-    int64_t inexact;    // REAL inputs that are not amounts of whole 0.0001 units
-    __int128 ints;      // sum of the integer inputs
-    __int128 units;     // sum of the exact REAL inputs, in 0.0001 units
-    long double approx; // sum of all REAL inputs
+    int64_t count = 0;      // non-NULL inputs
+    int64_t reals = 0;      // REAL inputs
+    int64_t inexact = 0;    // REAL inputs that are not amounts of whole 0.0001 units
+    __int128 ints = 0;      // sum of the integer inputs
+    __int128 units = 0;     // sum of the exact REAL inputs, in 0.0001 units
+    long double approx = 0; // sum of all REAL inputs
 };
+
+static_assert(std::is_trivially_copyable_v<SumState>);
+
+// SQLite's aggregate memory is zeroed but only 8-byte aligned, too little for __int128 and
+// long double: the state is copied in and out rather than used in place.
+std::optional<SumState> loadState(sqlite3_context *ctx)
+{
+    const void *mem = sqlite3_aggregate_context(ctx, 0);
+    if (!mem)
+        return std::nullopt;
+    SumState s;
+    std::memcpy(&s, mem, sizeof s);
+    return s;
+}
 
 void accumulate(sqlite3_context *ctx, sqlite3_value *arg, int sign, const char *op)
 {
-    auto *s = static_cast<SumState *>(sqlite3_aggregate_context(ctx, sizeof(SumState)));
-    if (!s)
+    void *mem = sqlite3_aggregate_context(ctx, sizeof(SumState));
+    if (!mem)
         return sqlite3_result_error_nomem(ctx);
+    SumState state;
+    std::memcpy(&state, mem, sizeof state);
+    SumState *s = &state;
     Value v = argValue(arg);
     if (v.isNull())
         return;
@@ -851,19 +870,20 @@ void accumulate(sqlite3_context *ctx, sqlite3_value *arg, int sign, const char *
     s->count += sign;
     if (v.kind() == Value::Kind::Int) {
         s->ints += sign * static_cast<__int128>(v.asInt());
-        return;
+    } else {
+        const double d = v.asReal();
+        s->reals += sign;
+        s->approx += sign * static_cast<long double>(d);
+        int64_t u = 0;
+        if (toUnits(d, u))
+            s->units += sign * static_cast<__int128>(u);
+        else
+            s->inexact += sign;
     }
-    const double d = v.asReal();
-    s->reals += sign;
-    s->approx += sign * static_cast<long double>(d);
-    int64_t u = 0;
-    if (toUnits(d, u))
-        s->units += sign * static_cast<__int128>(u);
-    else
-        s->inexact += sign;
+    std::memcpy(mem, &state, sizeof state);
 }
 
-Value sumOf(const SumState *s)
+Value sumOf(const std::optional<SumState> &s)
 {
     if (!s || s->count == 0)
         return Value::null();
@@ -878,7 +898,7 @@ Value sumOf(const SumState *s)
 }
 
 // AVG of integers is an integer (cut toward zero), as in SQL Server.
-Value avgOf(const SumState *s)
+Value avgOf(const std::optional<SumState> &s)
 {
     if (!s || s->count == 0)
         return Value::null();
@@ -894,11 +914,11 @@ void sumInverse(sqlite3_context *ctx, int, sqlite3_value **argv) { accumulate(ct
 void avgStep(sqlite3_context *ctx, int, sqlite3_value **argv) { accumulate(ctx, argv[0], 1, "avg"); }
 void avgInverse(sqlite3_context *ctx, int, sqlite3_value **argv) { accumulate(ctx, argv[0], -1, "avg"); }
 
-template <Value (*Result)(const SumState *)>
+template <Value (*Result)(const std::optional<SumState> &)>
 void aggregateValue(sqlite3_context *ctx)
 {
     try {
-        setResult(ctx, Result(static_cast<SumState *>(sqlite3_aggregate_context(ctx, 0))));
+        setResult(ctx, Result(loadState(ctx)));
     } catch (const SqlError &e) {
         raise(ctx, e);
     }

@@ -300,6 +300,21 @@ private slots:
         QCOMPARE(running.column, (std::vector<Value>{num(1), num(3), num(6), num(10), num(15)}));
     }
 
+    void windowSumAfterLargeAmountLeaves()
+    {
+        // A big amount enters and leaves the frame; the cents left behind must still be exact,
+        // which a floating accumulator (even long double) gets wrong.
+        exec("CREATE TABLE big(id INTEGER, x REAL)");
+        exec("INSERT INTO big VALUES (1, 100000000000.0), (2, 0.1), (3, 0.2), (4, 0.3)");
+        const Outcome sums =
+            run("SELECT sum(x) OVER (ORDER BY id ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM big ORDER BY id");
+        QVERIFY2(sums.ok, sums.message.c_str());
+        QCOMPARE(sums.column, (std::vector<Value>{real(100000000000.0), real(100000000000.1), real(0.3), real(0.5)}));
+        const Outcome avgs =
+            run("SELECT avg(x) OVER (ORDER BY id ROWS BETWEEN 1 PRECEDING AND CURRENT ROW) FROM big ORDER BY id");
+        QCOMPARE(avgs.column, (std::vector<Value>{real(100000000000.0), real(50000000000.05), real(0.15), real(0.25)}));
+    }
+
     // ------------------------------------------------------------------ conversions and '+'
 
     void casts_data()
