@@ -89,8 +89,12 @@ class TestCrashRecovery : public QObject {
     {
         p.kill(); // SIGKILL
         QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         out += p.readAllStandardOutput();
+        // A writer that ended by itself stopped on an error before it could be killed.
+        QVERIFY2(p.exitStatus() == QProcess::CrashExit,
+                 qPrintable(QStringLiteral("writer exited with %1: %2")
+                                .arg(p.exitCode())
+                                .arg(QString::fromUtf8(p.readAllStandardError()))));
     }
 
     // Highest N of the "committed N" lines the writer printed before it died.
