@@ -116,8 +116,8 @@ void EmbeddedResult::detach()
     if (buffer_ || !batch_)
         return;
     // Read through this object while the batch is still live, then answer from memory.
-    auto buffer = BufferedResult::drain(*this, onSet_);
     const bool positioned = onSet_;
+    auto buffer = BufferedResult::drain(*this, positioned);
     release();
     buffer_ = std::move(buffer);
     if (positioned)

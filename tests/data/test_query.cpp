@@ -233,14 +233,15 @@ private slots:
 
     void datetimeIsLocalTime()
     {
-        const QDateTime utc(QDate(2026, 7, 1), QTime(12, 0, 0, 5), Qt::UTC);
+        // 7 ms: datetime keeps time in steps of 1/300 s, as SQL Server does.
+        const QDateTime utc(QDate(2026, 7, 1), QTime(12, 0, 0, 7), Qt::UTC);
         VT_TRY(test::exec(*c_, QStringLiteral("CREATE TABLE d (D datetime)")));
         VT_TRY(test::exec(*c_, QStringLiteral("INSERT INTO d VALUES (@d)"), {{QStringLiteral("d"), utc}}));
         QDateTime got;
         VT_TRY(got = test::scalar(*c_, QStringLiteral("SELECT D FROM d")).toDateTime());
         QCOMPARE(got.timeSpec(), Qt::LocalTime);
         QCOMPARE(got, utc.toLocalTime());
-        QCOMPARE(got.time().msec(), 5);
+        QCOMPARE(got.time().msec(), 7);
         QCOMPARE(test::scalar(*c_, QStringLiteral("SELECT CONVERT(varchar(30), D, 121) FROM d")).toString(),
                  utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
     }
@@ -397,7 +398,7 @@ private slots:
                                             << QString() << 515;
         QTest::newRow("error after the result set") << QStringLiteral("SELECT 1 AS a; SELECT * FROM Nada") << true
                                                     << QStringLiteral("Invalid object name 'Nada'.") << 208;
-        QTest::newRow("truncation") << QStringLiteral("INSERT INTO t (Nome) VALUES (REPLICATE('x', 41))") << false
+        QTest::newRow("truncation") << QStringLiteral("INSERT INTO t (Nome) VALUES ('%1')").arg(QString(41, QLatin1Char('x'))) << false
                                     << QStringLiteral("String or binary data would be truncated.") << 8152;
     }
 
