@@ -2206,7 +2206,8 @@ bool LikePattern::tokenMatches(const Token &t, char32_t c) const
     return false;
 }
 
-bool LikePattern::matchCodePoints(std::u32string_view v) const
+template <typename Char>
+bool LikePattern::matchChars(std::basic_string_view<Char> v) const
 {
     // Greedy match with backtracking to the last '%'.
     const size_t n = v.size(), m = tokens_.size();
@@ -2216,7 +2217,7 @@ bool LikePattern::matchCodePoints(std::u32string_view v) const
         if (t < m && tokens_[t].kind == Token::Many) {
             starT = t++;
             starI = i;
-        } else if (t < m && tokenMatches(tokens_[t], v[i])) {
+        } else if (t < m && tokenMatches(tokens_[t], static_cast<char32_t>(v[i]))) {
             ++t;
             ++i;
         } else if (starT != std::string::npos) {
@@ -2231,16 +2232,25 @@ bool LikePattern::matchCodePoints(std::u32string_view v) const
     return t == m;
 }
 
+// Trailing blanks of the value are not significant unless the pattern asks for them.
+template <typename Char>
+static bool matchIgnoringTrailingBlanks(std::basic_string_view<Char> v, const auto &match)
+{
+    if (match(v))
+        return true;
+    size_t end = v.size();
+    while (end > 0 && v[end - 1] == Char(' '))
+        --end;
+    return end != v.size() && match(v.substr(0, end));
+}
+
 bool LikePattern::matches(std::string_view value) const
 {
-    const std::u32string v = toCodePoints(value);
-    if (matchCodePoints(v))
-        return true;
-    // Trailing blanks of the value are not significant unless the pattern asks for them.
-    size_t end = v.size();
-    while (end > 0 && v[end - 1] == ' ')
-        --end;
-    return end != v.size() && matchCodePoints(std::u32string_view(v).substr(0, end));
+    if (isAscii(value)) // one byte per character: no decoding needed
+        return matchIgnoringTrailingBlanks(value, [this](std::string_view v) { return matchChars(v); });
+    const std::u32string cps = toCodePoints(value);
+    return matchIgnoringTrailingBlanks(std::u32string_view(cps),
+                                       [this](std::u32string_view v) { return matchChars(v); });
 }
 
 bool likeMatch(std::string_view value, std::string_view pattern, std::optional<char32_t> escape)

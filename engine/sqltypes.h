@@ -185,7 +185,8 @@ private:
         std::vector<std::pair<char32_t, char32_t>> ranges; // Set: single characters have first == second
     };
     bool tokenMatches(const Token &t, char32_t c) const;
-    bool matchCodePoints(std::u32string_view value) const;
+    template <typename Char>
+    bool matchChars(std::basic_string_view<Char> value) const; // bytes of ASCII text, or code points
     std::vector<Token> tokens_;
 };
 

@@ -798,6 +798,8 @@ void SqlTypesTest::like_data()
     row("escape itself", "a!b", "a!!b", true, "!");
     row("escape inside set", "a%", "a[!%]", true, "!");
     row("trailing blanks of value", "abc  ", "abc", true);
+    row("trailing blanks of accented value", "ação  ", "AÇÃO", true);
+    row("trailing blanks kept when asked", "ação  ", "ação _", true);
     row("trailing blanks of pattern", "abc", "abc ", false);
     row("blank in the middle", "a c", "a_c", true);
 }
