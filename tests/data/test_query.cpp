@@ -336,6 +336,37 @@ private slots:
         QCOMPARE(sum, 999LL * 1000 / 2);
     }
 
+    // An error the first batch meets while being moved to memory reaches its own reader, at
+    // the row where it happened, and not the batch that caused the move.
+    void errorOfAnInterruptedBatchStaysWithIt()
+    {
+        VT_TRY(test::exec(*c_, QStringLiteral(
+            "CREATE TABLE n (x int); INSERT INTO n VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
+        Query failing(c_.get());
+        failing.setSql(QStringLiteral(
+            "SELECT CAST(CASE WHEN v = 70 THEN 'x' ELSE CAST(v AS varchar(10)) END AS int) AS v "
+            "FROM (SELECT 10 * a.x + b.x AS v FROM n a CROSS JOIN n b) s"));
+        VT_TRY(failing.open());
+        QVERIFY(!failing.isBuffered());
+        QVERIFY(failing.value(0).toLongLong() != 70);
+
+        VT_TRY(QCOMPARE(test::scalar(*c_, QStringLiteral("SELECT COUNT(*) FROM n")).toLongLong(), 10));
+
+        int read = 1;
+        try {
+            while (failing.next()) {
+                QVERIFY(failing.value(0).toLongLong() != 70);
+                ++read;
+            }
+            QFAIL("the conversion error was lost");
+        } catch (const DbError &e) {
+            QCOMPARE(e.number(), 245);
+            QCOMPARE(failing.lastErrorNumber(), 245);
+        }
+        QVERIFY(read < 100);
+        QVERIFY(!failing.isOpen());
+    }
+
     void severalResultSets()
     {
         Query q(c_.get());
