@@ -341,7 +341,7 @@ CharKey keyOf(char32_t c)
 class KeyStream {
 public:
     explicit KeyStream(std::string_view s)
-        : p_(reinterpret_cast<const unsigned char *>(s.data())), end_(p_ + s.size()) {}
+        : p_(reinterpret_cast<const unsigned char *>(s.data())), end_(p_ + s.size()), ascii_(asciiWeights()) {}
 
     bool next(CollElem &out)
     {
@@ -355,19 +355,26 @@ private:
     bool load()
     {
         while (p_ < end_) {
-            const CharKey k = keyOf(decodeUtf8(p_, end_));
-            if (k.count == 0) {
-                if (k.elems[0].secondary == 0)
-                    continue; // ignorable
-                buf_[0] = {1, k.elems[0].secondary}; // a mark with nothing before it
+            if (*p_ < 0x80) {
+                buf_[0] = {ascii_[*p_++], 0};
                 count_ = 1;
             } else {
-                std::copy(k.elems.begin(), k.elems.begin() + k.count, buf_.begin());
-                count_ = k.count;
+                const char32_t c = decodeUtf8(p_, end_);
+                const CharKey &k = c < kKeyTableEnd ? tableKey(c) : (scratch_ = computeKey(c));
+                if (k.count == 0) {
+                    if (k.elems[0].secondary == 0)
+                        continue; // ignorable
+                    buf_[0] = {1, k.elems[0].secondary}; // a mark with nothing before it
+                    count_ = 1;
+                } else {
+                    buf_ = k.elems;
+                    count_ = k.count;
+                }
             }
             pos_ = 0;
-            // Combining marks that follow belong to this character.
-            while (p_ < end_) {
+            // Combining marks that follow belong to this character. Marks start at U+0300,
+            // whose UTF-8 lead byte is 0xCC: anything lower cannot be one.
+            while (p_ < end_ && *p_ >= 0xCC) {
                 const unsigned char *q = p_;
                 const char32_t m = decodeUtf8(q, end_);
                 if (m < 0x300)
@@ -385,7 +392,9 @@ private:
 
     const unsigned char *p_;
     const unsigned char *end_;
+    const std::array<uint32_t, 128> &ascii_;
     std::array<CollElem, 3> buf_{};
+    CharKey scratch_;
     uint8_t count_ = 0;
     uint8_t pos_ = 0;
 };
