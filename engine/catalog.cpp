@@ -110,10 +110,17 @@ std::string Catalog::databaseFor(const ast::ObjectName &name, const std::string 
 
 std::optional<DatabaseInfo> Catalog::findDatabase(std::string_view name) const
 {
-    SqliteStmt st(db_, "SELECT database_id, name, filename, log_filename, state FROM main.__vt_databases WHERE name = ?1");
+    auto &self = const_cast<Catalog &>(*this);
+    if (!self.findDatabaseQuery_.valid())
+        self.findDatabaseQuery_ = SqliteStmt(
+            db_, "SELECT database_id, name, filename, log_filename, state FROM main.__vt_databases WHERE name = ?1");
+    SqliteStmt &st = self.findDatabaseQuery_;
+    st.reset();
     st.bind(1, name);
-    if (!st.step()) return std::nullopt;
-    return DatabaseInfo{st.integer(0), st.text(1), st.text(2), st.text(3), st.text(4)};
+    std::optional<DatabaseInfo> out;
+    if (st.step()) out = DatabaseInfo{st.integer(0), st.text(1), st.text(2), st.text(3), st.text(4)};
+    st.reset();
+    return out;
 }
 
 std::vector<DatabaseInfo> Catalog::databases() const
@@ -128,6 +135,17 @@ std::string Catalog::schemaOf(std::string_view database)
 {
     if (iequals(database, "master")) return "main";
     if (iequals(database, "tempdb")) return "temp";
+    // Already attached: its name is its schema (taking a database off line detaches it first).
+    for (auto it = attachOrder_.begin(); it != attachOrder_.end(); ++it) {
+        if (iequals(*it, database)) {
+            if (std::next(it) != attachOrder_.end()) {
+                std::string s = *it;
+                attachOrder_.erase(it);
+                attachOrder_.push_back(s);
+            }
+            return attachOrder_.back();
+        }
+    }
     auto info = findDatabase(database);
     if (!info)
         throw SqlError("Database '" + std::string(database) +
@@ -147,6 +165,7 @@ std::string Catalog::schemaOf(std::string_view database)
     while (attachOrder_.size() >= 9) {
         bool released = false;
         for (auto i = attachOrder_.begin(); i != attachOrder_.end(); ++i) {
+            versionQueries_.erase(lower(*i));
             std::string sql = "DETACH DATABASE " + quoteIdent(*i);
             if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
                 cache_.erase(lower(*i));
@@ -235,6 +254,7 @@ void Catalog::releaseDatabase(const std::string &name)
     auto it = std::find_if(attachOrder_.begin(), attachOrder_.end(),
                            [&](const std::string &s) { return iequals(s, name); });
     if (it == attachOrder_.end()) return;
+    versionQueries_.erase(lower(*it));
     std::string sql = "DETACH DATABASE " + quoteIdent(*it);
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
@@ -356,14 +376,22 @@ std::shared_ptr<TableMeta> Catalog::loadTable(const std::string &schema, std::st
 std::shared_ptr<const TableMeta> Catalog::table(const std::string &schema, std::string_view name)
 {
     std::string key = lower(schema);
-    // Another connection may have changed the schema: compare SQLite's schema cookie.
-    SqliteStmt ver(db_, "PRAGMA " + quoteIdent(schema) + ".schema_version");
-    ver.step();
-    int64_t v = ver.integer(0);
-    auto sv = schemaVersion_.find(key);
-    if (sv == schemaVersion_.end() || sv->second != v) {
-        cache_.erase(key);
-        schemaVersion_[key] = v;
+    // Another connection may have changed the schema: compare SQLite's schema cookie, once a batch.
+    uint64_t &checked = versionCheckedAt_[key];
+    if (checked != epoch_) {
+        checked = epoch_;
+        auto q = versionQueries_.find(key);
+        if (q == versionQueries_.end())
+            q = versionQueries_.emplace(key, SqliteStmt(db_, "PRAGMA " + quoteIdent(schema) + ".schema_version")).first;
+        q->second.reset();
+        q->second.step();
+        int64_t v = q->second.integer(0);
+        q->second.reset();
+        auto sv = schemaVersion_.find(key);
+        if (sv == schemaVersion_.end() || sv->second != v) {
+            cache_.erase(key);
+            schemaVersion_[key] = v;
+        }
     }
     auto &tables = cache_[key];
     std::string lname = lower(name);

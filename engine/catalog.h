@@ -105,6 +105,8 @@ public:
     std::string objectName(const std::string &schema, int64_t id);
     void invalidate(const std::string &schema);
     void invalidateAll();
+    // Starts a new batch: schema changes made by other connections are looked for once per batch.
+    void newEpoch() { ++epoch_; }
 
     // Database name that a name's parts point at (database part, tempdb for #names, else current).
     static std::string databaseFor(const ast::ObjectName &name, const std::string &currentDb);
@@ -120,6 +122,10 @@ private:
     std::string masterFile_;
     std::map<std::string, std::map<std::string, std::shared_ptr<const TableMeta>>> cache_; // schema -> lower name
     std::map<std::string, int64_t> schemaVersion_;
+    std::map<std::string, uint64_t> versionCheckedAt_; // schema -> epoch of the last cookie check
+    uint64_t epoch_ = 1;
+    std::map<std::string, SqliteStmt> versionQueries_; // schema -> prepared PRAGMA schema_version
+    SqliteStmt findDatabaseQuery_;
     std::vector<std::string> attachOrder_; // least recently used first
 };
 

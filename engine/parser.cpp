@@ -40,7 +40,20 @@ const std::set<std::string> &reservedWords()
 
 class Parser {
 public:
-    Parser(std::string_view sql, std::vector<Token> tokens) : sql_(sql), t_(std::move(tokens)) {}
+    Parser(std::string_view sql, std::vector<Token> tokens) : sql_(sql), t_(std::move(tokens))
+    {
+        // Decide once per token whether it is a reserved word; the parser asks often.
+        reserved_.resize(t_.size());
+        const auto &words = reservedWords();
+        std::string key;
+        for (size_t i = 0; i < t_.size(); ++i) {
+            const Token &t = t_[i];
+            if (t.kind != TokenKind::Identifier || t.text.size() > 17) continue;
+            key.assign(t.text);
+            for (auto &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            reserved_[i] = words.count(key) > 0;
+        }
+    }
 
     std::vector<StmtPtr> parseAll()
     {
@@ -110,7 +123,7 @@ private:
     }
     bool isReserved(const Token &t) const
     {
-        return t.kind == TokenKind::Identifier && reservedWords().count(upper(t.text)) > 0;
+        return t.kind == TokenKind::Identifier && reserved_[static_cast<size_t>(&t - t_.data())];
     }
     bool isName(const Token &t) const
     {
@@ -1593,6 +1606,7 @@ private:
 
     std::string_view sql_;
     std::vector<Token> t_;
+    std::vector<bool> reserved_;
     size_t i_ = 0;
     int depth_ = 0;
 };

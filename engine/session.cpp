@@ -326,6 +326,7 @@ private:
         started_ = true;
         s_.state.variables.clear();
         s_.state.params = params_;
+        s_.catalog->newEpoch();
         stmts_ = parseBatch(sql_);
         if (!stmts_.empty()) frames_.push_back({stmts_.data(), stmts_.size(), 0, nullptr});
     }
@@ -727,10 +728,7 @@ private:
         }
         rowsAffected_ = sqlite3_changes64(s_.db);
         s_.state.rowcount = rowsAffected_;
-        if (stmt.kind == StmtKind::Insert && rowsAffected_ > 0) {
-            if (auto r = s_.catalog->tryResolve(stmt.table, s_.state.database))
-                if (r->meta->identityColumn()) s_.state.identity = sqlite3_last_insert_rowid(s_.db);
-        }
+        if (t.identityTarget && rowsAffected_ > 0) s_.state.identity = sqlite3_last_insert_rowid(s_.db);
         if (t.columns.empty()) {
             // no OUTPUT: finish the statement
             try {

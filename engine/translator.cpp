@@ -57,10 +57,11 @@ const TypeSpec kMoney = typeOf(BaseType::Money, 0, 19, 4);
 const TypeSpec kDateTime = typeOf(BaseType::DateTime);
 const TypeSpec kSysname = typeOf(BaseType::NVarChar, 128);
 
+// A character type of the given length; -1 (or anything past 8000) means MAX.
 TypeSpec varcharOf(int length, bool unicode = false)
 {
-    if (length <= 0) length = 1;
-    if (length > 8000) length = -1;
+    if (length == 0) length = 1;
+    if (length < 0 || length > 8000) length = -1;
     return typeOf(unicode ? BaseType::NVarChar : BaseType::VarChar, length);
 }
 
@@ -1569,6 +1570,7 @@ struct Translator::Impl {
         }
         sql += returning(s.output, r, true, out.columns);
         out.sql = sql;
+        out.identityTarget = t.identityColumn() != nullptr;
         return out;
     }
 

@@ -23,6 +23,7 @@ struct Translated {
     std::vector<OutputColumn> columns;  // result columns (SELECT, OUTPUT)
     std::vector<std::string> params;    // names bound as ?1, ?2, ... (variables with '@', parameters)
     std::vector<std::string> assignTo;  // SELECT @v = ...: one variable per column
+    bool identityTarget = false;        // INSERT into a table with an identity column
 };
 
 class Translator {
