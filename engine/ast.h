@@ -64,6 +64,7 @@ struct Expr {
     ExprPtr style;                    // CONVERT style
     std::unique_ptr<OverClause> over;
     int line = 0;
+    int slot = -1;                    // literal: index of its token in the batch (-1 elsewhere)
 
     explicit Expr(ExprKind k) : kind(k) {}
 };

@@ -314,11 +314,41 @@ void Catalog::setDatabaseState(const std::string &name, const std::string &state
 void Catalog::invalidate(const std::string &schema)
 {
     cache_.erase(lower(schema));
+    ++generation_;
 }
 
 void Catalog::invalidateAll()
 {
     cache_.clear();
+    ++generation_;
+}
+
+void Catalog::checkVersion(const std::string &schema)
+{
+    // Another connection may have changed the schema: compare SQLite's schema cookie, once a batch.
+    std::string key = lower(schema);
+    uint64_t &checked = versionCheckedAt_[key];
+    if (checked == epoch_) return;
+    checked = epoch_;
+    auto q = versionQueries_.find(key);
+    if (q == versionQueries_.end())
+        q = versionQueries_.emplace(key, SqliteStmt(db_, "PRAGMA " + quoteIdent(schema) + ".schema_version")).first;
+    q->second.reset();
+    q->second.step();
+    int64_t v = q->second.integer(0);
+    q->second.reset();
+    auto sv = schemaVersion_.find(key);
+    if (sv == schemaVersion_.end() || sv->second != v) {
+        cache_.erase(key);
+        schemaVersion_[key] = v;
+        ++generation_;
+    }
+}
+
+bool Catalog::unchangedSince(const std::vector<std::string> &databases, uint64_t generation)
+{
+    for (const auto &d : databases) checkVersion(schemaOf(d));
+    return generation_ == generation;
 }
 
 std::shared_ptr<TableMeta> Catalog::loadTable(const std::string &schema, std::string_view name)
@@ -376,23 +406,7 @@ std::shared_ptr<TableMeta> Catalog::loadTable(const std::string &schema, std::st
 std::shared_ptr<const TableMeta> Catalog::table(const std::string &schema, std::string_view name)
 {
     std::string key = lower(schema);
-    // Another connection may have changed the schema: compare SQLite's schema cookie, once a batch.
-    uint64_t &checked = versionCheckedAt_[key];
-    if (checked != epoch_) {
-        checked = epoch_;
-        auto q = versionQueries_.find(key);
-        if (q == versionQueries_.end())
-            q = versionQueries_.emplace(key, SqliteStmt(db_, "PRAGMA " + quoteIdent(schema) + ".schema_version")).first;
-        q->second.reset();
-        q->second.step();
-        int64_t v = q->second.integer(0);
-        q->second.reset();
-        auto sv = schemaVersion_.find(key);
-        if (sv == schemaVersion_.end() || sv->second != v) {
-            cache_.erase(key);
-            schemaVersion_[key] = v;
-        }
-    }
+    checkVersion(schema);
     auto &tables = cache_[key];
     std::string lname = lower(name);
     auto it = tables.find(lname);

@@ -107,6 +107,11 @@ public:
     void invalidateAll();
     // Starts a new batch: schema changes made by other connections are looked for once per batch.
     void newEpoch() { ++epoch_; }
+    // Grows whenever a table description may have changed (own DDL, or another connection's).
+    uint64_t generation() const { return generation_; }
+    // Attaches the databases if needed and looks for schema changes in them (once per batch);
+    // true when nothing changed since `generation`.
+    bool unchangedSince(const std::vector<std::string> &databases, uint64_t generation);
 
     // Database name that a name's parts point at (database part, tempdb for #names, else current).
     static std::string databaseFor(const ast::ObjectName &name, const std::string &currentDb);
@@ -124,6 +129,8 @@ private:
     std::map<std::string, int64_t> schemaVersion_;
     std::map<std::string, uint64_t> versionCheckedAt_; // schema -> epoch of the last cookie check
     uint64_t epoch_ = 1;
+    uint64_t generation_ = 1;
+    void checkVersion(const std::string &schema);
     std::map<std::string, SqliteStmt> versionQueries_; // schema -> prepared PRAGMA schema_version
     SqliteStmt findDatabaseQuery_;
     std::vector<std::string> attachOrder_; // least recently used first

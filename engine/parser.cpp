@@ -40,7 +40,7 @@ const std::set<std::string> &reservedWords()
 
 class Parser {
 public:
-    Parser(std::string_view sql, std::vector<Token> tokens) : sql_(sql), t_(std::move(tokens))
+    Parser(std::string_view sql, const std::vector<Token> &tokens) : sql_(sql), t_(tokens)
     {
         // Decide once per token whether it is a reserved word; the parser asks often.
         reserved_.resize(t_.size());
@@ -1384,6 +1384,7 @@ private:
     ExprPtr literal(ExprKind k)
     {
         auto e = make(k);
+        e->slot = static_cast<int>(i_);
         e->text = t_[i_++].text;
         return e;
     }
@@ -1605,7 +1606,7 @@ private:
     }
 
     std::string_view sql_;
-    std::vector<Token> t_;
+    const std::vector<Token> &t_;
     std::vector<bool> reserved_;
     size_t i_ = 0;
     int depth_ = 0;
@@ -1615,7 +1616,13 @@ private:
 
 std::vector<StmtPtr> parseBatch(std::string_view sql)
 {
-    Parser p(sql, tokenize(sql));
+    std::vector<Token> tokens = tokenize(sql);
+    return parseTokens(sql, tokens);
+}
+
+std::vector<StmtPtr> parseTokens(std::string_view sql, const std::vector<Token> &tokens)
+{
+    Parser p(sql, tokens);
     return p.parseAll();
 }
 

@@ -13,6 +13,10 @@ namespace vantiro::engine {
 // Throws SqlError ("Incorrect syntax near 'x'.", or a message naming an unsupported construct).
 std::vector<ast::StmtPtr> parseBatch(std::string_view sql);
 
+// The same for a batch already split into tokens (the last one End). Literal expressions remember
+// the index of their token in `slot`.
+std::vector<ast::StmtPtr> parseTokens(std::string_view sql, const std::vector<Token> &tokens);
+
 } // namespace vantiro::engine
 
 namespace vantiro::engine {

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <set>
+#include <unordered_map>
 
 namespace vantiro::engine {
 
@@ -111,6 +113,15 @@ std::string Instance::machineName() const
 // ---- the session -------------------------------------------------------------------------------
 
 class BatchImpl;
+
+// A single-statement batch translated once with its literals as parameters, kept to serve the same
+// statement with other literals (the application writes values into its SQL texts).
+struct Plan {
+    Translated t;
+    std::unique_ptr<Stmt> info;                                // kind, table and line, for messages
+    std::vector<std::pair<size_t, std::string>> fixedLiterals; // literals the translation depends on
+    uint64_t generation = 0;
+};
 
 class SessionImpl {
 public:
@@ -238,6 +249,45 @@ public:
     std::function<std::string()> clock;
     std::unique_ptr<Catalog> catalog;
     BatchImpl *active = nullptr;
+    std::unordered_map<std::string, std::shared_ptr<const Plan>> plans;
+
+    // The shape of a batch: its tokens, with each literal replaced by its kind (and, for numbers,
+    // the type it reads as), plus the session settings a translation depends on.
+    std::string planKey(const std::vector<Token> &tokens, std::vector<size_t> &literals) const
+    {
+        std::string key = state.database;
+        key += '\x1f';
+        key += static_cast<char>('0' + static_cast<int>(state.conv.dateFormat));
+        key += state.identityInsert;
+        for (size_t i = 0; i < tokens.size(); ++i) {
+            const Token &t = tokens[i];
+            key += '\x1e';
+            switch (t.kind) {
+            case TokenKind::Integer:
+            case TokenKind::Decimal:
+            case TokenKind::Float:
+            case TokenKind::Money:
+            case TokenKind::String:
+            case TokenKind::NString:
+            case TokenKind::Binary: {
+                literals.push_back(i);
+                key += static_cast<char>('a' + static_cast<int>(t.kind));
+                if (t.kind == TokenKind::Integer || t.kind == TokenKind::Decimal) {
+                    auto lv = literalValue(t.kind == TokenKind::Integer ? ExprKind::Integer : ExprKind::Decimal,
+                                           t.text, false);
+                    key += lv.second.text();
+                }
+                break;
+            }
+            case TokenKind::QuotedIdentifier:
+                key += '[';
+                key += t.text;
+                break;
+            default: key += t.text;
+            }
+        }
+        return key;
+    }
 };
 
 // ---- one batch ---------------------------------------------------------------------------------
@@ -258,6 +308,11 @@ public:
         closeCursor();
         try {
             if (!started_) start();
+            if (plan_ && !planRan_) {
+                planRan_ = true;
+                current_ = plan_->info.get();
+                if (runTranslated(*plan_->info, plan_->t)) return true;
+            }
             while (const Stmt *stmt = nextStatement()) {
                 if (run(*stmt)) return true;
             }
@@ -327,8 +382,62 @@ private:
         s_.state.variables.clear();
         s_.state.params = params_;
         s_.catalog->newEpoch();
-        stmts_ = parseBatch(sql_);
+        tokens_ = tokenize(sql_);
+        std::string key;
+        if (params_.empty()) {
+            key = s_.planKey(tokens_, literalTokens_);
+            auto it = s_.plans.find(key);
+            if (it != s_.plans.end()) {
+                const Plan &p = *it->second;
+                bool same = true;
+                for (const auto &f : p.fixedLiterals) same = same && tokens_[f.first].text == f.second;
+                if (same && s_.catalog->unchangedSince(p.t.databases, p.generation)) {
+                    plan_ = it->second;
+                    return;
+                }
+                s_.plans.erase(it);
+            }
+        }
+        stmts_ = parseTokens(sql_, tokens_);
+        if (!key.empty() && stmts_.size() == 1) recordKey_ = std::move(key);
         if (!stmts_.empty()) frames_.push_back({stmts_.data(), stmts_.size(), 0, nullptr});
+    }
+
+    // Keeps the translation of this batch's one statement for later batches of the same shape.
+    void keepPlan(const Stmt &stmt, const Translated &t)
+    {
+        if (recordKey_.empty() || !t.cacheable || &stmt != stmts_[0].get()) return;
+        auto p = std::make_shared<Plan>();
+        p->t = t;
+        p->info = std::make_unique<Stmt>(stmt.kind);
+        p->info->table = stmt.table;
+        p->info->line = stmt.line;
+        std::set<size_t> slotTokens;
+        for (const auto &sl : t.slots) slotTokens.insert(static_cast<size_t>(sl.token));
+        for (size_t i : literalTokens_)
+            if (!slotTokens.count(i)) p->fixedLiterals.emplace_back(i, tokens_[i].text);
+        p->generation = s_.catalog->generation();
+        if (s_.plans.size() >= 512) s_.plans.clear();
+        s_.plans[recordKey_] = std::move(p);
+        recordKey_.clear();
+    }
+
+    bool recordingFor(const Stmt &stmt) const { return !recordKey_.empty() && &stmt == stmts_[0].get(); }
+
+    // Translates a query or data change; for a batch that may be kept, with its literals as parameters.
+    template <typename F>
+    Translated translate(const Stmt &stmt, F &&how)
+    {
+        if (recordingFor(stmt)) {
+            Translator tr(*s_.catalog, s_.state);
+            tr.setRecording(true);
+            Translated t = how(tr);
+            bool assigns = !t.assignTo.empty() && !t.assignTo[0].empty();
+            if (t.cacheable && !assigns) return t;
+            recordKey_.clear();
+        }
+        Translator tr(*s_.catalog, s_.state);
+        return how(tr);
     }
 
     void finished()
@@ -375,6 +484,13 @@ private:
         for (size_t i = 0; i < t.params.size() && i < used; ++i) {
             const std::string &n = t.params[i];
             Value v;
+            if (!n.empty() && n[0] == '\x01') {
+                size_t token = std::stoul(n.substr(1));
+                for (const auto &sl : t.slots)
+                    if (static_cast<size_t>(sl.token) == token) v = sl.bindValue(tokens_[token].text, s_.state.conv);
+                st.bind(static_cast<int>(i + 1), v);
+                continue;
+            }
             auto it = s_.state.variables.find(lower(n));
             if (it != s_.state.variables.end()) {
                 v = it->second.value;
@@ -682,8 +798,7 @@ private:
             });
             return false;
         }
-        Translator tr(*s_.catalog, s_.state);
-        Translated t = tr.select(sel);
+        Translated t = translate(stmt, [&](Translator &tr) { return tr.select(sel); });
         bool assigns = !t.assignTo.empty() && !t.assignTo[0].empty();
         if (assigns) {
             SqliteStmt st = prepare(t, &stmt);
@@ -705,20 +820,33 @@ private:
             s_.state.rowcount = n;
             return false;
         }
-        cursor_ = prepare(t, &stmt);
-        setResult(t);
-        fetched_ = 0;
-        pending_ = false;
-        return true;
+        bool rows = runTranslated(stmt, t);
+        keepPlan(stmt, t);
+        return rows;
     }
 
     bool runChange(const Stmt &stmt)
     {
-        Translator tr(*s_.catalog, s_.state);
-        Translated t;
-        if (stmt.kind == StmtKind::Insert) t = tr.insert(stmt);
-        else if (stmt.kind == StmtKind::Update) t = tr.update(stmt);
-        else t = tr.remove(stmt);
+        Translated t = translate(stmt, [&](Translator &tr) {
+            if (stmt.kind == StmtKind::Insert) return tr.insert(stmt);
+            if (stmt.kind == StmtKind::Update) return tr.update(stmt);
+            return tr.remove(stmt);
+        });
+        bool rows = runTranslated(stmt, t);
+        keepPlan(stmt, t);
+        return rows;
+    }
+
+    // Runs a translated query or data change; true when it left a result set open.
+    bool runTranslated(const Stmt &stmt, const Translated &t)
+    {
+        if (stmt.kind == StmtKind::Select) {
+            cursor_ = prepare(t, &stmt);
+            setResult(t);
+            fetched_ = 0;
+            pending_ = false;
+            return true;
+        }
         SqliteStmt st = prepare(t, &stmt);
         bool row;
         try {
@@ -922,6 +1050,11 @@ private:
     SessionImpl &s_;
     std::string sql_;
     Params params_;
+    std::vector<Token> tokens_;
+    std::shared_ptr<const Plan> plan_;  // a kept translation that runs this batch
+    bool planRan_ = false;
+    std::string recordKey_;             // where to keep this batch's translation, if it can be kept
+    std::vector<size_t> literalTokens_;
     std::vector<StmtPtr> stmts_;
     std::vector<std::vector<StmtPtr>> nested_;
     std::vector<Frame> frames_;

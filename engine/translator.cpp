@@ -43,6 +43,70 @@ std::string sqlLiteral(const Value &v)
 }
 
 namespace {
+TypeSpec varcharOf(int length, bool unicode = false);
+}
+
+std::pair<Value, TypeSpec> literalValue(ExprKind kind, const std::string &text, bool national)
+{
+    switch (kind) {
+    case ExprKind::Integer: {
+        errno = 0;
+        long long v = std::strtoll(text.c_str(), nullptr, 10);
+        if (errno == ERANGE) return {Value::real(std::strtod(text.c_str(), nullptr)), TypeSpec{BaseType::Decimal, 0, 38, 0}};
+        bool big = v > 2147483647LL || v < -2147483648LL;
+        return {Value::integer(v), TypeSpec{big ? BaseType::BigInt : BaseType::Int, 0, 0, 0}};
+    }
+    case ExprKind::Decimal: {
+        size_t dot = text.find('.');
+        int digits = 0, scale = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (std::isdigit(static_cast<unsigned char>(text[i]))) {
+                ++digits;
+                if (dot != std::string::npos && i > dot) ++scale;
+            }
+        }
+        int prec = std::min(std::max(digits, scale), 38);
+        return {Value::real(std::strtod(text.c_str(), nullptr)),
+                TypeSpec{BaseType::Numeric, 0, std::max(prec, 1), std::min(scale, prec)}};
+    }
+    case ExprKind::Float: return {Value::real(std::strtod(text.c_str(), nullptr)), TypeSpec{BaseType::Float, 0, 0, 0}};
+    case ExprKind::Money: {
+        double d = std::strtod(text.c_str(), nullptr);
+        return {Value::real(std::round(d * 10000.0) / 10000.0), TypeSpec{BaseType::Money, 0, 19, 4}};
+    }
+    case ExprKind::String: {
+        int len = 0;
+        for (unsigned char c : text)
+            if ((c & 0xC0) != 0x80) ++len;
+        return {Value::text(text), varcharOf(len, national)};
+    }
+    case ExprKind::BinaryLit: {
+        std::vector<unsigned char> bytes;
+        std::string h = text;
+        if (h.size() % 2) h = "0" + h;
+        for (size_t i = 0; i + 1 < h.size(); i += 2)
+            bytes.push_back(static_cast<unsigned char>(std::stoi(h.substr(i, 2), nullptr, 16)));
+        int n = static_cast<int>(bytes.size());
+        return {Value::blob(std::move(bytes)), TypeSpec{BaseType::VarBinary, std::max(n, 1), 0, 0}};
+    }
+    default: break;
+    }
+    return {Value::null(), TypeSpec{BaseType::Int, 0, 0, 0}};
+}
+
+std::string slotName(int token)
+{
+    return "\x01" + std::to_string(token);
+}
+
+Value SlotSpec::bindValue(const std::string &tokenText, const ConvContext &ctx) const
+{
+    auto [v, t] = literalValue(kind, negated ? "-" + tokenText : tokenText, national);
+    if (!converted) return v;
+    return convertValue(v, &t, target, ctx, mode, style);
+}
+
+namespace {
 
 TypeSpec typeOf(BaseType b, int length = 0, int precision = 0, int scale = 0)
 {
@@ -58,7 +122,7 @@ const TypeSpec kDateTime = typeOf(BaseType::DateTime);
 const TypeSpec kSysname = typeOf(BaseType::NVarChar, 128);
 
 // A character type of the given length; -1 (or anything past 8000) means MAX.
-TypeSpec varcharOf(int length, bool unicode = false)
+TypeSpec varcharOf(int length, bool unicode)
 {
     if (length == 0) length = 1;
     if (length < 0 || length > 8000) length = -1;
@@ -84,6 +148,7 @@ struct TExpr {
     bool identity = false;
     long long seed = 1, increment = 1;
     bool nullable = true;
+    int slot = -1;                 // literal of the statement passed as a parameter (recording)
 };
 
 struct BoundColumn {
@@ -127,6 +192,10 @@ struct Translator::Impl {
     std::vector<std::string> params;
     int viewDepth = 0;
     int aliasCounter = 0;
+    bool recording = false;   // literals become parameters (see Translated::slots)
+    bool uncacheable = false; // a literal's value shaped the translation
+    std::map<int, SlotSpec> slots;
+    std::set<std::string> databases;
 
     Impl(Catalog &c, SessionState &s) : cat(c), st(s) {}
 
@@ -161,62 +230,26 @@ struct Translator::Impl {
 
     TExpr literal(const Expr &x)
     {
-        switch (x.kind) {
-        case ExprKind::Null: {
+        if (x.kind == ExprKind::Null) {
             TExpr e;
             e.sql = "NULL";
             e.constant = true;
             e.nullLiteral = true;
             return e;
         }
-        case ExprKind::Integer: {
-            errno = 0;
-            char *end = nullptr;
-            long long v = std::strtoll(x.text.c_str(), &end, 10);
-            if (errno == ERANGE) {
-                double d = std::strtod(x.text.c_str(), nullptr);
-                return constant(Value::real(d), typeOf(BaseType::Decimal, 0, 38, 0));
-            }
-            bool big = v > 2147483647LL || v < -2147483648LL;
-            return constant(Value::integer(v), big ? kBigInt : kInt);
+        auto [v, t] = literalValue(x.kind, x.text, x.nationalString);
+        TExpr e = constant(v, t);
+        if (recording && x.slot >= 0) {
+            // The literal travels as a parameter so the translation serves other values too.
+            e.slot = x.slot;
+            e.sql = param(slotName(x.slot));
+            SlotSpec &sp = slots[x.slot];
+            sp.token = x.slot;
+            sp.negated = !x.text.empty() && x.text[0] == '-';
+            sp.kind = x.kind;
+            sp.national = x.nationalString;
         }
-        case ExprKind::Decimal: {
-            size_t dot = x.text.find('.');
-            int digits = 0, scale = 0;
-            for (size_t i = 0; i < x.text.size(); ++i) {
-                if (std::isdigit(static_cast<unsigned char>(x.text[i]))) {
-                    ++digits;
-                    if (dot != std::string::npos && i > dot) ++scale;
-                }
-            }
-            int prec = std::max(digits, scale);
-            if (prec > 38) prec = 38;
-            return constant(Value::real(std::strtod(x.text.c_str(), nullptr)),
-                            typeOf(BaseType::Numeric, 0, std::max(prec, 1), std::min(scale, prec)));
-        }
-        case ExprKind::Float: return constant(Value::real(std::strtod(x.text.c_str(), nullptr)), kFloat);
-        case ExprKind::Money: {
-            double d = std::strtod(x.text.c_str(), nullptr);
-            return constant(Value::real(std::round(d * 10000.0) / 10000.0), kMoney);
-        }
-        case ExprKind::String: {
-            int len = 0;
-            for (unsigned char c : x.text)
-                if ((c & 0xC0) != 0x80) ++len;
-            return constant(Value::text(x.text), varcharOf(len, x.nationalString));
-        }
-        case ExprKind::BinaryLit: {
-            std::vector<unsigned char> bytes;
-            std::string h = x.text;
-            if (h.size() % 2) h = "0" + h;
-            for (size_t i = 0; i + 1 < h.size(); i += 2)
-                bytes.push_back(static_cast<unsigned char>(std::stoi(h.substr(i, 2), nullptr, 16)));
-            int n = static_cast<int>(bytes.size());
-            return constant(Value::blob(std::move(bytes)), typeOf(BaseType::VarBinary, std::max(n, 1)));
-        }
-        default: break;
-        }
-        fail("Incorrect syntax near '" + x.text + "'.", err::Syntax, x.line);
+        return e;
     }
 
     // Converts `e` to `target` for a comparison or a CAST: folded when the value is known.
@@ -231,6 +264,19 @@ struct Translator::Impl {
         if (e.constant) {
             Value v = convertValue(e.value, e.type ? &*e.type : nullptr, target, st.conv, mode, style);
             TExpr r = constant(v, target);
+            if (e.slot >= 0) {
+                // converted again when the statement runs with its own literal
+                SlotSpec &sp = slots[e.slot];
+                if (sp.converted && !(sp.target == target && sp.mode == mode && sp.style == style)) uncacheable = true;
+                if (!sp.converted) sp.source = e.type;
+                sp.converted = true;
+                sp.target = target;
+                sp.mode = mode;
+                sp.style = style;
+                sp.column = column;
+                r.slot = e.slot;
+                r.sql = e.sql;
+            }
             return r;
         }
         TExpr r;
@@ -299,6 +345,8 @@ struct Translator::Impl {
             }
             return;
         }
+        // numbers of any kind compare as numbers in SQLite as they are
+        if (isNumeric(*l.type) && isNumeric(*r.type)) return;
         TypeSpec d = dominantType(*l.type, *r.type);
         auto cd = d.category();
         if (cl != cd) l = convert(l, d);
@@ -338,7 +386,7 @@ struct Translator::Impl {
                 int len = (l.type->length < 0 || r.type->length < 0) ? -1 : l.type->length + r.type->length;
                 out.type = len < 0 ? varcharOf(-1, l.type->isUnicode() || r.type->isUnicode())
                                    : varcharOf(len, l.type->isUnicode() || r.type->isUnicode());
-                if (l.constant && r.constant && !l.value.isNull() && !r.value.isNull()) {
+                if (l.constant && r.constant && l.slot < 0 && r.slot < 0 && !l.value.isNull() && !r.value.isNull()) {
                     out = constant(Value::text(l.value.asText() + r.value.asText()), *out.type);
                 }
                 return out;
@@ -376,7 +424,7 @@ struct Translator::Impl {
         }
         std::string rs = r.sql;
         if (op == "/" || op == "%") {
-            bool safe = r.constant && !r.nullLiteral &&
+            bool safe = r.constant && !r.nullLiteral && r.slot < 0 &&
                         ((r.value.kind() == Value::Kind::Int && r.value.asInt() != 0) ||
                          (r.value.kind() == Value::Kind::Real && r.value.asReal() != 0.0));
             if (!safe) rs = "vt_divisor(" + r.sql + ")";
@@ -528,11 +576,13 @@ struct Translator::Impl {
             int style = -1;
             if (x.style) {
                 TExpr s = expr(*x.style, sc);
+                if (s.slot >= 0) uncacheable = true;
                 if (!s.constant || s.value.kind() != Value::Kind::Int)
                     fail("The style argument of CONVERT must be an integer constant.", err::NotSupported, x.line);
                 style = static_cast<int>(s.value.asInt());
             }
             if (x.tryCast) {
+                if (recording) uncacheable = true;
                 try {
                     if (a.constant) return convert(a, *x.castType, ConvMode::Cast, style);
                 } catch (const SqlError &) {
@@ -587,6 +637,7 @@ struct Translator::Impl {
 
     TExpr variable(const Expr &x)
     {
+        uncacheable = true;
         std::string n = lower(x.text);
         if (n.rfind("@@", 0) == 0) {
             if (n == "@@rowcount") return constant(Value::integer(st.rowcount), kInt);
@@ -874,7 +925,7 @@ struct Translator::Impl {
         if (f == "REPLACE") {
             arity(x, 3, 3);
             auto a = args(x, sc);
-            return call("vt_replace", a, varcharOf(8000 > 0 ? -1 : 0, a[0].type && a[0].type->isUnicode()));
+            return call("vt_replace", a, varcharOf(-1, a[0].type && a[0].type->isUnicode()));
         }
         if (f == "REPLICATE") {
             arity(x, 2, 2);
@@ -952,6 +1003,9 @@ struct Translator::Impl {
             e.type = typeOf(BaseType::UniqueIdentifier);
             return e;
         }
+        if (recording && (f == "SERVERPROPERTY" || f == "DB_NAME" || f == "DB_ID" || f == "OBJECT_ID" ||
+                          f == "OBJECT_NAME" || f == "OBJECTPROPERTY" || f == "SCOPE_IDENTITY" || f == "IDENT_CURRENT"))
+            uncacheable = true;
         if (f == "SERVERPROPERTY") {
             arity(x, 1, 1);
             TExpr a = expr(*x.args[0], sc);
@@ -1203,7 +1257,9 @@ struct Translator::Impl {
             bc.increment = c.increment;
             b.columns.push_back(std::move(bc));
         }
+        databases.insert(r.database);
         if (r.view) {
+            uncacheable = true;
             if (++viewDepth > 16) fail("Views or functions nest too deeply.", 217, t.line);
             auto stmts = parseBatch(r.meta->definition);
             if (stmts.size() != 1 || !stmts[0]->select)
@@ -1253,6 +1309,7 @@ struct Translator::Impl {
         std::string items;
         int n = 0;
         auto addItem = [&](const TExpr &e, const std::string &alias) {
+            if (e.constant) uncacheable = true; // its type (a text's length) comes from the literal
             OutputColumn o = outputOf(e, alias);
             std::string name = forceAliases || o.info.name.empty() ? "__c" + std::to_string(n + 1) : o.info.name;
             if (forceAliases && !o.info.name.empty()) name = "__c" + std::to_string(n + 1);
@@ -1299,7 +1356,9 @@ struct Translator::Impl {
             s += " ORDER BY ";
             for (size_t i = 0; i < orderBy->size(); ++i) {
                 const auto &o = (*orderBy)[i];
-                s += (i ? ", " : "") + expr(*o.expr, sc).sql + (o.descending ? " DESC" : "");
+                // a number names a column of the select list; it must stay a number
+                std::string term = o.expr->kind == ExprKind::Integer ? o.expr->text : expr(*o.expr, sc).sql;
+                s += (i ? ", " : "") + term + (o.descending ? " DESC" : "");
             }
             sc.selectAliases = nullptr;
         }
@@ -1410,6 +1469,7 @@ struct Translator::Impl {
         ResolvedTable r = cat.resolve(n, st.database);
         if (r.catalogView || r.view)
             fail("The construct 'changing data through a view' is not supported by the embedded engine.", err::NotSupported, line);
+        databases.insert(r.database);
         return r;
     }
 
@@ -1420,6 +1480,17 @@ struct Translator::Impl {
         return !st.identityInsert.empty() && st.identityInsert == lower(r.schema + "." + r.meta->name);
     }
 
+    static void clearSlots(Expr &e)
+    {
+        e.slot = -1;
+        if (e.left) clearSlots(*e.left);
+        if (e.right) clearSlots(*e.right);
+        if (e.extra) clearSlots(*e.extra);
+        if (e.style) clearSlots(*e.style);
+        for (auto &a : e.args)
+            if (a) clearSlots(*a);
+    }
+
     std::shared_ptr<Expr> defaultExprOf(const ColumnMeta &c)
     {
         if (c.defaultExpr) return c.defaultExpr;
@@ -1428,6 +1499,7 @@ struct Translator::Impl {
             stmts[0]->select->specs[0].items.size() != 1)
             fail("The default of column '" + c.name + "' cannot be read: " + c.defaultSql, err::General);
         auto e = std::shared_ptr<Expr>(std::move(stmts[0]->select->specs[0].items[0].expr));
+        clearSlots(*e); // its literals belong to the column, not to the statement
         const_cast<ColumnMeta &>(c).defaultExpr = e;
         return e;
     }
@@ -1730,41 +1802,49 @@ struct Translator::Impl {
 
 Translator::Translator(Catalog &catalog, SessionState &state) : catalog_(catalog), state_(state) {}
 
+Translated Translator::finish(Impl &impl, Translated t) const
+{
+    t.params = std::move(impl.params);
+    t.databases.assign(impl.databases.begin(), impl.databases.end());
+    if (recording_) {
+        t.cacheable = !impl.uncacheable;
+        for (auto &kv : impl.slots) t.slots.push_back(kv.second);
+    }
+    return t;
+}
+
 Translated Translator::select(const ast::Select &select)
 {
     Impl impl(catalog_, state_);
+    impl.recording = recording_;
     Scope sc;
     auto r = impl.selectSql(select, sc, false);
     Translated t;
     t.sql = std::move(r.sql);
     t.columns = std::move(r.columns);
     t.assignTo = std::move(r.assignTo);
-    t.params = std::move(impl.params);
-    return t;
+    return finish(impl, std::move(t));
 }
 
 Translated Translator::insert(const ast::Stmt &stmt)
 {
     Impl impl(catalog_, state_);
-    Translated t = impl.insert(stmt);
-    t.params = std::move(impl.params);
-    return t;
+    impl.recording = recording_;
+    return finish(impl, impl.insert(stmt));
 }
 
 Translated Translator::update(const ast::Stmt &stmt)
 {
     Impl impl(catalog_, state_);
-    Translated t = impl.update(stmt);
-    t.params = std::move(impl.params);
-    return t;
+    impl.recording = recording_;
+    return finish(impl, impl.update(stmt));
 }
 
 Translated Translator::remove(const ast::Stmt &stmt)
 {
     Impl impl(catalog_, state_);
-    Translated t = impl.remove(stmt);
-    t.params = std::move(impl.params);
-    return t;
+    impl.recording = recording_;
+    return finish(impl, impl.remove(stmt));
 }
 
 Translated Translator::value(const ast::Expr &expr)
@@ -1775,8 +1855,7 @@ Translated Translator::value(const ast::Expr &expr)
     Translated t;
     t.sql = "SELECT " + e.sql;
     t.columns.push_back(impl.outputOf(e, ""));
-    t.params = std::move(impl.params);
-    return t;
+    return finish(impl, std::move(t));
 }
 
 Translated Translator::condition(const ast::Expr &expr)
@@ -1786,8 +1865,7 @@ Translated Translator::condition(const ast::Expr &expr)
     TExpr e = impl.expr(expr, sc);
     Translated t;
     t.sql = "SELECT CASE WHEN " + e.sql + " THEN 1 ELSE 0 END";
-    t.params = std::move(impl.params);
-    return t;
+    return finish(impl, std::move(t));
 }
 
 Translated Translator::defaultValue(const ast::Expr &expr, const TypeSpec &target, const std::string &column)
@@ -1802,8 +1880,7 @@ Translated Translator::defaultValue(const ast::Expr &expr, const TypeSpec &targe
     Translated t;
     t.sql = v.sql;
     if (v.constant) t.columns.push_back(impl.outputOf(v, ""));
-    t.params = std::move(impl.params);
-    return t;
+    return finish(impl, std::move(t));
 }
 
 } // namespace vantiro::engine
