@@ -376,6 +376,46 @@ struct Translator::Impl {
         return out;
     }
 
+    // Precision and scale of decimal arithmetic, by SQL Server's rules (1.0 / 3 has scale 6).
+    static TypeSpec decimalResult(const std::string &op, const TypeSpec &a, const TypeSpec &b)
+    {
+        auto ps = [](const TypeSpec &t) -> std::pair<int, int> {
+            switch (t.base) {
+            case BaseType::Bit: return {1, 0};
+            case BaseType::TinyInt: return {3, 0};
+            case BaseType::SmallInt: return {5, 0};
+            case BaseType::Int: return {10, 0};
+            case BaseType::BigInt: return {19, 0};
+            case BaseType::Money: return {19, 4};
+            case BaseType::SmallMoney: return {10, 4};
+            default: return {t.precision > 0 ? t.precision : 18, t.scale};
+            }
+        };
+        auto [p1, s1] = ps(a);
+        auto [p2, s2] = ps(b);
+        int p, s;
+        if (op == "*") {
+            p = p1 + p2 + 1;
+            s = s1 + s2;
+        } else if (op == "/") {
+            s = std::max(6, s1 + p2 + 1);
+            p = p1 - s1 + s2 + s;
+        } else if (op == "%") {
+            s = std::max(s1, s2);
+            p = std::min(p1 - s1, p2 - s2) + s;
+        } else {
+            s = std::max(s1, s2);
+            p = std::max(p1 - s1, p2 - s2) + s + 1;
+        }
+        if (p > 38) {
+            int integral = p - s;
+            s = std::max(std::min(s, 6), 38 - integral);
+            if (s < 0) s = 0;
+            p = 38;
+        }
+        return typeOf(BaseType::Numeric, 0, p, s);
+    }
+
     TExpr arithmetic(const std::string &op, TExpr l, TExpr r)
     {
         TExpr out;
@@ -413,12 +453,12 @@ struct Translator::Impl {
             if (isString(*l.type)) l = convert(l, d);
             if (isString(*r.type)) r = convert(r, d);
             out.type = d;
+            if (d.base == BaseType::Decimal || d.base == BaseType::Numeric) out.type = decimalResult(op, *l.type, *r.type);
             if (d.category() == TypeCategory::Exact && (op == "+" || op == "-")) {
                 out.sql = op == "+" ? "vt_add(" + l.sql + ", " + r.sql + ")"
                                     : "vt_add(" + l.sql + ", -(" + r.sql + "))";
                 return out;
             }
-            if (op == "/" && d.category() == TypeCategory::Exact) out.type = kFloat.base == BaseType::Float ? d : d;
         } else {
             out.type = lk ? l.type : r.type;
         }

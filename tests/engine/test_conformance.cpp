@@ -322,6 +322,7 @@ private slots:
         row("date functions",
             "select datediff(day, '2026-12-13 23:59', '2026-12-14 00:01'), year(Data), month(Data), day(Data), datepart(hour, Data) from Vantiro where Ordem = 2",
             "1|2026|12|14|15");
+        row("decimal arithmetic scale", "select 1.0 / 3, 2.50 * 2, 10 / 4", "0.3333|5.0000|2");
         row("syntax error", "select * fromm Vantiro where", "!Incorrect syntax near 'fromm'.");
         row("unsupported construct", "select * from Vantiro cross apply Vantiro_Etiquetas", "!The construct 'CROSS APPLY' is not supported by the embedded engine.");
         row("comments and quotes", "select 'a--b' /* select 1 */, [Cliente] -- trailing\n from Vantiro where Ordem = 3", "a--b|ANA");
