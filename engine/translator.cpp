@@ -1749,8 +1749,16 @@ struct Translator::Impl {
         std::string sql = "UPDATE " + targetSql(r) + " AS " + quoteIdent(tgt) + " SET " + sets;
         std::string where = s.where ? expr(*s.where, sc).sql : std::string();
         if (!fromSql.empty()) {
+            if (joined) {
+                // SQLite hides rowid inside a joined FROM: carry it as a column of the target's row
+                std::string plain = r.from + " AS " + quoteIdent(targetAlias);
+                size_t at = fromSql.find(plain);
+                if (at != std::string::npos)
+                    fromSql.replace(at, plain.size(), "(SELECT rowid AS \"__vt_rowid\", * FROM " + r.from + ") AS " +
+                                                          quoteIdent(targetAlias));
+            }
             sql += " FROM " + fromSql;
-            std::string link = joined ? quoteIdent(tgt) + ".rowid = " + quoteIdent(targetAlias) + ".rowid" : "";
+            std::string link = joined ? quoteIdent(tgt) + ".rowid = " + quoteIdent(targetAlias) + ".\"__vt_rowid\"" : "";
             if (!link.empty() && !where.empty()) sql += " WHERE " + link + " AND " + where;
             else if (!link.empty()) sql += " WHERE " + link;
             else if (!where.empty()) sql += " WHERE " + where;

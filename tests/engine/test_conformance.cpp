@@ -322,6 +322,20 @@ private slots:
         row("date functions",
             "select datediff(day, '2026-12-13 23:59', '2026-12-14 00:01'), year(Data), month(Data), day(Data), datepart(hour, Data) from Vantiro where Ordem = 2",
             "1|2026|12|14|15");
+        row("update and delete through joins",
+            "update EL set Fone = FP.Descricao from Vantiro EL join Vantiro_FormasPagamento FP on FP.Ordem = EL.Ordem_FormaPagamento where EL.Ordem < 3\nGO\n"
+            "delete E from Vantiro_Etiquetas E join Vantiro V on V.Ordem = E.Ordem_Vantiro where V.Cliente = 'ANA'\nGO\n"
+            "select Ordem, Fone from Vantiro order by Ordem\nGO\nselect count(*) from Vantiro_Etiquetas",
+            "\n--\n\n--\n1|DINHEIRO\n2|2222\n3|3333\n--\n3");
+        row("recursive query and window functions",
+            "with n (i) as (select 1 union all select i + 1 from n where i < 5) select sum(i) from n\nGO\n"
+            "select Ordem, row_number() over (order by Etiqueta desc), sum(Valor) over (partition by Ordem_Vantiro) from Vantiro_Etiquetas order by Ordem",
+            "15\n--\n1|3|1247.0000\n2|4|1247.0000\n3|2|12.5000\n4|1|12.5000");
+        row("renames and column listing",
+            "exec sp_rename 'Vantiro.Fone', 'Telefone', 'COLUMN'\nGO\nexec sp_rename 'Vantiro_FormasPagamento', 'Formas'\nGO\n"
+            "select COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH from INFORMATION_SCHEMA.COLUMNS where TABLE_NAME = 'Vantiro' and ORDINAL_POSITION in (1, 4)\nGO\n"
+            "select count(*) from Formas",
+            "\n--\n\n--\nOrdem|int|NULL\nTelefone|varchar|25\n--\n2");
         row("decimal arithmetic scale", "select 1.0 / 3, 2.50 * 2, 10 / 4", "0.3333|5.0000|2");
         row("syntax error", "select * fromm Vantiro where", "!Incorrect syntax near 'fromm'.");
         row("unsupported construct", "select * from Vantiro cross apply Vantiro_Etiquetas", "!The construct 'CROSS APPLY' is not supported by the embedded engine.");
