@@ -1,0 +1,63 @@
+// The one way windows and routines show message boxes and ask questions. In production it shows
+// Qt dialogs; in tests it answers from a queue of scripted answers and records every text shown,
+// so a test can assert the exact message and caption.
+#pragma once
+
+#include "data/notifier.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace vantiro::ui {
+
+class DialogService : public data::Notifier {
+public:
+    enum class Kind { Plain, Error, Information, Confirmation, Question, TextInput, OpenFile };
+
+    struct Shown {
+        Kind kind;
+        QString caption;
+        QString text;
+    };
+
+    static DialogService &instance();
+
+    // data::Notifier
+    void plain(const QString &text) override;
+    void error(const QString &text) override;
+    void information(const QString &text) override;
+    void confirmation(const QString &text) override;
+
+    // Yes/No question with a question icon; true for Yes.
+    bool question(const QString &text, const QString &caption);
+    // Text input; nullopt when cancelled.
+    std::optional<QString> textInput(const QString &caption, const QString &label, const QString &initial = {});
+    // File choice; empty when cancelled.
+    QString openFile(const QString &caption, const QString &folder, const QString &filter);
+
+    // ---- testing -----------------------------------------------------------------------
+    // Scripted mode: nothing is shown; answers come from the queue (a question with no queued
+    // answer counts as No, a text input as cancelled), and every box is recorded.
+    void setScripted(bool on);
+    bool scripted() const { return scripted_; }
+    void queueAnswer(const QString &answer); // "Yes"/"No" for questions, the text for inputs, a path for files
+    const std::vector<Shown> &shown() const { return shown_; }
+    void clearShown() { shown_.clear(); }
+    void setParentWindow(QWidget *w) { parent_ = w; }
+
+private:
+    DialogService() = default;
+    void record(Kind kind, const QString &caption, const QString &text);
+    bool scripted_ = false;
+    std::deque<QString> answers_;
+    std::vector<Shown> shown_;
+    QWidget *parent_ = nullptr;
+};
+
+} // namespace vantiro::ui
