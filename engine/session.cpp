@@ -9,7 +9,11 @@
 #include "textutil.h"
 #include "translator.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <chrono>
 #include <cmath>
@@ -147,9 +151,57 @@ public:
 
     ~SessionImpl()
     {
+        for (auto &l : appLocks) ::close(l.second);
         catalog.reset();
         sqlite3_close_v2(db);
     }
+
+    // Application locks (sp_getapplock with @LockOwner = 'Session'): an exclusive lock on a file
+    // of the instance folder, so sessions of every process on this instance take turns.
+    void getAppLock(const std::string &resource, int timeoutMs)
+    {
+        std::string key = lower(resource);
+        if (appLocks.count(key)) return;
+        std::string file;
+        for (unsigned char c : key) {
+            if (std::isalnum(c)) {
+                file += static_cast<char>(c);
+            } else {
+                char buf[4];
+                std::snprintf(buf, sizeof buf, "%%%02X", c);
+                file += buf;
+            }
+        }
+        fs::path dir = instance->folder() / "locks";
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        std::string path = (dir / (file + ".lock")).string();
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) throw SqlError("Cannot take the application lock '" + resource + "'.", 1222);
+        auto start = std::chrono::steady_clock::now();
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            if (timeoutMs >= 0 && waited.count() >= timeoutMs) {
+                ::close(fd);
+                throw SqlError("The application lock request for resource '" + resource + "' timed out.", 1222);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        appLocks[key] = fd;
+    }
+
+    void releaseAppLock(const std::string &resource)
+    {
+        auto it = appLocks.find(lower(resource));
+        if (it == appLocks.end())
+            throw SqlError("Cannot release the application lock (Database Principal: 'public', Resource: '" + resource +
+                               "') because it is not currently held.",
+                           1223);
+        ::close(it->second);
+        appLocks.erase(it);
+    }
+
+    std::map<std::string, int> appLocks;
 
     void use(const std::string &name)
     {
@@ -1025,6 +1077,29 @@ private:
             SchemaEditor ed(*s_.catalog, s_.state);
             atomically(stmt, [&] { ed.rename(obj, nn, kind); });
             messages_.push_back("Caution: Changing any part of an object name could break scripts and stored procedures.");
+            return false;
+        }
+        if (proc == "sp_getapplock" || proc == "sp_releaseapplock") {
+            const ExecArg *r = argNamed(stmt, "@resource", 0);
+            if (!r) throw SqlError("Procedure or function '" + proc + "' expects parameter '@Resource', which was not supplied.", 201, stmt.line);
+            std::string resource = textArg(*r, stmt);
+            if (proc == "sp_releaseapplock") {
+                s_.releaseAppLock(resource);
+                return false;
+            }
+            const ExecArg *mode = argNamed(stmt, "@lockmode", 1);
+            const ExecArg *owner = argNamed(stmt, "@lockowner", 2);
+            const ExecArg *timeout = argNamed(stmt, "@locktimeout", 3);
+            std::string m = mode ? upper(textArg(*mode, stmt)) : std::string();
+            if (m != "EXCLUSIVE")
+                throw SqlError("The construct 'sp_getapplock with a lock mode other than Exclusive' is not supported by the embedded engine.",
+                               err::NotSupported, stmt.line);
+            if (!owner || upper(textArg(*owner, stmt)) != "SESSION")
+                throw SqlError("The construct 'sp_getapplock owned by a transaction' is not supported by the embedded engine.",
+                               err::NotSupported, stmt.line);
+            int ms = -1;
+            if (timeout) ms = static_cast<int>(evalValue(*timeout->value, nullptr, &stmt).asInt());
+            s_.getAppLock(resource, ms);
             return false;
         }
         if (proc == "sp_executesql") {
