@@ -4,6 +4,7 @@
 #include "data/bufferedresult.h"
 #include "data/connection.h"
 #include "data/dberror.h"
+#include "data/statementlog.h"
 
 namespace vantiro::data {
 
@@ -97,7 +98,9 @@ void Query::open()
     lastError_.clear();
     lastErrorNumber_ = 0;
     try {
-        auto result = session()->execute(sql_, params_);
+        auto s = session();
+        notifyStatement(sql_);
+        auto result = s->execute(sql_, params_);
         const bool hasSet = result->nextResultSet();
         if (hasSet && !BatchScanner::resultOnlyFromLastStatement(sql_)) {
             auto buffered = BufferedResult::drain(*result, true);
@@ -127,7 +130,9 @@ qint64 Query::execSql()
     lastError_.clear();
     lastErrorNumber_ = 0;
     try {
-        auto result = session()->execute(sql_, params_);
+        auto s = session();
+        notifyStatement(sql_);
+        auto result = s->execute(sql_, params_);
         QVariantList row;
         while (result->nextResultSet()) {
             while (result->fetch(row)) {
