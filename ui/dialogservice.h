@@ -54,6 +54,9 @@ public:
 private:
     DialogService() = default;
     void record(Kind kind, const QString &caption, const QString &text);
+    void showBox(Kind kind, const QString &text); // one OK button, the kind's icon and caption
+    std::optional<QString> takeAnswer();           // next scripted answer, nullopt when none
+    QWidget *parentWindow() const;
     bool scripted_ = false;
     std::deque<QString> answers_;
     std::vector<Shown> shown_;

@@ -1,0 +1,38 @@
+// The report data module: the report engine's components and the connection its layouts' data
+// queries run on. Created at start-up before the main window, whose connect sequence re-points
+// UniConnection1 at the server and login of Conexao and the database QN_Principal.
+#pragma once
+
+#include "data/connection.h"
+
+#include <QObject>
+
+namespace vantiro::app {
+
+class TDMRBuilder : public QObject {
+    Q_OBJECT
+public:
+    explicit TDMRBuilder(QObject *parent = nullptr);
+
+    // Never opened here: the connect sequence only sets its server, login and database.
+    data::Connection UniConnection1;
+};
+
+// The module of the running program; set by main before the main window is created.
+extern TDMRBuilder *DMRBuilder;
+
+} // namespace vantiro::app
+
+namespace vantiro::data {
+class TGerais;
+}
+
+namespace vantiro::app {
+
+// The statement that creates the report folder `folderName` under `parentId` unless it exists.
+QString Criar_Pasta_RB_Sql(const QString &parentId, const QString &folderName);
+
+// Creates the report folder through gerais.ExecuteQry on `con` (which reports and rethrows errors).
+void Criar_Pasta_RB(data::TGerais &gerais, data::Connection &con, const QString &parentId, const QString &folderName);
+
+} // namespace vantiro::app

@@ -1,0 +1,220 @@
+#include "app/frmprincipal.h"
+
+#include "app/dmrbuilder.h"
+#include "data/connectionsingleton.h"
+#include "data/inireader.h"
+#include "data/notifier.h"
+#include "data/query.h"
+#include "data/tablemanager.h"
+#include "ui/panelbutton.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSysInfo>
+#include <QTabWidget>
+
+#include <exception>
+
+namespace vantiro::app {
+
+using data::Conexao;
+
+TFrmPrincipal *FrmPrincipal = nullptr;
+
+namespace {
+
+const QString kBasePrincipal = QStringLiteral("QN_Principal");
+
+const QString kGarantirParametros = QStringLiteral(
+    " If not Exists (Select Ordem FROM    QN_Principal..Vantiro_Parametros_Gerais ) Insert Into "
+    "QN_Principal..Vantiro_Parametros_Gerais   (UltimaEtiqueta) Values (0)");
+
+const QString kLayoutsTicket = QStringLiteral(
+    " Select item_id, item_name From  QN_Principal..rb_folder, QN_Principal..rb_item  Where "
+    "rb_item.folder_id = rb_folder.folder_id  and rb_folder.folder_id > 0 and folder_name = 'App_Vantiro'");
+
+const QString kLerParametros = QStringLiteral("Select * From QN_Principal..Vantiro_Parametros_Gerais ");
+
+QString mensagem(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+TFrmPrincipal::TFrmPrincipal(TDMRBuilder &dmRBuilder, QWidget *parent) : QWidget(parent), DMRBuilder_(dmRBuilder)
+{
+    montarJanela();
+    // Key preview: the window sees every key pressed in any of its controls before they do.
+    qApp->installEventFilter(this);
+    FormCreate();
+}
+
+TFrmPrincipal::~TFrmPrincipal() = default;
+
+void TFrmPrincipal::FormCreate()
+{
+    Dt1->setDate(QDate::currentDate());
+    Dt2->setDate(QDate::currentDate());
+    PgCtrlAbas->setCurrentIndex(0);
+    Micro = QSysInfo::machineHostName().left(256);
+    ConectarBanco();
+}
+
+void TFrmPrincipal::ConectarBanco()
+{
+    try {
+        Conexao = data::TConnectionSingleton::GetInstance();
+        if (!Conexao->isConnected()) {
+            setIndicador(CorDesconectado); // the connection has already said why
+            return;
+        }
+        Gerais = std::make_unique<data::TGerais>(*Conexao);
+        if (!Gerais->Existe_Base(kBasePrincipal)) {
+            const QString pastaBase = data::TIniReaderSingleton::GetInstance().baseFolder();
+            Gerais->Cria_Banco(true, pastaBase, kBasePrincipal, QString(), Micro);
+        }
+        Conexao->selectDatabase(kBasePrincipal);
+
+        data::Connection &relatorios = DMRBuilder_.UniConnection1;
+        relatorios.setProviderName(Conexao->providerName());
+        relatorios.setServer(Conexao->server());
+        relatorios.setUserName(Conexao->userName());
+        relatorios.setPassword(Conexao->password());
+        relatorios.setDatabase(kBasePrincipal);
+
+        PosConexao();
+    } catch (const std::exception &e) {
+        setIndicador(CorDesconectado);
+        data::notifier().plain(QStringLiteral("Erro ao conectar: ") + mensagem(e));
+    }
+}
+
+void TFrmPrincipal::PosConexao()
+{
+    data::TTableManager tabelas(*Conexao);
+    // The report folders live in rb_folder, so the report tables come first; their stamp makes
+    // this a lookup once they exist.
+    tabelas.CreateReportBuildTable();
+    Criar_Pasta_RB(*Gerais, *Conexao, QStringLiteral("0"), QStringLiteral("App_Vantiro"));
+    Criar_Pasta_RB(*Gerais, *Conexao, QStringLiteral("0"), QStringLiteral("App_VantiroRel"));
+
+    setIndicador(CorConectado);
+
+    tabelas.CreateGeneralParametersTable();
+    tabelas.CreateValoresEncomendas();
+    tabelas.CreateFormasPagamento();
+    tabelas.CreateEntregas();
+
+    Gerais->ExecuteQry(*Conexao, kGarantirParametros);
+
+    PreencherTicketComprovante();
+}
+
+void TFrmPrincipal::PreencherTicketComprovante()
+{
+    QComboBox *lista = CBoxTicketComprovanteEntrega;
+    lista->clear();
+    lista->addItem(QString(), 0); // the empty entry: no layout chosen
+
+    data::Query qry(Conexao);
+    qry.setSql(kLayoutsTicket);
+    for (qry.open(); !qry.isEof(); qry.next())
+        lista->addItem(qry.value(QStringLiteral("item_name")).toString(), qry.value(QStringLiteral("item_id")).toInt());
+
+    qry.setSql(kLerParametros);
+    qry.open();
+    const QVariant ultima = qry.value(QStringLiteral("UltimaEtiqueta"));
+    EdtUltimaEtiqueta->setText(ultima.isNull() ? QString() : ultima.toString());
+    const QVariant ticket = qry.value(QStringLiteral("Ordem_Ticket_Comprovante"));
+    const int escolhido = ticket.isNull() ? 0 : ticket.toInt();
+    lista->setProperty("Tag", escolhido);
+    lista->setCurrentIndex(lista->findData(escolhido));
+}
+
+void TFrmPrincipal::setIndicador(const QColor &color)
+{
+    PnlConectarBase->setColor(color);
+}
+
+bool TFrmPrincipal::conectado() const
+{
+    return PnlConectarBase->color() == CorConectado;
+}
+
+void TFrmPrincipal::PnlConectarBaseClick()
+{
+    ConectarBanco();
+}
+
+bool TFrmPrincipal::FormKeyDown(int key, Qt::KeyboardModifiers shift)
+{
+    bool tratada = false;
+    if (key == Qt::Key_F3 && PgCtrlAbas->currentIndex() == 0) {
+        PnlRealizarEntregaClick();
+        tratada = true;
+    }
+    if (key == Qt::Key_R && shift.testFlag(Qt::ControlModifier)) {
+        AbrirGerenciadorRelatorios();
+        tratada = true;
+    }
+    return tratada;
+}
+
+void TFrmPrincipal::AbrirGerenciadorRelatorios()
+{
+    try {
+        if (!Conexao)
+            Conexao = data::TConnectionSingleton::GetInstance();
+        Conexao->setConnected(true);
+        Conexao->selectDatabase(kBasePrincipal);
+        data::TTableManager(*Conexao).CreateReportBuildTable();
+        emit reportExplorerRequested();
+    } catch (const std::exception &e) {
+        data::notifier().plain(mensagem(e));
+    }
+}
+
+void TFrmPrincipal::PnlRealizarEntregaClick()
+{
+    emit deliveryWindowRequested(0);
+}
+
+void TFrmPrincipal::Panel3Click()
+{
+    emit packageValuesRequested();
+}
+
+void TFrmPrincipal::Panel2Click()
+{
+    emit paymentMethodsRequested();
+}
+
+void TFrmPrincipal::Button1Click()
+{
+    emit consoleRequested();
+}
+
+bool TFrmPrincipal::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->window() == this) {
+        auto *tecla = static_cast<QKeyEvent *>(event);
+        if (FormKeyDown(tecla->key(), tecla->modifiers()))
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFrmPrincipal::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    QApplication::quit();
+}
+
+} // namespace vantiro::app

@@ -1,0 +1,36 @@
+// Vantiro: start-up. The report data module comes first, because creating the main window already
+// runs the connect sequence, which re-points the module's connection.
+//
+// Options:
+//   --quit-when-connected   end as soon as the main window has been shown after its first connect
+//                           sequence: exit status 0 when the indicator is green, 1 otherwise
+//                           (timing of start-up, scripted checks of an installation).
+#include "app/dmrbuilder.h"
+#include "app/frmprincipal.h"
+#include "data/notifier.h"
+#include "ui/dialogservice.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantiro"));
+    QApplication::setApplicationVersion(QStringLiteral("2.2.0.0"));
+    const bool quitWhenConnected = QApplication::arguments().contains(QStringLiteral("--quit-when-connected"));
+
+    vantiro::data::setNotifier(&vantiro::ui::DialogService::instance());
+
+    using namespace vantiro::app;
+    DMRBuilder = new TDMRBuilder;
+    FrmPrincipal = new TFrmPrincipal(*DMRBuilder);
+    vantiro::ui::DialogService::instance().setParentWindow(FrmPrincipal);
+    FrmPrincipal->show();
+
+    if (quitWhenConnected) {
+        const int status = FrmPrincipal->conectado() ? 0 : 1;
+        QTimer::singleShot(0, &application, [status] { QApplication::exit(status); });
+    }
+    return application.exec();
+}

@@ -1,0 +1,147 @@
+#include "ui/dialogservice.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace vantiro::ui {
+
+namespace {
+
+// Captions of the boxes that carry no caption of their own: the toolkit's titles for the kind,
+// in the language of the user interface.
+QString captionFor(DialogService::Kind kind)
+{
+    switch (kind) {
+    case DialogService::Kind::Error:
+        return QStringLiteral("Erro");
+    case DialogService::Kind::Information:
+        return QStringLiteral("Informação");
+    case DialogService::Kind::Confirmation:
+        return QStringLiteral("Confirmação");
+    default:
+        return QStringLiteral("Vantiro");
+    }
+}
+
+QMessageBox::Icon iconFor(DialogService::Kind kind)
+{
+    switch (kind) {
+    case DialogService::Kind::Error:
+        return QMessageBox::Critical;
+    case DialogService::Kind::Information:
+        return QMessageBox::Information;
+    case DialogService::Kind::Confirmation:
+        return QMessageBox::Question;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+} // namespace
+
+DialogService &DialogService::instance()
+{
+    static DialogService service;
+    return service;
+}
+
+void DialogService::record(Kind kind, const QString &caption, const QString &text)
+{
+    if (scripted_)
+        shown_.push_back({kind, caption, text});
+}
+
+QWidget *DialogService::parentWindow() const
+{
+    if (parent_)
+        return parent_;
+    return QApplication::activeWindow();
+}
+
+void DialogService::showBox(Kind kind, const QString &text)
+{
+    const QString caption = captionFor(kind);
+    record(kind, caption, text);
+    if (scripted_)
+        return;
+    QMessageBox box(iconFor(kind), caption, text, QMessageBox::Ok, parentWindow());
+    box.exec();
+}
+
+void DialogService::plain(const QString &text)
+{
+    showBox(Kind::Plain, text);
+}
+
+void DialogService::error(const QString &text)
+{
+    showBox(Kind::Error, text);
+}
+
+void DialogService::information(const QString &text)
+{
+    showBox(Kind::Information, text);
+}
+
+void DialogService::confirmation(const QString &text)
+{
+    showBox(Kind::Confirmation, text);
+}
+
+bool DialogService::question(const QString &text, const QString &caption)
+{
+    record(Kind::Question, caption, text);
+    if (scripted_) {
+        const std::optional<QString> answer = takeAnswer();
+        return answer && answer->compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parentWindow());
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> DialogService::textInput(const QString &caption, const QString &label, const QString &initial)
+{
+    record(Kind::TextInput, caption, label);
+    if (scripted_)
+        return takeAnswer();
+    bool ok = false;
+    const QString text = QInputDialog::getText(parentWindow(), caption, label, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+QString DialogService::openFile(const QString &caption, const QString &folder, const QString &filter)
+{
+    record(Kind::OpenFile, caption, folder);
+    if (scripted_)
+        return takeAnswer().value_or(QString());
+    return QFileDialog::getOpenFileName(parentWindow(), caption, folder, filter);
+}
+
+void DialogService::setScripted(bool on)
+{
+    // Switching the mode starts a new script: answers and records of the previous one are gone.
+    scripted_ = on;
+    answers_.clear();
+    shown_.clear();
+}
+
+void DialogService::queueAnswer(const QString &answer)
+{
+    answers_.push_back(answer);
+}
+
+std::optional<QString> DialogService::takeAnswer()
+{
+    if (answers_.empty())
+        return std::nullopt;
+    QString answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+} // namespace vantiro::ui
