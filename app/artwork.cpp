@@ -93,7 +93,7 @@ QPixmap entregas(QSize size)
     f.setPixelSize(int(h * 0.05));
     f.setBold(false);
     g.setFont(f);
-    g.drawText(carga.adjusted(0, carga.height() * 0.45, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
+    g.drawText(carga.adjusted(0, carga.height() * 0.56, 0, 0), Qt::AlignHCenter | Qt::AlignTop,
                QStringLiteral("entregas rápidas"));
 
     for (qreal cx : {carga.left() + carga.width() * 0.22, carga.right() + w * 0.09}) {
