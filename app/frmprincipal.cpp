@@ -1,6 +1,7 @@
 #include "app/frmprincipal.h"
 
 #include "app/dmrbuilder.h"
+#include "data/applock.h"
 #include "data/connectionsingleton.h"
 #include "data/inireader.h"
 #include "data/notifier.h"
@@ -29,6 +30,7 @@ TFrmPrincipal *FrmPrincipal = nullptr;
 namespace {
 
 const QString kBasePrincipal = QStringLiteral("QN_Principal");
+const QString kVezDeConectar = QStringLiteral("Vantiro.Conectar");
 
 const QString kGarantirParametros = QStringLiteral(
     " If not Exists (Select Ordem FROM    QN_Principal..Vantiro_Parametros_Gerais ) Insert Into "
@@ -74,6 +76,8 @@ void TFrmPrincipal::ConectarBanco()
             setIndicador(CorDesconectado); // the connection has already said why
             return;
         }
+        // Applications started together on a fresh database take turns on creating and provisioning it.
+        data::AppLock vez(*Conexao, kVezDeConectar);
         Gerais = std::make_unique<data::TGerais>(*Conexao);
         if (!Gerais->Existe_Base(kBasePrincipal)) {
             const QString pastaBase = data::TIniReaderSingleton::GetInstance().baseFolder();

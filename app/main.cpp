@@ -4,7 +4,8 @@
 // Options:
 //   --quit-when-connected   end as soon as the main window has been shown after its first connect
 //                           sequence: exit status 0 when the indicator is green, 1 otherwise
-//                           (timing of start-up, scripted checks of an installation).
+//                           (timing of start-up, scripted checks of an installation). It runs
+//                           unattended: message boxes are not shown but written to standard error.
 #include "app/dmrbuilder.h"
 #include "app/frmprincipal.h"
 #include "data/notifier.h"
@@ -12,6 +13,8 @@
 
 #include <QApplication>
 #include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
@@ -21,6 +24,7 @@ int main(int argc, char *argv[])
     const bool quitWhenConnected = QApplication::arguments().contains(QStringLiteral("--quit-when-connected"));
 
     vantiro::data::setNotifier(&vantiro::ui::DialogService::instance());
+    if (quitWhenConnected) vantiro::ui::DialogService::instance().setScripted(true);
 
     using namespace vantiro::app;
     DMRBuilder = new TDMRBuilder;
@@ -29,6 +33,8 @@ int main(int argc, char *argv[])
     FrmPrincipal->show();
 
     if (quitWhenConnected) {
+        for (const auto &box : vantiro::ui::DialogService::instance().shown())
+            std::fprintf(stderr, "%s\n", qPrintable(box.text));
         const int status = FrmPrincipal->conectado() ? 0 : 1;
         QTimer::singleShot(0, &application, [status] { QApplication::exit(status); });
     }

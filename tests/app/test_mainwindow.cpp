@@ -2,6 +2,7 @@
 // reconnecting, failures, the receipt layout choice and the window's keys and buttons.
 #include "mainwindowfixture.h"
 
+#include "data/applock.h"
 #include "ui/panelbutton.h"
 
 #include <QComboBox>
@@ -227,6 +228,7 @@ private slots:
         data::setStatementObserver({});
 
         QStringList expected = {
+            data::AppLock::takeStatement(QStringLiteral("Vantiro.Conectar"), 60000),
             QStringLiteral(" SELECT name FROM sys.databases Where name = 'QN_Principal'"),
             tableLookUp(QStringLiteral("QN_Atualizacoes_Tabelas")),
             columnLookUp(QStringLiteral("QN_Atualizacoes_Tabelas"), QStringLiteral("Tabela")),
@@ -238,7 +240,8 @@ private slots:
         };
         for (const QString &table : kApplicationTables)
             expected << presence(table) << stampQuery(table);
-        expected << kParameterRow << kReceiptLayouts << kReadParameters;
+        expected << kParameterRow << kReceiptLayouts << kReadParameters
+                 << data::AppLock::releaseStatement(QStringLiteral("Vantiro.Conectar"));
         QCOMPARE(sent, expected);
 
         QVERIFY(w.conectado());
