@@ -105,4 +105,14 @@ void TSchemaBuilder::UpdateTable(int PCodeFlag, const QString &PTableName)
     q.execSql();
 }
 
+void TSchemaBuilder::CreateIndex(const QString &PTableName, const QString &PIndexName, const QString &PColumns)
+{
+    // Only when missing: the same statement serves a new database and one that predates the index.
+    Query q(&FConnection);
+    q.setSql(QStringLiteral(" IF NOT EXISTS (SELECT * FROM sys.indexes WHERE name = ") + quotedLiteral(PIndexName) +
+             QStringLiteral(" AND object_id = OBJECT_ID(") + quotedLiteral(PTableName) + QStringLiteral(")) CREATE INDEX ") +
+             PIndexName + QStringLiteral(" ON ") + PTableName + QStringLiteral(" (") + PColumns + QLatin1Char(')'));
+    q.execSql();
+}
+
 } // namespace vantiro::data

@@ -17,6 +17,8 @@ public:
     void CreateTable(const QString &PTableName);
     void CreateField(const QString &PTableName, const QString &PField, const QString &PFieldType);
     void UpdateTable(int PCodeFlag, const QString &PTableName);
+    // Creates the index unless the table already has one of that name.
+    void CreateIndex(const QString &PTableName, const QString &PIndexName, const QString &PColumns);
 
     // "15/10/2022 16:12:00" read day first.
     static QDateTime stamp(const QString &text);

@@ -13,10 +13,16 @@ struct Column {
     const char *type; // sent as written, default clause included
 };
 
+struct Index {
+    const char *name;
+    const char *columns;
+};
+
 struct Definition {
     const char *table;
-    const char *stamp; // day first; raise it whenever the columns below change
+    const char *stamp; // day first; raise it whenever the columns or indexes below change
     std::initializer_list<Column> columns;
+    std::initializer_list<Index> indexes = {};
 };
 
 // Every application table starts with Ordem (made by CreateTable); the columns follow in order.
@@ -38,20 +44,27 @@ const Definition kFormasPagamento{
     {{"Descricao", "Varchar(30)"}, {"Inativo", "bit Default 0"}},
 };
 
+// The indexes keep the counter quick as deliveries pile up: the day listing (Data), the usage test
+// of a payment method, and below the label test and search (Etiqueta), a delivery's packages and
+// the usage test of a package type. Adding them raised these two stamps.
 const Definition kEntregas{
     "Vantiro",
-    "15/10/2022 16:12:00",
+    "13/12/2026 00:00:00",
     {{"Data", "DateTime Default GetDate()"},
      {"Cliente", "Varchar(40)"},
      {"Fone", "Varchar(25)"},
      {"Ordem_FormaPagamento", "Int"},
      {"Data_Hora_Recebimento", "DateTime"}},
+    {{"IX_Vantiro_Data", "Data"}, {"IX_Vantiro_Ordem_FormaPagamento", "Ordem_FormaPagamento"}},
 };
 
 const Definition kEtiquetas{
     "Vantiro_Etiquetas",
-    "12/10/2022 08:50:00",
+    "13/12/2026 00:00:00",
     {{"Ordem_Vantiro", "Int"}, {"Etiqueta", "Varchar(25)"}, {"Valor", "Money"}, {"Ordem_TipoEncomendas", "Int"}},
+    {{"IX_Vantiro_Etiquetas_Etiqueta", "Etiqueta"},
+     {"IX_Vantiro_Etiquetas_Ordem_Vantiro", "Ordem_Vantiro"},
+     {"IX_Vantiro_Etiquetas_Ordem_TipoEncomendas", "Ordem_TipoEncomendas"}},
 };
 
 // The report tables are one definition, keyed on the name of the first of them.
@@ -67,6 +80,8 @@ void apply(TSchemaBuilder &builder, const Definition &d)
     builder.CreateTable(table);
     for (const Column &c : d.columns)
         builder.CreateField(table, QString::fromUtf8(c.name), QString::fromUtf8(c.type));
+    for (const Index &i : d.indexes)
+        builder.CreateIndex(table, QString::fromUtf8(i.name), QString::fromUtf8(i.columns));
     builder.UpdateTable(code, table);
 }
 

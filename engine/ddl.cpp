@@ -619,6 +619,12 @@ void SchemaEditor::createIndex(const Stmt &s)
                            r.meta->name + "' and the index name '" + s.indexName + "'.",
                        1505, s.line);
     }
+    // A text column is often compared with a number (a label typed as digits): SQL Server reads the
+    // text as a number then. A shadow index on the column read as an integer lets such look-ups seek.
+    const ColumnMeta *first = r.meta->column(names[0]);
+    if (first && first->type.category() == TypeCategory::String)
+        execSql(cat_.db(), "CREATE INDEX " + quoteIdent(r.schema) + "." + quoteIdent(sqliteName + "$num") + " ON " +
+                               quoteIdent(r.meta->name) + " (CAST(" + quoteIdent(first->name) + " AS INTEGER) COLLATE BINARY)");
     SqliteStmt st(cat_.db(), "INSERT INTO " + quoteIdent(r.schema) +
                                  ".__vt_indexes(object_id, name, sqlite_name, is_unique, is_primary_key, constraint_id,"
                                  " columns) VALUES (?1, ?2, ?3, ?4, 0, 0, ?5)");
@@ -642,6 +648,7 @@ void SchemaEditor::dropIndex(const Stmt &s)
                        3701, s.line);
     }
     execSql(cat_.db(), "DROP INDEX " + quoteIdent(r->schema) + "." + quoteIdent(found->sqliteName));
+    execSql(cat_.db(), "DROP INDEX IF EXISTS " + quoteIdent(r->schema) + "." + quoteIdent(found->sqliteName + "$num"));
     SqliteStmt del(cat_.db(), "DELETE FROM " + quoteIdent(r->schema) + ".__vt_indexes WHERE object_id = ?1 AND name = ?2");
     del.bind(1, r->meta->id).bind(2, found->name);
     del.step();

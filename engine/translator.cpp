@@ -362,7 +362,8 @@ struct Translator::Impl {
         if (op == "=" && l.type && r.type && l.column && isString(*l.type) && r.constant &&
             r.type->category() == TypeCategory::Integer && !r.nullLiteral) {
             TExpr conv = convert(l, *r.type);
-            out.sql = "(CAST(" + l.sql + " AS INTEGER) = " + r.sql + " AND " + conv.sql + " = " + r.sql + ")";
+            // COLLATE BINARY lets SQLite use the numeric shadow index kept for indexed text columns
+            out.sql = "(CAST(" + l.sql + " AS INTEGER) COLLATE BINARY = " + r.sql + " AND " + conv.sql + " = " + r.sql + ")";
             return out;
         }
         if (op == "=" && l.type && r.type && r.column && isString(*r.type) && l.constant &&

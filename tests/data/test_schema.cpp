@@ -292,7 +292,10 @@ private slots:
                                "rb_folder.folder_idx", "rb_folder.parent_idx", "rb_folder.PK_rb_folder",
                                "rb_item.folder_item_name_idx", "rb_item.item_id_idx", "rb_item.PK_rb_item",
                                "rb_join.PK_rb_join", "rb_join.rb_table1_table2_idx", "rb_table.PK_rb_table",
-                               "rb_table.table_name_idx"}));
+                               "rb_table.table_name_idx", "Vantiro.IX_Vantiro_Data",
+                               "Vantiro.IX_Vantiro_Ordem_FormaPagamento", "Vantiro_Etiquetas.IX_Vantiro_Etiquetas_Etiqueta",
+                               "Vantiro_Etiquetas.IX_Vantiro_Etiquetas_Ordem_TipoEncomendas",
+                               "Vantiro_Etiquetas.IX_Vantiro_Etiquetas_Ordem_Vantiro"}));
 
         // defaults of the type texts
         VT_TRY(test::exec(*conn_, QStringLiteral("Insert Into Vantiro_Parametros_Gerais (Ordem_Ticket_Comprovante) Values (NULL); "

@@ -265,6 +265,11 @@ private slots:
         row("like wildcards", "select count(*) from Vantiro where Cliente like 'MARIA[_]1%' and Cliente like '_ARIA%' and Cliente not like 'MARIA'", "1");
         row("plus joins strings", "select 'A' + 'B' + Cliente from Vantiro where Ordem = 3", "ABANA");
         row("varchar compared with int", "select count(*) from Vantiro_Etiquetas where Etiqueta = 13", "1");
+        row("indexed label typed as a number",
+            "create index IX_E on Vantiro_Etiquetas (Etiqueta)\nGO\nselect Ordem from Vantiro_Etiquetas where Etiqueta = 0013\nGO\n"
+            "select Ordem from Vantiro_Etiquetas where Etiqueta = 12\nGO\nselect Ordem from Vantiro_Etiquetas where Etiqueta = '13'\nGO\n"
+            "drop index Vantiro_Etiquetas.IX_E\nGO\nselect Ordem from Vantiro_Etiquetas where Etiqueta = 500",
+            "\n--\n2\n--\n1\n--\n\n--\n\n--\n3");
         row("identity never reused",
             "delete from Vantiro where Ordem = 3\nGO\ninsert into Vantiro (Cliente) values ('X')\nGO\nselect max(Ordem) from Vantiro",
             "\n--\n\n--\n4");
