@@ -26,6 +26,10 @@ namespace vantiro::ui {
 class PanelButton;
 }
 
+namespace vantiro::deliveries {
+class TConsultaEntregas;
+}
+
 namespace vantiro::app {
 
 class TDMRBuilder;
@@ -108,7 +112,8 @@ public:
     ui::PanelButton *PnlRealizarEntrega = nullptr;
     ui::PanelButton *PnlConectarBase = nullptr;
 
-    // "Consultrar Entregas"
+    // "Consultrar Entregas": the tab's own class, and its controls
+    deliveries::TConsultaEntregas *ConsultaEntregas = nullptr;
     QFrame *Panel14 = nullptr;
     QLabel *Label7 = nullptr;
     QLineEdit *EdtPesqEtiqueta = nullptr;

@@ -1,24 +1,20 @@
 // The controls of the main window, at the positions, sizes, captions and colours of its layout.
 #include "app/artwork.h"
 #include "app/frmprincipal.h"
+#include "deliveries/consultaentregas.h"
 #include "ui/panelbutton.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QSplitter>
 #include <QTabWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace vantiro::app {
@@ -87,19 +83,6 @@ QLineEdit *numerico(QWidget *parent, const QString &name)
     // Digits only, typed or pasted.
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
     return e;
-}
-
-// An edit that turns what is typed into upper case.
-void maiusculas(QLineEdit *e)
-{
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = e->cursorPosition();
-            e->setText(upper);
-            e->setCursorPosition(pos);
-        }
-    });
 }
 
 QWidget *pagina(QTabWidget *tabs, const QString &name, const QString &caption)
@@ -197,120 +180,39 @@ void TFrmPrincipal::montarMovimentacao()
 
 void TFrmPrincipal::montarConsulta()
 {
+    // The tab's controls and their behaviour live in their own class; the window keeps pointers to them.
     auto *layout = new QVBoxLayout(TabSheet2);
     layout->setContentsMargins(0, 0, 0, 0);
-    Panel14 = painel(TabSheet2, QStringLiteral("Panel14"), QColor(64, 128, 128));
-    layout->addWidget(Panel14);
-    const QFont legenda = tahoma(11, true);
+    ConsultaEntregas = new deliveries::TConsultaEntregas([this] { return Gerais.get(); }, TabSheet2);
+    layout->addWidget(ConsultaEntregas);
+    deliveries::TConsultaEntregas &c = *ConsultaEntregas;
+    c.ImgListarEntregas->setPixmap(artwork::listar(36));
+    connect(&c, &deliveries::TConsultaEntregas::abrirEntrega, this, &TFrmPrincipal::deliveryWindowRequested);
 
-    auto *coluna = new QVBoxLayout(Panel14);
-    coluna->setContentsMargins(6, 0, 6, 6);
-    coluna->setSpacing(4);
-
-    // Filters, along the top.
-    auto *filtros = new QWidget(Panel14);
-    filtros->setFixedHeight(56);
-    coluna->addWidget(filtros);
-    Label7 = rotulo(filtros, QStringLiteral("Label7"), QStringLiteral("Por Etiqueta"), kBranco, legenda);
-    Label7->move(2, 8);
-    EdtPesqEtiqueta = criar<QLineEdit>(filtros, QStringLiteral("EdtPesqEtiqueta"));
-    EdtPesqEtiqueta->setGeometry(2, 24, 120, 23);
-    Label2 = rotulo(filtros, QStringLiteral("Label2"), QStringLiteral("Data Inicial"), kBranco, legenda);
-    Label2->move(134, 8);
-    Dt1 = criar<QDateEdit>(filtros, QStringLiteral("Dt1"));
-    Dt1->setGeometry(134, 24, 110, 23);
-    Label5 = rotulo(filtros, QStringLiteral("Label5"), QStringLiteral("Data Final"), kBranco, legenda);
-    Label5->move(256, 8);
-    Dt2 = criar<QDateEdit>(filtros, QStringLiteral("Dt2"));
-    Dt2->setGeometry(256, 24, 110, 23);
-    for (QDateEdit *d : {Dt1, Dt2}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    }
-    Label8 = rotulo(filtros, QStringLiteral("Label8"), QStringLiteral("Por Cliente"), kBranco, legenda);
-    Label8->move(378, 8);
-    EdtPesqCliente = criar<QLineEdit>(filtros, QStringLiteral("EdtPesqCliente"));
-    EdtPesqCliente->setGeometry(378, 24, 250, 23);
-    maiusculas(EdtPesqCliente);
-    CkBoxReceberNaEntrega = criar<QCheckBox>(filtros, QStringLiteral("CkBoxReceberNaEntrega"));
-    CkBoxReceberNaEntrega->setGeometry(642, 27, 16, 16);
-    Label9 = botao(filtros, QStringLiteral("Label9"), QStringLiteral("Receber na Rota"));
-    Label9->setBevel(PanelButton::Bevel::None);
-    Label9->setCursor(Qt::ArrowCursor);
-    Label9->setCaptionFont(kTahoma, 11, true, kBranco);
-    Label9->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Label9->setGeometry(662, 25, 110, 20);
-    ImgListarEntregas = botao(filtros, QStringLiteral("ImgListarEntregas"), QString());
-    ImgListarEntregas->setBevel(PanelButton::Bevel::None);
-    ImgListarEntregas->setPixmap(artwork::listar(36));
-    ImgListarEntregas->setGeometry(800, 10, 40, 40);
-
-    // The delivery list with its count and the receive panel, over the package grid.
-    Splitter1 = criar<QSplitter>(Panel14, QStringLiteral("Splitter1"));
-    Splitter1->setOrientation(Qt::Vertical);
-    coluna->addWidget(Splitter1, 1);
-
-    auto *areaLista = new QWidget(Splitter1);
-    auto *linhaLista = new QHBoxLayout(areaLista);
-    linhaLista->setContentsMargins(0, 0, 0, 0);
-    auto *colunaLista = new QVBoxLayout;
-    linhaLista->addLayout(colunaLista, 1);
-    DBGrid1 = criar<QTableView>(areaLista, QStringLiteral("DBGrid1"));
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    DBGrid1->verticalHeader()->hide();
-    colunaLista->addWidget(DBGrid1, 1);
-    auto *contagem = new QHBoxLayout;
-    Label6 = rotulo(areaLista, QStringLiteral("Label6"), QStringLiteral("Total"), kBranco, legenda);
-    LblTotalReg = rotulo(areaLista, QStringLiteral("LblTotalReg"), QStringLiteral("0"), kBranco, legenda);
-    PnlReceber = botao(areaLista, QStringLiteral("PnlReceber"), QStringLiteral("Receber"));
-    PnlReceber->setFixedSize(90, 24);
-    PnlReceber->setColor(QColor(0, 128, 192));
-    PnlReceber->setCaptionFont(kTahoma, 11, true, kBranco);
-    PnlReceber->hide();
-    PnlAbrirEntrega = botao(areaLista, QStringLiteral("PnlAbrirEntrega"), QStringLiteral("Abrir Entrega"));
-    PnlAbrirEntrega->setFixedSize(90, 24);
-    PnlAbrirEntrega->setColor(QColor(0, 128, 192));
-    PnlAbrirEntrega->setCaptionFont(kTahoma, 11, true, kBranco);
-    PnlAbrirEntrega->hide();
-    contagem->addWidget(Label6);
-    contagem->addWidget(LblTotalReg);
-    contagem->addSpacing(12);
-    contagem->addWidget(PnlReceber);
-    contagem->addWidget(PnlAbrirEntrega);
-    contagem->addStretch(1);
-    colunaLista->addLayout(contagem);
-
-    PnlRecebimento = painel(areaLista, QStringLiteral("PnlRecebimento"), QColor(64, 128, 128));
-    PnlRecebimento->setFixedWidth(210);
-    PnlRecebimento->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    auto *recebimento = new QVBoxLayout(PnlRecebimento);
-    recebimento->setContentsMargins(6, 6, 6, 6);
-    Label1 = rotulo(PnlRecebimento, QStringLiteral("Label1"), QStringLiteral("Forma Recebida"), kBranco, legenda);
-    recebimento->addWidget(Label1);
-    LBoxFormaRecebimento = criar<QListWidget>(PnlRecebimento, QStringLiteral("LBoxFormaRecebimento"));
-    LBoxFormaRecebimento->setProperty("Tag", -1);
-    LBoxFormaRecebimento->setStyleSheet(QStringLiteral("QListWidget::item { height: 23px; }"));
-    recebimento->addWidget(LBoxFormaRecebimento, 1);
-    auto *botoes = new QHBoxLayout;
-    Panel7 = botao(PnlRecebimento, QStringLiteral("Panel7"), QStringLiteral("Confirmar"));
-    Panel8 = botao(PnlRecebimento, QStringLiteral("Panel8"), QStringLiteral("Cancelar"));
-    for (PanelButton *b : {Panel7, Panel8}) {
-        b->setFixedHeight(28);
-        b->setColor(QColor(0, 128, 192));
-        b->setCaptionFont(kTahoma, 11, true, kBranco);
-        botoes->addWidget(b);
-    }
-    recebimento->addLayout(botoes);
-    linhaLista->addWidget(PnlRecebimento);
-    PnlRecebimento->hide();
-
-    DBGridEtiquetas = criar<QTableView>(Splitter1, QStringLiteral("DBGridEtiquetas"));
-    DBGridEtiquetas->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEtiquetas->verticalHeader()->hide();
-    Splitter1->setStretchFactor(0, 3);
-    Splitter1->setStretchFactor(1, 1);
+    Panel14 = c.Panel14;
+    Label7 = c.Label7;
+    EdtPesqEtiqueta = c.EdtPesqEtiqueta;
+    Label2 = c.Label2;
+    Dt1 = c.Dt1;
+    Label5 = c.Label5;
+    Dt2 = c.Dt2;
+    Label8 = c.Label8;
+    EdtPesqCliente = c.EdtPesqCliente;
+    CkBoxReceberNaEntrega = c.CkBoxReceberNaEntrega;
+    Label9 = c.Label9;
+    ImgListarEntregas = c.ImgListarEntregas;
+    Splitter1 = c.Splitter1;
+    DBGrid1 = c.DBGrid1;
+    Label6 = c.Label6;
+    LblTotalReg = c.LblTotalReg;
+    PnlReceber = c.PnlReceber;
+    PnlAbrirEntrega = c.PnlAbrirEntrega;
+    PnlRecebimento = c.PnlRecebimento;
+    Label1 = c.Label1;
+    LBoxFormaRecebimento = c.LBoxFormaRecebimento;
+    Panel7 = c.Panel7;
+    Panel8 = c.Panel8;
+    DBGridEtiquetas = c.DBGridEtiquetas;
 }
 
 void TFrmPrincipal::montarImpressao()
