@@ -590,6 +590,7 @@ struct Translator::Impl {
             return out;
         }
         case ExprKind::Exists: {
+            if (auto semi = existsAsIn(*x.select, sc)) return *semi;
             Scope inner;
             inner.parent = &sc;
             auto q = selectSql(*x.select, inner, false);
@@ -674,6 +675,76 @@ struct Translator::Impl {
         case ExprKind::DatePartFn: return datePart(x, sc);
         }
         fail("Incorrect syntax.", err::Syntax, x.line);
+    }
+
+    // EXISTS (SELECT ... FROM t WHERE outer.key = t.col AND <filter>) as
+    // outer.key IN (SELECT t.col FROM t WHERE <filter> AND t.col IS NOT NULL): SQLite runs the
+    // subquery once (seeking <filter> in its indexes) instead of once per outer row. Only when the
+    // outer side is a column that cannot be NULL, so the two forms agree under NOT as well.
+    std::optional<TExpr> existsAsIn(const Select &sel, Scope &sc)
+    {
+        if (sel.specs.size() != 1 || !sel.ctes.empty() || sel.offset) return std::nullopt;
+        const QuerySpec &q = sel.specs[0];
+        if (q.from.size() != 1 || q.from[0]->kind != TableSource::Kind::Named || !q.where || !q.groupBy.empty() ||
+            q.having || q.distinct || !q.into.empty())
+            return std::nullopt;
+        if (q.top && !(q.top->kind == ExprKind::Integer && q.top->text != "0")) return std::nullopt;
+        const TableSource &t = *q.from[0];
+        const std::string innerName = t.alias.empty() ? t.name.object : t.alias;
+        std::vector<const Expr *> conjuncts;
+        std::function<void(const Expr &)> split = [&](const Expr &e) {
+            if (e.kind == ExprKind::Binary && e.text == "AND") {
+                split(*e.left);
+                split(*e.right);
+            } else {
+                conjuncts.push_back(&e);
+            }
+        };
+        split(*q.where);
+        auto qualifiedBy = [](const Expr &e, const std::string &name) {
+            return e.kind == ExprKind::Column && e.parts.size() >= 2 && iequals(e.parts[e.parts.size() - 2], name);
+        };
+        const Expr *link = nullptr, *innerCol = nullptr, *outerCol = nullptr;
+        for (const Expr *c : conjuncts) {
+            if (c->kind != ExprKind::Binary || c->text != "=" || c->left->kind != ExprKind::Column ||
+                c->right->kind != ExprKind::Column)
+                continue;
+            const Expr *in = nullptr, *out = nullptr;
+            if (qualifiedBy(*c->left, innerName) && c->right->parts.size() >= 2 && !qualifiedBy(*c->right, innerName)) {
+                in = c->left.get();
+                out = c->right.get();
+            } else if (qualifiedBy(*c->right, innerName) && c->left->parts.size() >= 2 && !qualifiedBy(*c->left, innerName)) {
+                in = c->right.get();
+                out = c->left.get();
+            }
+            if (!in) continue;
+            if (link) return std::nullopt; // more than one link: leave it to SQLite
+            link = c;
+            innerCol = in;
+            outerCol = out;
+        }
+        if (!link) return std::nullopt;
+        TExpr outer;
+        try {
+            outer = column(*outerCol, sc);
+        } catch (const SqlError &) {
+            return std::nullopt;
+        }
+        if (outer.nullable) return std::nullopt;
+        Scope inner;
+        inner.parent = &sc;
+        std::string from = source(t, inner);
+        TExpr in = expr(*innerCol, inner);
+        if (outer.type && in.type && outer.type->category() != in.type->category()) return std::nullopt;
+        std::string where;
+        for (const Expr *c : conjuncts) {
+            if (c == link) continue;
+            where += expr(*c, inner).sql + " AND ";
+        }
+        TExpr r;
+        r.type = kBit;
+        r.sql = "(" + outer.sql + " IN (SELECT " + in.sql + " FROM " + from + " WHERE " + where + in.sql + " IS NOT NULL))";
+        return r;
     }
 
     TExpr variable(const Expr &x)
@@ -1185,8 +1256,9 @@ struct Translator::Impl {
         auto a = args(x, sc);
         if (x.text == "DATEADD") {
             if (a.size() != 2) fail("The dateadd function requires 3 argument(s).", 174, x.line);
-            std::optional<TypeSpec> t = a[1].type && a[1].type->category() == TypeCategory::DateTime ? *a[1].type : kDateTime;
-            return call("vt_dateadd", {p, a[0], a[1]}, t);
+            // a text date is read as datetime first, as SQL Server does: the result is a datetime
+            if (!a[1].type || a[1].type->category() != TypeCategory::DateTime) a[1] = convert(a[1], kDateTime);
+            return call("vt_dateadd", {p, a[0], a[1]}, *a[1].type);
         }
         if (x.text == "DATEDIFF" || x.text == "DATEDIFF_BIG") {
             if (a.size() != 2) fail("The datediff function requires 3 argument(s).", 174, x.line);

@@ -191,6 +191,12 @@ private slots:
         };
         listing("list by label", " and Exists(  Select Top 1 E.Ordem  From QN_Principal..Vantiro_Etiquetas E  Where EL.Ordem = E.Ordem_Vantiro  and E.Etiqueta = '0013') Order by EL.Data Desc",
                 "\n--\n1|2026-12-14 09:00:00.000|JOSÉ D'ÁVILA|1111|DINHEIRO|2026-12-14 09:00:00.000");
+        row("exists and not exists by label, with a package of no delivery",
+            "insert into Vantiro_Etiquetas (Etiqueta) values ('12')\nGO\n"
+            "select count(*) from Vantiro EL where exists (select top 1 E.Ordem from Vantiro_Etiquetas E where EL.Ordem = E.Ordem_Vantiro and E.Etiqueta = '12')\nGO\n"
+            "select count(*) from Vantiro EL where not exists (select top 1 E.Ordem from Vantiro_Etiquetas E where E.Ordem_Vantiro = EL.Ordem and E.Etiqueta = '12')\nGO\n"
+            "select count(*) from Vantiro_Etiquetas E where not exists (select 1 from Vantiro V where V.Ordem = E.Ordem_Vantiro)",
+            "\n--\n1\n--\n2\n--\n1");
         listing("list by label compares texts", " and Exists(  Select Top 1 E.Ordem  From QN_Principal..Vantiro_Etiquetas E  Where EL.Ordem = E.Ordem_Vantiro  and E.Etiqueta = '13') Order by EL.Data Desc", "\n--\n");
         listing("list one day", " and Data >= '14/12/2026' and Data < '15/12/2026' Order by EL.Data Desc",
                 "\n--\n2|2026-12-14 15:45:10.250|MARIA_100%|2222|Receber na Rota|NULL\n1|2026-12-14 09:00:00.000|JOSÉ D'ÁVILA|1111|DINHEIRO|2026-12-14 09:00:00.000");
@@ -327,6 +333,9 @@ private slots:
         row("date functions",
             "select datediff(day, '2026-12-13 23:59', '2026-12-14 00:01'), year(Data), month(Data), day(Data), datepart(hour, Data) from Vantiro where Ordem = 2",
             "1|2026|12|14|15");
+        row("date arithmetic on texts gives datetimes",
+            "select dateadd(minute, 90, dateadd(day, 2, '2026-12-14')), dateadd(day, 1, Data) from Vantiro where Ordem = 2",
+            "2026-12-16 01:30:00.000|2026-12-15 15:45:10.250");
         row("update and delete through joins",
             "update EL set Fone = FP.Descricao from Vantiro EL join Vantiro_FormasPagamento FP on FP.Ordem = EL.Ordem_FormaPagamento where EL.Ordem < 3\nGO\n"
             "delete E from Vantiro_Etiquetas E join Vantiro V on V.Ordem = E.Ordem_Vantiro where V.Cliente = 'ANA'\nGO\n"
