@@ -586,6 +586,24 @@ private slots:
         QVERIFY(w->DBGrid1->isEnabled());
     }
 
+    void aFailedListingLeavesTheListClosed()
+    {
+        VT_TRY(entrega(at(0, QTime(9, 0)), QStringLiteral("ROTA"), -1, {QStringLiteral("5")}));
+        list();
+        QCOMPARE(listed(), QStringList{QStringLiteral("ROTA")});
+        VT_TRY(f->exec(QStringLiteral("Exec sp_rename 'Vantiro', 'Vantiro_Antigo'")));
+
+        list();
+        const QStringList boxes = f->takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith(QStringLiteral("error: ")) && boxes[0].contains(QStringLiteral("Vantiro")),
+                 qPrintable(boxes[0]));
+        QCOMPARE(w->DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(w->DBGridEtiquetas->model()->rowCount(), 0);
+        QCOMPARE(w->LblTotalReg->text(), QStringLiteral("0"));
+        QVERIFY(!w->PnlReceber->isVisible());
+    }
+
     void doubleClickOpensTheDelivery()
     {
         QSignalSpy opened(w, &TFrmPrincipal::deliveryWindowRequested);
