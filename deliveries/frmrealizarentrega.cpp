@@ -155,10 +155,11 @@ TFrmRealizarEntrega *TFrmRealizarEntrega::abrir(QWidget *owner, int tag)
     if (!w->isVisible()) {
         w->centralizar();
         w->show(); // the show step runs on the way from hidden to shown
-    } else if (tag != 0) {
-        w->acao([w] { w->FormShow(); });
+    } else {
+        if (tag != 0)
+            w->acao([w] { w->FormShow(); });
+        w->raise();
     }
-    w->raise();
     w->activateWindow();
     return w;
 }
