@@ -349,13 +349,16 @@ private slots:
         const Registro &r = registro();
         TFrmCadastro *w = nullptr;
         VT_TRY(w = abrir(r));
+        QVERIFY(QTest::qWaitForWindowActive(w));
         QTest::keyClick(w->EdtDescricao, Qt::Key_Return);
         QVERIFY(tomarEnviados().isEmpty());
 
         QTest::keyClicks(w->EdtDescricao, QStringLiteral("PIX"));
         if (r.temValor) {
+            w->EdtDescricao->setFocus();
             QTest::keyClick(w->EdtDescricao, Qt::Key_Return);
             QVERIFY(tomarEnviados().isEmpty()); // only moved on
+            QCOMPARE(QApplication::focusWidget(), w->EdtValor);
             QTest::keyClick(w->EdtValor, Qt::Key_Return);
             QVERIFY(tomarEnviados().isEmpty()); // the value is still empty
             QTest::keyClicks(w->EdtValor, QStringLiteral("8"));
@@ -366,6 +369,19 @@ private slots:
         VT_TRY(QCOMPARE(f->count(r.tabela), 1));
         VT_TRY(QCOMPARE(chaveDe(r, QStringLiteral("PIX")) > 0, true));
         QVERIFY(w->EdtDescricao->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), w->EdtDescricao); // ready for the next record
+
+        // A refused duplicate sends the focus back to the description.
+        QTest::keyClicks(w->EdtDescricao, QStringLiteral("PIX"));
+        if (r.temValor) {
+            QTest::keyClicks(w->EdtValor, QStringLiteral("9"));
+            w->EdtValor->setFocus();
+            QTest::keyClick(w->EdtValor, Qt::Key_Return);
+        } else {
+            QTest::keyClick(w->EdtDescricao, Qt::Key_Return);
+        }
+        QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("plain: Registro existente!")});
+        QCOMPARE(QApplication::focusWidget(), w->EdtDescricao);
     }
 
     void duplicateRefused_data()
@@ -688,9 +704,8 @@ private slots:
 
         digitar(w, QStringLiteral("PACOTE"), QStringLiteral("1,2,3"));
         clicar(w->imgGravar);
-        const QStringList caixas = f->takeBoxes();
-        QVERIFY(!caixas.isEmpty());
-        QCOMPARE(caixas.front(), QStringLiteral("error: Erro: ") + conversao);
+        // ExecuteQry's box, then the default error report with the server's message.
+        QCOMPARE(f->takeBoxes(), (QStringList{QStringLiteral("error: Erro: ") + conversao, QStringLiteral("error: ") + conversao}));
         VT_TRY(QCOMPARE(f->count(QStringLiteral("Vantiro_ValoresEncomendas")), 0));
         QCOMPARE(w->EdtDescricao->text(), QStringLiteral("PACOTE"));
         QCOMPARE(w->EdtValor->text(), QStringLiteral("1,2,3"));
