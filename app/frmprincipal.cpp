@@ -2,6 +2,8 @@
 
 #include "app/dmrbuilder.h"
 #include "data/applock.h"
+#include "deliveries/frmcadastro.h"
+#include "deliveries/frmrealizarentrega.h"
 #include "data/connectionsingleton.h"
 #include "data/inireader.h"
 #include "data/notifier.h"
@@ -52,6 +54,13 @@ QString mensagem(const std::exception &e)
 TFrmPrincipal::TFrmPrincipal(TDMRBuilder &dmRBuilder, QWidget *parent) : QWidget(parent), DMRBuilder_(dmRBuilder)
 {
     montarJanela();
+    // The windows behind the buttons and the query tab: created on first use, owned by this window.
+    connect(this, &TFrmPrincipal::deliveryWindowRequested, this,
+            [this](int tag) { deliveries::TFrmRealizarEntrega::abrir(this, tag); });
+    connect(this, &TFrmPrincipal::packageValuesRequested, this,
+            [this] { deliveries::TFrmCadastrarValoresEntregas::abrir(this); });
+    connect(this, &TFrmPrincipal::paymentMethodsRequested, this,
+            [this] { deliveries::TFrmCadastrarFormasRecebimento::abrir(this); });
     // Key preview: the window sees every key pressed in any of its controls before they do.
     qApp->installEventFilter(this);
     FormCreate();
