@@ -3,6 +3,8 @@
 #include "mainwindowfixture.h"
 
 #include "data/applock.h"
+#include "deliveries/frmcadastro.h"
+#include "deliveries/frmrealizarentrega.h"
 #include "ui/panelbutton.h"
 
 #include <QComboBox>
@@ -440,6 +442,41 @@ private slots:
         QVERIFY(f->takeBoxes().isEmpty());
         if (auto *edit = qobject_cast<QLineEdit *>(c))
             QCOMPARE(edit->text(), QString()); // the shortcut does not type into the edit
+    }
+
+    void buttonsOpenTheirWindowsOnce()
+    {
+        TFrmPrincipal &w = startProvisioned();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QTest::keyClick(&w, Qt::Key_F3);
+        deliveries::TFrmRealizarEntrega *entrega = deliveries::TFrmRealizarEntrega::instancia();
+        QVERIFY(entrega);
+        QVERIFY(entrega->isVisible());
+        QCOMPARE(entrega->parentWidget(), static_cast<QWidget *>(&w));
+        QCOMPARE(entrega->Tag(), 0);
+        entrega->close();
+        QVERIFY(!entrega->isVisible());
+        QTest::mouseClick(w.PnlRealizarEntrega, Qt::LeftButton);
+        QCOMPARE(deliveries::TFrmRealizarEntrega::instancia(), entrega); // the same window again
+        QVERIFY(entrega->isVisible());
+        QCOMPARE(entrega->Tag(), 0);
+
+        w.PgCtrlAbas->setCurrentIndex(3);
+        QTest::mouseClick(w.findChild<QWidget *>(QStringLiteral("Panel3")), Qt::LeftButton);
+        QTest::mouseClick(w.findChild<QWidget *>(QStringLiteral("Panel2")), Qt::LeftButton);
+        const auto valores = w.findChildren<deliveries::TFrmCadastrarValoresEntregas *>();
+        const auto formas = w.findChildren<deliveries::TFrmCadastrarFormasRecebimento *>();
+        QCOMPARE(valores.size(), 1);
+        QCOMPARE(formas.size(), 1);
+        QVERIFY(valores[0]->isVisible());
+        QVERIFY(formas[0]->isVisible());
+        QCOMPARE(valores[0]->windowTitle(), QStringLiteral("Cadastrar Valores das Entregas"));
+        QCOMPARE(formas[0]->windowTitle(), QStringLiteral("Cadastrar Formas de Recebimento"));
+        QTest::mouseClick(w.findChild<QWidget *>(QStringLiteral("Panel3")), Qt::LeftButton);
+        QCOMPARE(w.findChildren<deliveries::TFrmCadastrarValoresEntregas *>().size(), 1);
+        QVERIFY(f->takeBoxes().isEmpty());
     }
 
     void reportStepCreatesMissingReportTables()
