@@ -2,6 +2,7 @@
 #include "app/artwork.h"
 #include "app/frmprincipal.h"
 #include "deliveries/consultaentregas.h"
+#include "ui/forms.h"
 #include "ui/panelbutton.h"
 
 #include <QComboBox>
@@ -20,47 +21,19 @@
 namespace vantiro::app {
 
 using ui::PanelButton;
+using ui::botao;
+using ui::criar;
+using ui::kTahoma;
+using ui::painel;
+using ui::tahoma;
 
 namespace {
 
-const QString kTahoma = QStringLiteral("Tahoma");
 const QColor kBranco(Qt::white);
 // Shades the window takes from the desktop's scheme.
 const QColor kAreaDeTrabalho(171, 171, 171); // application workspace
 const QColor kDestaqueQuente(0, 102, 204);   // hot-light
 
-QFont tahoma(int pixelSize, bool bold = false)
-{
-    QFont f(kTahoma);
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
-template <typename W>
-W *criar(QWidget *parent, const QString &name)
-{
-    auto *w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
-
-QFrame *painel(QWidget *parent, const QString &name, const QColor &color)
-{
-    auto *p = criar<QFrame>(parent, name);
-    p->setAutoFillBackground(true);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, color);
-    p->setPalette(pal);
-    return p;
-}
-
-PanelButton *botao(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *b = new PanelButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 // A label with a caption in the given colour and font.
 QLabel *rotulo(QWidget *parent, const QString &name, const QString &caption, const QColor &color, const QFont &font)

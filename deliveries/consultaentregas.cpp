@@ -7,6 +7,7 @@
 #include "data/query.h"
 #include "data/resultmodel.h"
 #include "data/sqltext.h"
+#include "ui/forms.h"
 #include "ui/panelbutton.h"
 
 #include <QCheckBox>
@@ -31,6 +32,11 @@
 namespace vantiro::deliveries {
 
 using ui::PanelButton;
+using ui::botao;
+using ui::criar;
+using ui::kTahoma;
+using ui::painel;
+using ui::tahoma;
 
 namespace {
 
@@ -48,7 +54,6 @@ const QString kDataDmy = QStringLiteral(" Set DateFormat dmy");
 const QString kReceberNaRota = QStringLiteral("Receber na Rota");
 const QString kSelecioneForma = QStringLiteral("Selecione a forma de recebimento !");
 
-const QString kTahoma = QStringLiteral("Tahoma");
 const QColor kBranco(Qt::white);
 const QColor kFundo(64, 128, 128);
 const QColor kBotao(0, 128, 192);
@@ -96,38 +101,6 @@ private:
     QHash<QString, QString> titulos_;
 };
 
-QFont tahoma(int pixelSize, bool bold = false)
-{
-    QFont f(kTahoma);
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
-template <typename W>
-W *criar(QWidget *parent, const QString &name)
-{
-    auto *w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
-
-QFrame *painel(QWidget *parent, const QString &name, const QColor &color)
-{
-    auto *p = criar<QFrame>(parent, name);
-    p->setAutoFillBackground(true);
-    QPalette pal = p->palette();
-    pal.setColor(QPalette::Window, color);
-    p->setPalette(pal);
-    return p;
-}
-
-PanelButton *botao(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *b = new PanelButton(caption, parent);
-    b->setObjectName(name);
-    return b;
-}
 
 QLabel *rotulo(QWidget *parent, const QString &name, const QString &caption)
 {

@@ -8,6 +8,7 @@
 #include "deliveries/moneytext.h"
 #include "deliveries/tbetiquetas.h"
 #include "ui/dialogservice.h"
+#include "ui/forms.h"
 #include "ui/panelbutton.h"
 
 #include <QCheckBox>
@@ -33,6 +34,9 @@ namespace vantiro::deliveries {
 using ui::DialogService;
 using ui::PanelButton;
 
+using ui::criar;
+using ui::tahoma;
+
 namespace {
 
 // The window of the process: made on the first request, gone only with its owner.
@@ -55,28 +59,12 @@ data::Connection &conexao()
     return *data::Conexao;
 }
 
-template <typename W>
-W *criar(QWidget *parent, const QString &name)
-{
-    auto *w = new W(parent);
-    w->setObjectName(name);
-    return w;
-}
-
-QFont fonte(int pixelSize, bool bold = false)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
-
 QLabel *rotulo(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry,
                int pixelSize = 13, bool bold = true)
 {
     auto *l = criar<QLabel>(parent, name);
     l->setText(caption);
-    l->setFont(fonte(pixelSize, bold));
+    l->setFont(tahoma(pixelSize, bold));
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, Qt::white);
     l->setPalette(pal);
@@ -92,7 +80,7 @@ QLineEdit *edicaoRotulada(QWidget *parent, const QString &name, const QString &c
            12, false);
     auto *e = criar<QLineEdit>(parent, name);
     e->setGeometry(geometry);
-    e->setFont(fonte(14));
+    e->setFont(tahoma(14));
     e->setMaxLength(maxLength);
     return e;
 }
@@ -114,7 +102,7 @@ QListWidget *caixaLista(QWidget *parent, const QString &name, const QRect &geome
 {
     auto *l = criar<QListWidget>(parent, name);
     l->setGeometry(geometry);
-    l->setFont(fonte(14));
+    l->setFont(tahoma(14));
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setStyleSheet(QStringLiteral("QListWidget::item { height: 23px; }"));
     l->setProperty("Tag", -1);
@@ -309,7 +297,7 @@ void TFrmRealizarEntrega::montarJanela()
     Label9->setGeometry(722, 372, 166, 24);
     BtnConfirmar = criar<QPushButton>(PnlFundo, QStringLiteral("BtnConfirmar"));
     BtnConfirmar->setText(QStringLiteral("Confirmar"));
-    BtnConfirmar->setFont(fonte(16, true));
+    BtnConfirmar->setFont(tahoma(16, true));
     BtnConfirmar->setGeometry(700, 418, 188, 48);
 
     // Outside the entry: the number on show, Novo and Impressão.
@@ -320,11 +308,11 @@ void TFrmRealizarEntrega::montarJanela()
     LblNumeroRegistro->setFrameShape(QFrame::Box);
     BtnNovo = criar<QPushButton>(this, QStringLiteral("BtnNovo"));
     BtnNovo->setText(QStringLiteral("Novo ( F5 )"));
-    BtnNovo->setFont(fonte(16, true));
+    BtnNovo->setFont(tahoma(16, true));
     BtnNovo->setGeometry(520, 520, 170, 48);
     BtnImpressao = criar<QPushButton>(this, QStringLiteral("BtnImpressao"));
     BtnImpressao->setText(QStringLiteral("Impressão"));
-    BtnImpressao->setFont(fonte(16, true));
+    BtnImpressao->setFont(tahoma(16, true));
     BtnImpressao->setGeometry(700, 520, 188, 48);
 
     setTabOrder(EdtClienteNome, EdtClienteFone);

@@ -2493,4 +2493,9 @@ std::string valueText(const Value &v)
     return {};
 }
 
+std::pair<int, int> decimalShape(const TypeSpec &t)
+{
+    return asDecimal(t);
+}
+
 } // namespace vantiro::engine

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantiro::engine {
@@ -100,6 +101,9 @@ TypeSpec naturalType(const Value &v);
 // The type a comparison or arithmetic between two types is carried out in
 // (SQL Server's data type precedence: datetime > float > decimal > money > bigint > int > ... > varchar).
 TypeSpec dominantType(const TypeSpec &a, const TypeSpec &b);
+
+// Precision and scale of an exact numeric type as decimal arithmetic sees it (int is (10,0), money (19,4)).
+std::pair<int, int> decimalShape(const TypeSpec &t);
 
 // Case-insensitive, accent-sensitive comparison that ignores trailing blanks
 // (the collation of every character column; registered in SQLite as VT_CI).

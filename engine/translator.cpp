@@ -380,20 +380,8 @@ struct Translator::Impl {
     // Precision and scale of decimal arithmetic, by SQL Server's rules (1.0 / 3 has scale 6).
     static TypeSpec decimalResult(const std::string &op, const TypeSpec &a, const TypeSpec &b)
     {
-        auto ps = [](const TypeSpec &t) -> std::pair<int, int> {
-            switch (t.base) {
-            case BaseType::Bit: return {1, 0};
-            case BaseType::TinyInt: return {3, 0};
-            case BaseType::SmallInt: return {5, 0};
-            case BaseType::Int: return {10, 0};
-            case BaseType::BigInt: return {19, 0};
-            case BaseType::Money: return {19, 4};
-            case BaseType::SmallMoney: return {10, 4};
-            default: return {t.precision > 0 ? t.precision : 18, t.scale};
-            }
-        };
-        auto [p1, s1] = ps(a);
-        auto [p2, s2] = ps(b);
+        auto [p1, s1] = decimalShape(a);
+        auto [p2, s2] = decimalShape(b);
         int p, s;
         if (op == "*") {
             p = p1 + p2 + 1;
