@@ -1,0 +1,19 @@
+// Where a report goes once its layout is loaded and its parameters set: the preview. One seam, so
+// tests take the pages instead of showing a window, and the preview window can take over later.
+#pragma once
+
+#include "reports/report.h"
+
+#include <functional>
+
+namespace vantiro::reports {
+
+// printDialog: the instance asks for the print dialog before the preview (the label sheet).
+using PreviewHandler = std::function<void(const Report &report, data::Connection &connection, bool printDialog)>;
+
+// Shows a report. By default it is written to a PDF file in the temporary folder and opened with
+// the system's program (data::openWithSystem).
+void showPreview(const Report &report, data::Connection &connection, bool printDialog = false);
+void setPreviewHandler(PreviewHandler handler); // empty: back to the default
+
+} // namespace vantiro::reports
