@@ -41,6 +41,7 @@ struct PageItem {
     int alignment = 0;      // Qt::Alignment flags, Text
     QColor color = Qt::black;
     qreal lineWidth = 0.2;  // mm, Line/Rect
+    bool filled = false;    // Rect: painted solid in `color` (the bars of a barcode)
     QImage image;           // Image
 };
 

@@ -13,6 +13,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev
+  libzint-dev
   libbenchmark-dev
   clang libclang-rt-dev
   xvfb xauth

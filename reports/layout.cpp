@@ -1,0 +1,412 @@
+#include "reports/layout.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QRegularExpression>
+
+#include <zint.h>
+
+#include <cmath>
+#include <memory>
+
+namespace vantiro::reports {
+
+namespace {
+
+constexpr qreal kMaxMm = 5000;
+constexpr int kFormatVersion = 1;
+
+class Reader {
+public:
+    explicit Reader(const Layout &layout) : layout_(layout) {}
+
+    void keys(const QJsonObject &o, const QString &where, const QStringList &allowed) const
+    {
+        for (auto it = o.begin(); it != o.end(); ++it)
+            if (!allowed.contains(it.key()))
+                layout_.fail(QStringLiteral("chave desconhecida \"%1\" em %2").arg(it.key(), where));
+    }
+    QJsonObject object(const QJsonValue &v, const QString &where) const
+    {
+        if (!v.isObject())
+            layout_.fail(QStringLiteral("%1 deveria ser um objeto").arg(where));
+        return v.toObject();
+    }
+    QJsonArray array(const QJsonValue &v, const QString &where) const
+    {
+        if (!v.isArray())
+            layout_.fail(QStringLiteral("%1 deveria ser uma lista").arg(where));
+        return v.toArray();
+    }
+    QString string(const QJsonObject &o, const QString &key, const QString &where, bool required,
+                   const QString &fallback = QString()) const
+    {
+        const QJsonValue v = o.value(key);
+        if (v.isUndefined()) {
+            if (required)
+                layout_.fail(QStringLiteral("falta \"%1\" em %2").arg(key, where));
+            return fallback;
+        }
+        if (!v.isString())
+            layout_.fail(QStringLiteral("\"%1\" em %2 deveria ser um texto").arg(key, where));
+        return v.toString();
+    }
+    qreal number(const QJsonObject &o, const QString &key, const QString &where, bool required, qreal fallback,
+                 qreal min, qreal max) const
+    {
+        const QJsonValue v = o.value(key);
+        if (v.isUndefined()) {
+            if (required)
+                layout_.fail(QStringLiteral("falta \"%1\" em %2").arg(key, where));
+            return fallback;
+        }
+        if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() < min || v.toDouble() > max)
+            layout_.fail(QStringLiteral("\"%1\" em %2 deveria ser um número entre %3 e %4")
+                             .arg(key, where).arg(min).arg(max));
+        return v.toDouble();
+    }
+    bool boolean(const QJsonObject &o, const QString &key, const QString &where) const
+    {
+        const QJsonValue v = o.value(key);
+        if (v.isUndefined())
+            return false;
+        if (!v.isBool())
+            layout_.fail(QStringLiteral("\"%1\" em %2 deveria ser true ou false").arg(key, where));
+        return v.toBool();
+    }
+
+    IntExpr expr(const QString &text, const QString &where) const
+    {
+        static const QRegularExpression term(QStringLiteral(R"(^\s*([+-]?)\s*(?:(\d{1,12})|@([A-Za-z_][A-Za-z0-9_]*))\s*)"));
+        IntExpr e;
+        QString rest = text;
+        bool first = true;
+        while (!rest.trimmed().isEmpty()) {
+            const auto m = term.match(rest);
+            if (!m.hasMatch() || (!first && m.captured(1).isEmpty()))
+                layout_.fail(QStringLiteral("expressão inválida \"%1\" em %2").arg(text, where));
+            IntExpr::Term t;
+            t.sign = m.captured(1) == QLatin1String("-") ? -1 : 1;
+            if (m.capturedLength(3)) {
+                t.parameter = m.captured(3);
+                if (!layout_.parameter(t.parameter))
+                    layout_.fail(QStringLiteral("a expressão \"%1\" em %2 usa o parâmetro não declarado %3")
+                                     .arg(text, where, t.parameter));
+            } else {
+                t.literal = m.captured(2).toLongLong();
+            }
+            e.terms.push_back(t);
+            rest = rest.mid(m.capturedLength());
+            first = false;
+        }
+        if (e.terms.empty())
+            layout_.fail(QStringLiteral("expressão vazia em %1").arg(where));
+        return e;
+    }
+
+    Element element(const QJsonValue &value, const QString &where) const
+    {
+        const QJsonObject o = object(value, where);
+        Element e;
+        const QString type = string(o, QStringLiteral("type"), where, true);
+        QStringList allowed{QStringLiteral("type"), QStringLiteral("x"), QStringLiteral("y"),
+                            QStringLiteral("width"), QStringLiteral("height")};
+        if (type == QLatin1String("text")) {
+            e.type = Element::Type::Text;
+            allowed << QStringLiteral("text") << QStringLiteral("font") << QStringLiteral("align");
+        } else if (type == QLatin1String("line")) {
+            e.type = Element::Type::Line;
+            allowed << QStringLiteral("lineWidth");
+        } else if (type == QLatin1String("rect")) {
+            e.type = Element::Type::Rect;
+            allowed << QStringLiteral("lineWidth") << QStringLiteral("filled");
+        } else if (type == QLatin1String("image")) {
+            e.type = Element::Type::Image;
+            allowed << QStringLiteral("png");
+        } else if (type == QLatin1String("barcode")) {
+            e.type = Element::Type::Barcode;
+            allowed << QStringLiteral("data") << QStringLiteral("symbology");
+        } else {
+            layout_.fail(QStringLiteral("tipo de elemento desconhecido \"%1\" em %2").arg(type, where));
+        }
+        keys(o, where, allowed);
+        const qreal x = number(o, QStringLiteral("x"), where, true, 0, -kMaxMm, kMaxMm);
+        const qreal y = number(o, QStringLiteral("y"), where, true, 0, -kMaxMm, kMaxMm);
+        const qreal minSize = e.type == Element::Type::Line ? -kMaxMm : 0;
+        const qreal w = number(o, QStringLiteral("width"), where, true, 0, minSize, kMaxMm);
+        const qreal h = number(o, QStringLiteral("height"), where, true, 0, minSize, kMaxMm);
+        e.rect = QRectF(x, y, w, h);
+        switch (e.type) {
+        case Element::Type::Text: {
+            e.text = string(o, QStringLiteral("text"), where, true);
+            if (o.contains(QStringLiteral("font"))) {
+                const QString fw = where + QStringLiteral(".font");
+                const QJsonObject f = object(o.value(QStringLiteral("font")), fw);
+                keys(f, fw, {QStringLiteral("family"), QStringLiteral("size"), QStringLiteral("bold")});
+                e.fontFamily = string(f, QStringLiteral("family"), fw, false, e.fontFamily);
+                e.fontSize = number(f, QStringLiteral("size"), fw, false, e.fontSize, 1, 500);
+                e.bold = boolean(f, QStringLiteral("bold"), fw);
+            }
+            const QString align = string(o, QStringLiteral("align"), where, false, QStringLiteral("left"));
+            if (align == QLatin1String("left"))
+                e.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+            else if (align == QLatin1String("center"))
+                e.alignment = Qt::AlignHCenter | Qt::AlignVCenter;
+            else if (align == QLatin1String("right"))
+                e.alignment = Qt::AlignRight | Qt::AlignVCenter;
+            else
+                layout_.fail(QStringLiteral("alinhamento desconhecido \"%1\" em %2").arg(align, where));
+            checkPlaceholders(e.text, where);
+            break;
+        }
+        case Element::Type::Line:
+        case Element::Type::Rect:
+            e.lineWidth = number(o, QStringLiteral("lineWidth"), where, false, 0.2, 0, 50);
+            e.filled = boolean(o, QStringLiteral("filled"), where);
+            break;
+        case Element::Type::Image: {
+            const QByteArray png = QByteArray::fromBase64(string(o, QStringLiteral("png"), where, true).toLatin1(),
+                                                          QByteArray::AbortOnBase64DecodingErrors);
+            if (png.isEmpty() || !e.image.loadFromData(png, "PNG"))
+                layout_.fail(QStringLiteral("imagem PNG inválida em %1").arg(where));
+            break;
+        }
+        case Element::Type::Barcode: {
+            e.text = string(o, QStringLiteral("data"), where, true);
+            const QString sym = string(o, QStringLiteral("symbology"), where, false, QStringLiteral("code128"));
+            if (sym != QLatin1String("code128"))
+                layout_.fail(QStringLiteral("simbologia desconhecida \"%1\" em %2").arg(sym, where));
+            checkPlaceholders(e.text, where);
+            break;
+        }
+        }
+        return e;
+    }
+
+    // Every [..] must be a known placeholder form with a known format.
+    void checkPlaceholders(const QString &text, const QString &where) const
+    {
+        static const QRegularExpression ph(QStringLiteral(R"(\[([^\[\]]*)\])"));
+        static const QRegularExpression form(QStringLiteral(
+            R"(^(?:@[A-Za-z_]\w*|Page|Pages|Today|(?:[A-Za-z_]\w*\.)?[A-Za-z_]\w*|Sum\([A-Za-z_]\w*\.[A-Za-z_]\w*\)|Count\([A-Za-z_]\w*\))(?:\|(money|date|datetime|number))?$)"));
+        for (auto it = ph.globalMatch(text); it.hasNext();) {
+            const QString inner = it.next().captured(1);
+            if (!form.match(inner).hasMatch())
+                layout_.fail(QStringLiteral("marcador inválido [%1] em %2").arg(inner, where));
+            if (inner.startsWith(QLatin1Char('@')) && !layout_.parameter(inner.mid(1).section(QLatin1Char('|'), 0, 0)))
+                layout_.fail(QStringLiteral("marcador [%1] em %2 usa um parâmetro não declarado").arg(inner, where));
+        }
+    }
+
+private:
+    const Layout &layout_;
+};
+
+} // namespace
+
+void Layout::fail(const QString &what) const
+{
+    throw ReportError(QStringLiteral("Relatório \"%1\": %2").arg(name, what).toStdString());
+}
+
+const DataSet *Layout::dataSet(const QString &n) const
+{
+    for (const auto &d : dataSets)
+        if (d.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &d;
+    return nullptr;
+}
+
+const Parameter *Layout::parameter(const QString &n) const
+{
+    for (const auto &p : parameters)
+        if (p.name.compare(n, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
+{
+    Layout l;
+    l.name = givenName;
+    l.bytes = bytes;
+    Reader r(l);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        l.fail(QStringLiteral("o conteúdo não é um layout de relatório legível"));
+    const QJsonObject root = doc.object();
+    if (root.value(QStringLiteral("format")).toString() != QLatin1String("vantiro-report"))
+        l.fail(QStringLiteral("o conteúdo não é um layout de relatório do Vantiro"));
+    const QJsonValue version = root.value(QStringLiteral("version"));
+    if (!version.isDouble() || version.toDouble() != kFormatVersion)
+        l.fail(QStringLiteral("versão de layout não suportada: %1")
+                   .arg(QString::fromUtf8(QJsonDocument(QJsonArray{version}).toJson(QJsonDocument::Compact))));
+    r.keys(root, QStringLiteral("o layout"),
+           {QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("name"), QStringLiteral("page"),
+            QStringLiteral("parameters"), QStringLiteral("dataSets"), QStringLiteral("bands")});
+    if (l.name.isEmpty())
+        l.name = r.string(root, QStringLiteral("name"), QStringLiteral("o layout"), false);
+    else
+        r.string(root, QStringLiteral("name"), QStringLiteral("o layout"), false);
+
+    if (root.contains(QStringLiteral("page"))) {
+        const QString w = QStringLiteral("page");
+        const QJsonObject p = r.object(root.value(w), w);
+        r.keys(p, w, {QStringLiteral("width"), QStringLiteral("height"), QStringLiteral("orientation"),
+                      QStringLiteral("margins")});
+        qreal pw = r.number(p, QStringLiteral("width"), w, false, 210, 10, kMaxMm);
+        qreal ph = r.number(p, QStringLiteral("height"), w, false, 297, 10, kMaxMm);
+        const QString o = r.string(p, QStringLiteral("orientation"), w, false, QStringLiteral("portrait"));
+        if (o == QLatin1String("landscape"))
+            l.landscape = true;
+        else if (o != QLatin1String("portrait"))
+            l.fail(QStringLiteral("orientação desconhecida \"%1\"").arg(o));
+        l.pageSize = l.landscape ? QSizeF(ph, pw) : QSizeF(pw, ph);
+        if (p.contains(QStringLiteral("margins"))) {
+            const QString mw = QStringLiteral("page.margins");
+            const QJsonObject m = r.object(p.value(QStringLiteral("margins")), mw);
+            r.keys(m, mw, {QStringLiteral("left"), QStringLiteral("top"), QStringLiteral("right"), QStringLiteral("bottom")});
+            l.marginLeft = r.number(m, QStringLiteral("left"), mw, false, 6.35, 0, kMaxMm);
+            l.marginTop = r.number(m, QStringLiteral("top"), mw, false, 6.35, 0, kMaxMm);
+            l.marginRight = r.number(m, QStringLiteral("right"), mw, false, 6.35, 0, kMaxMm);
+            l.marginBottom = r.number(m, QStringLiteral("bottom"), mw, false, 6.35, 0, kMaxMm);
+        }
+        if (l.marginLeft + l.marginRight >= l.pageSize.width() || l.marginTop + l.marginBottom >= l.pageSize.height())
+            l.fail(QStringLiteral("as margens não deixam área de impressão"));
+    }
+
+    if (root.contains(QStringLiteral("parameters"))) {
+        const QJsonArray params = r.array(root.value(QStringLiteral("parameters")), QStringLiteral("parameters"));
+        for (int i = 0; i < params.size(); ++i) {
+            const QString w = QStringLiteral("parameters[%1]").arg(i);
+            const QJsonObject p = r.object(params.at(i), w);
+            r.keys(p, w, {QStringLiteral("name"), QStringLiteral("type")});
+            Parameter param{r.string(p, QStringLiteral("name"), w, true), r.string(p, QStringLiteral("type"), w, true)};
+            static const QRegularExpression ident(QStringLiteral(R"(^[A-Za-z_]\w*$)"));
+            if (!ident.match(param.name).hasMatch())
+                l.fail(QStringLiteral("nome de parâmetro inválido \"%1\"").arg(param.name));
+            if (param.kind != QLatin1String("text") && param.kind != QLatin1String("integer"))
+                l.fail(QStringLiteral("tipo de parâmetro desconhecido \"%1\"").arg(param.kind));
+            if (l.parameter(param.name))
+                l.fail(QStringLiteral("parâmetro repetido \"%1\"").arg(param.name));
+            l.parameters.push_back(param);
+        }
+    }
+
+    if (root.contains(QStringLiteral("dataSets"))) {
+        const QJsonArray sets = r.array(root.value(QStringLiteral("dataSets")), QStringLiteral("dataSets"));
+        for (int i = 0; i < sets.size(); ++i) {
+            const QString w = QStringLiteral("dataSets[%1]").arg(i);
+            const QJsonObject d = r.object(sets.at(i), w);
+            r.keys(d, w, {QStringLiteral("name"), QStringLiteral("sql"), QStringLiteral("sequence")});
+            DataSet ds;
+            ds.name = r.string(d, QStringLiteral("name"), w, true);
+            if (ds.name.isEmpty() || l.dataSet(ds.name))
+                l.fail(QStringLiteral("nome de conjunto de dados vazio ou repetido em %1").arg(w));
+            if (d.contains(QStringLiteral("sql")) == d.contains(QStringLiteral("sequence")))
+                l.fail(QStringLiteral("%1 deve ter \"sql\" ou \"sequence\"").arg(w));
+            if (d.contains(QStringLiteral("sql"))) {
+                ds.sql = r.string(d, QStringLiteral("sql"), w, true);
+                if (ds.sql.trimmed().isEmpty())
+                    l.fail(QStringLiteral("consulta vazia em %1").arg(w));
+            } else {
+                const QString sw = w + QStringLiteral(".sequence");
+                const QJsonObject s = r.object(d.value(QStringLiteral("sequence")), sw);
+                r.keys(s, sw, {QStringLiteral("field"), QStringLiteral("from"), QStringLiteral("count")});
+                ds.field = r.string(s, QStringLiteral("field"), sw, false, QStringLiteral("Numero"));
+                ds.from = r.expr(r.string(s, QStringLiteral("from"), sw, true), sw);
+                ds.count = r.expr(r.string(s, QStringLiteral("count"), sw, true), sw);
+            }
+            l.dataSets.push_back(ds);
+        }
+    }
+
+    const QJsonArray bands = r.array(root.value(QStringLiteral("bands")), QStringLiteral("bands"));
+    const qreal printable = l.pageSize.height() - l.marginTop - l.marginBottom;
+    qreal fixed = 0; // title + page header + page footer must leave room for a detail band
+    bool haveDetail = false;
+    for (int i = 0; i < bands.size(); ++i) {
+        const QString w = QStringLiteral("bands[%1]").arg(i);
+        const QJsonObject b = r.object(bands.at(i), w);
+        Band band;
+        const QString type = r.string(b, QStringLiteral("type"), w, true);
+        QStringList allowed{QStringLiteral("type"), QStringLiteral("height"), QStringLiteral("elements")};
+        static const QMap<QString, Band::Type> types{{QStringLiteral("title"), Band::Type::Title},
+                                                     {QStringLiteral("pageHeader"), Band::Type::PageHeader},
+                                                     {QStringLiteral("detail"), Band::Type::Detail},
+                                                     {QStringLiteral("subDetail"), Band::Type::SubDetail},
+                                                     {QStringLiteral("summary"), Band::Type::Summary},
+                                                     {QStringLiteral("pageFooter"), Band::Type::PageFooter}};
+        if (!types.contains(type))
+            l.fail(QStringLiteral("tipo de faixa desconhecido \"%1\" em %2").arg(type, w));
+        band.type = types.value(type);
+        if (band.type == Band::Type::Detail)
+            allowed << QStringLiteral("dataSet") << QStringLiteral("columns") << QStringLiteral("columnWidth");
+        if (band.type == Band::Type::SubDetail)
+            allowed << QStringLiteral("dataSet") << QStringLiteral("masterField") << QStringLiteral("detailField");
+        r.keys(b, w, allowed);
+        band.height = r.number(b, QStringLiteral("height"), w, true, 0, 0.1, printable);
+        if (band.type == Band::Type::Detail || band.type == Band::Type::SubDetail) {
+            band.dataSet = r.string(b, QStringLiteral("dataSet"), w, true);
+            if (!l.dataSet(band.dataSet))
+                l.fail(QStringLiteral("%1 usa o conjunto de dados desconhecido \"%2\"").arg(w, band.dataSet));
+        }
+        if (band.type == Band::Type::Detail) {
+            band.columns = int(r.number(b, QStringLiteral("columns"), w, false, 1, 1, 50));
+            band.columnWidth = r.number(b, QStringLiteral("columnWidth"), w, false, 0, 0, kMaxMm);
+            haveDetail = true;
+        }
+        if (band.type == Band::Type::SubDetail) {
+            if (l.bands.empty() || (l.bands.back().type != Band::Type::Detail && l.bands.back().type != Band::Type::SubDetail))
+                l.fail(QStringLiteral("%1: a sub-faixa deve seguir uma faixa de detalhe").arg(w));
+            band.masterField = r.string(b, QStringLiteral("masterField"), w, true);
+            band.detailField = r.string(b, QStringLiteral("detailField"), w, true);
+        }
+        if (band.type == Band::Type::PageHeader || band.type == Band::Type::PageFooter || band.type == Band::Type::Title)
+            fixed += band.height;
+        if (b.contains(QStringLiteral("elements"))) {
+            const QJsonArray els = r.array(b.value(QStringLiteral("elements")), w + QStringLiteral(".elements"));
+            for (int j = 0; j < els.size(); ++j)
+                band.elements.push_back(r.element(els.at(j), w + QStringLiteral(".elements[%1]").arg(j)));
+        }
+        for (const auto &e : band.elements)
+            if (e.text.contains(QLatin1String("[Pages")))
+                l.usesPageCount = true;
+        l.bands.push_back(std::move(band));
+    }
+    Q_UNUSED(haveDetail);
+    qreal tallest = 0;
+    for (const auto &b : l.bands)
+        if (b.type != Band::Type::PageHeader && b.type != Band::Type::PageFooter && b.type != Band::Type::Title)
+            tallest = std::max(tallest, b.height);
+    if (fixed + tallest > printable)
+        l.fail(QStringLiteral("as faixas não cabem numa página"));
+    return l;
+}
+
+std::vector<QRectF> code128Bars(const QString &data)
+{
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> symbol(ZBarcode_Create(), ZBarcode_Delete);
+    if (!symbol)
+        throw ReportError("Código de barras: sem memória");
+    symbol->symbology = BARCODE_CODE128;
+    symbol->show_hrt = 0;
+    const QByteArray bytes = data.toLatin1();
+    if (data.isEmpty() || ZBarcode_Encode_and_Buffer_Vector(symbol.get(), reinterpret_cast<const unsigned char *>(bytes.constData()),
+                                                             int(bytes.size()), 0) >= ZINT_ERROR)
+        throw ReportError(QStringLiteral("Código de barras: não foi possível codificar \"%1\": %2")
+                              .arg(data, QString::fromLatin1(symbol->errtxt))
+                              .toStdString());
+    std::vector<QRectF> bars;
+    const zint_vector *v = symbol->vector;
+    if (!v || v->width <= 0)
+        return bars;
+    for (const zint_vector_rect *r = v->rectangles; r; r = r->next)
+        bars.emplace_back(r->x / v->width, 0.0, r->width / v->width, 1.0);
+    return bars;
+}
+
+} // namespace vantiro::reports

@@ -1,0 +1,91 @@
+// The parsed form of a stored report layout (format described in reports/FORMAT.md). The reader
+// is strict: anything it does not understand throws ReportError naming the layout.
+#pragma once
+
+#include "reports/report.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vantiro::reports {
+
+// A tiny integer expression: a sum of integer literals and @Parameter references.
+struct IntExpr {
+    struct Term {
+        int sign = 1;
+        qint64 literal = 0;
+        QString parameter; // empty: the literal
+    };
+    std::vector<Term> terms;
+};
+
+struct Element {
+    enum class Type { Text, Line, Rect, Image, Barcode };
+    Type type = Type::Text;
+    QRectF rect;          // mm, relative to the band's top-left corner
+    QString text;         // Text: template with placeholders; Barcode: data template
+    QString fontFamily = QStringLiteral("DejaVu Sans");
+    qreal fontSize = 10;  // points
+    bool bold = false;
+    int alignment = 0;    // Qt::Alignment
+    qreal lineWidth = 0.2;
+    bool filled = false;
+    QImage image;
+};
+
+struct Band {
+    enum class Type { Title, PageHeader, Detail, SubDetail, Summary, PageFooter };
+    Type type = Type::Detail;
+    qreal height = 0;     // mm
+    QString dataSet;      // Detail / SubDetail
+    int columns = 1;      // Detail: labels across
+    qreal columnWidth = 0; // mm; 0: the printable width divided by the columns
+    QString masterField;  // SubDetail: field of the preceding detail's row ...
+    QString detailField;  // ... that must equal this field of the sub-detail's row
+    std::vector<Element> elements;
+};
+
+struct DataSet {
+    QString name;
+    QString sql;          // a T-SQL query; empty for a sequence
+    QString field;        // sequence: the field name of the numbers
+    IntExpr from;
+    IntExpr count;
+    bool isSequence() const { return sql.isEmpty(); }
+};
+
+struct Parameter {
+    QString name;
+    QString kind; // "text" or "integer"
+};
+
+class Layout {
+public:
+    // Throws ReportError("Relatório \"<name>\": ...") for anything malformed.
+    static Layout parse(const QByteArray &bytes, const QString &name);
+
+    QString name;
+    QByteArray bytes;     // as stored
+    QSizeF pageSize{210, 297}; // mm, after orientation
+    bool landscape = false;
+    qreal marginLeft = 6.35, marginTop = 6.35, marginRight = 6.35, marginBottom = 6.35;
+    std::vector<Parameter> parameters;
+    std::vector<DataSet> dataSets;
+    std::vector<Band> bands;
+    bool usesPageCount = false; // some text holds [Pages]
+
+    const DataSet *dataSet(const QString &name) const;
+    const Parameter *parameter(const QString &name) const; // case-insensitive
+    [[noreturn]] void fail(const QString &what) const;
+};
+
+// The bars of a Code 128 symbol for `data`, as rectangles in the unit square (x and width as a
+// fraction of the symbol's width, full height). Throws ReportError when the data cannot be encoded.
+std::vector<QRectF> code128Bars(const QString &data);
+
+} // namespace vantiro::reports

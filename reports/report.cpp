@@ -1,0 +1,531 @@
+#include "reports/report.h"
+
+#include "data/connection.h"
+#include "data/dberror.h"
+#include "data/query.h"
+#include "deliveries/moneytext.h"
+#include "reports/layout.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+
+#include <map>
+
+namespace vantiro::reports {
+
+QStringList Page::texts() const
+{
+    QStringList out;
+    for (const auto &item : items)
+        if (item.kind == PageItem::Kind::Text)
+            out << item.text;
+    return out;
+}
+
+namespace {
+
+struct Row {
+    QStringList names;
+    QVariantList values;
+    bool find(const QString &field, QVariant &out) const
+    {
+        for (int i = 0; i < names.size(); ++i)
+            if (names.at(i).compare(field, Qt::CaseInsensitive) == 0) {
+                out = values.at(i);
+                return true;
+            }
+        return false;
+    }
+};
+
+struct Stopped {};
+
+class Renderer {
+public:
+    Renderer(const Layout &layout, const QMap<QString, QVariant> &values, data::Connection &connection, bool build,
+             int totalPages, const std::function<bool(const Page &)> &sink)
+        : l_(layout), values_(values), connection_(connection), build_(build), totalPages_(totalPages), sink_(sink)
+    {
+        for (const auto &b : l_.bands) {
+            if (b.type == Band::Type::PageHeader)
+                header_ = &b;
+            if (b.type == Band::Type::PageFooter)
+                footer_ = &b;
+        }
+        bottom_ = l_.pageSize.height() - l_.marginBottom - (footer_ ? footer_->height : 0);
+    }
+
+    int run()
+    {
+        try {
+            startPage();
+            for (size_t i = 0; i < l_.bands.size(); ++i) {
+                const Band &b = l_.bands[i];
+                if (b.type == Band::Type::Detail)
+                    runDetail(i);
+                else if (b.type == Band::Type::Summary)
+                    place(b, l_.marginLeft, b.height);
+            }
+            finishPage();
+        } catch (const Stopped &) {
+        }
+        return pageNo_;
+    }
+
+private:
+    qint64 integer(const QVariant &v) const { return v.isNull() ? 0 : v.toLongLong(); }
+
+    qint64 evaluate(const IntExpr &e) const
+    {
+        qint64 total = 0;
+        for (const auto &t : e.terms)
+            total += t.sign * (t.parameter.isEmpty() ? t.literal : integer(parameterValue(t.parameter)));
+        return total;
+    }
+
+    QVariant parameterValue(const QString &name) const
+    {
+        for (auto it = values_.begin(); it != values_.end(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                return it.value();
+        return QVariant();
+    }
+
+    // Rows of one data set, one at a time.
+    void forEachRow(const DataSet &ds, const std::function<void(const Row &)> &visit)
+    {
+        if (ds.isSequence()) {
+            const qint64 from = evaluate(ds.from);
+            const qint64 count = evaluate(ds.count);
+            if (count > 10'000'000)
+                l_.fail(QStringLiteral("o conjunto de dados \"%1\" pede %2 números").arg(ds.name).arg(count));
+            Row row;
+            row.names = {ds.field};
+            for (qint64 i = 0; i < count; ++i) {
+                row.values = {QVariant(from + i)};
+                visit(row);
+            }
+            return;
+        }
+        try {
+            data::Query q(&connection_);
+            q.setSql(ds.sql);
+            for (const auto &p : l_.parameters) {
+                const QRegularExpression used(QStringLiteral("@%1\\b").arg(p.name),
+                                              QRegularExpression::CaseInsensitiveOption);
+                if (used.match(ds.sql).hasMatch()) {
+                    QVariant v = parameterValue(p.name);
+                    q.bindValue(p.name, v);
+                }
+            }
+            Row row;
+            for (q.open(); !q.isEof(); q.next()) {
+                if (row.names.isEmpty())
+                    for (const auto &f : q.fields())
+                        row.names << f.name;
+                row.values = q.row();
+                visit(row);
+            }
+        } catch (const data::DbError &e) {
+            l_.fail(QStringLiteral("a consulta do conjunto de dados \"%1\" falhou: %2").arg(ds.name, e.message()));
+        }
+    }
+
+    void remember(const QString &dataSet, const Row &row)
+    {
+        const QString key = dataSet.toLower();
+        last_[key] = row;
+        ++counts_[key];
+        for (int i = 0; i < row.names.size(); ++i) {
+            bool ok = false;
+            const double v = row.values.at(i).toDouble(&ok);
+            if (ok)
+                sums_[key + QLatin1Char('.') + row.names.at(i).toLower()] += v;
+        }
+    }
+
+    void runDetail(size_t index)
+    {
+        const Band &band = l_.bands[index];
+        std::vector<const Band *> subs;
+        for (size_t j = index + 1; j < l_.bands.size() && l_.bands[j].type == Band::Type::SubDetail; ++j)
+            subs.push_back(&l_.bands[j]);
+        const qreal printableWidth = l_.pageSize.width() - l_.marginLeft - l_.marginRight;
+        const qreal columnWidth = band.columnWidth > 0 ? band.columnWidth : printableWidth / band.columns;
+        int column = 0;
+        // With sub-details the master rows are read first, so no two queries are open at once on
+        // the connection.
+        std::vector<Row> masters;
+        const auto eachMaster = [&](const std::function<void(const Row &)> &visit) {
+            if (subs.empty())
+                return forEachRow(*l_.dataSet(band.dataSet), visit);
+            forEachRow(*l_.dataSet(band.dataSet), [&](const Row &r) { masters.push_back(r); });
+            for (const Row &r : masters)
+                visit(r);
+        };
+        eachMaster([&](const Row &row) {
+            remember(band.dataSet, row);
+            current_ = &row;
+            master_ = nullptr;
+            if (column == 0)
+                ensureRoom(band.height);
+            place(band, l_.marginLeft + column * columnWidth, 0);
+            if (++column == band.columns || !subs.empty()) {
+                y_ += band.height;
+                column = 0;
+            }
+            if (!subs.empty()) {
+                const Row masterRow = row;
+                for (const Band *sub : subs) {
+                    QVariant key;
+                    masterRow.find(sub->masterField, key);
+                    forEachRow(*l_.dataSet(sub->dataSet), [&](const Row &subRow) {
+                        QVariant value;
+                        if (!subRow.find(sub->detailField, value) || value.toString() != key.toString())
+                            return;
+                        remember(sub->dataSet, subRow);
+                        current_ = &subRow;
+                        master_ = &masterRow;
+                        place(*sub, l_.marginLeft, sub->height);
+                    });
+                }
+                current_ = master_ = nullptr;
+            }
+        });
+        current_ = master_ = nullptr;
+        if (column > 0)
+            y_ += band.height;
+    }
+
+    void ensureRoom(qreal height)
+    {
+        if (y_ + height > bottom_ + 1e-9) {
+            finishPage();
+            startPage();
+        }
+    }
+
+    // Places a band at the current position; advance: how far down the position moves after it
+    // (0 for a label placed in a column, which the caller advances).
+    void place(const Band &band, qreal x, qreal advance)
+    {
+        if (advance > 0)
+            ensureRoom(band.height);
+        draw(band, x, y_);
+        y_ += advance;
+    }
+
+    void draw(const Band &band, qreal x, qreal y)
+    {
+        if (!build_)
+            return;
+        for (const auto &e : band.elements) {
+            const QRectF r = e.rect.translated(x, y);
+            PageItem item;
+            item.rect = r;
+            switch (e.type) {
+            case Element::Type::Text:
+                item.kind = PageItem::Kind::Text;
+                item.text = resolve(e.text);
+                item.font = QFont(e.fontFamily);
+                item.font.setPointSizeF(e.fontSize);
+                item.font.setBold(e.bold);
+                item.alignment = e.alignment;
+                page_.items.push_back(std::move(item));
+                break;
+            case Element::Type::Line:
+            case Element::Type::Rect:
+                item.kind = e.type == Element::Type::Line ? PageItem::Kind::Line : PageItem::Kind::Rect;
+                item.lineWidth = e.lineWidth;
+                item.filled = e.filled;
+                page_.items.push_back(std::move(item));
+                break;
+            case Element::Type::Image:
+                item.kind = PageItem::Kind::Image;
+                item.image = e.image;
+                page_.items.push_back(std::move(item));
+                break;
+            case Element::Type::Barcode: {
+                const QString data = resolve(e.text);
+                if (data.isEmpty())
+                    break;
+                std::vector<QRectF> bars;
+                try {
+                    bars = code128Bars(data);
+                } catch (const ReportError &error) {
+                    l_.fail(QString::fromUtf8(error.what()));
+                }
+                item.kind = PageItem::Kind::Barcode;
+                item.text = data;
+                page_.items.push_back(item);
+                for (const QRectF &b : bars) {
+                    PageItem bar;
+                    bar.kind = PageItem::Kind::Rect;
+                    bar.filled = true;
+                    bar.lineWidth = 0;
+                    bar.rect = QRectF(r.x() + b.x() * r.width(), r.y(), b.width() * r.width(), r.height());
+                    page_.items.push_back(bar);
+                }
+                break;
+            }
+            }
+        }
+    }
+
+    static QString format(const QVariant &v, const QString &fmt)
+    {
+        if (v.isNull() || !v.isValid())
+            return QString();
+        static const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+        if (fmt == QLatin1String("money"))
+            return deliveries::formatMoney(v.toDouble(), deliveries::MoneyPattern::WithZero);
+        if (fmt == QLatin1String("date"))
+            return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy"));
+        if (fmt == QLatin1String("datetime"))
+            return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        if (fmt == QLatin1String("number")) {
+            const double d = v.toDouble();
+            return d == qint64(d) ? br.toString(qint64(d)) : br.toString(d, 'f', 2);
+        }
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        if (v.typeId() == QMetaType::QDate)
+            return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+        return v.toString();
+    }
+
+    QVariant lookup(const QString &spec) const
+    {
+        if (spec.startsWith(QLatin1Char('@')))
+            return parameterValue(spec.mid(1));
+        if (spec == QLatin1String("Page"))
+            return pageNo_;
+        if (spec == QLatin1String("Pages"))
+            return totalPages_;
+        if (spec == QLatin1String("Today"))
+            return QDate::currentDate();
+        if (spec.startsWith(QLatin1String("Sum(")))
+            return sums_.count(spec.mid(4).chopped(1).toLower()) ? sums_.at(spec.mid(4).chopped(1).toLower()) : 0.0;
+        if (spec.startsWith(QLatin1String("Count(")))
+            return counts_.count(spec.mid(6).chopped(1).toLower()) ? counts_.at(spec.mid(6).chopped(1).toLower()) : 0;
+        QVariant v;
+        const int dot = spec.indexOf(QLatin1Char('.'));
+        if (dot > 0) {
+            const auto it = last_.find(spec.left(dot).toLower());
+            if (it != last_.end())
+                it->second.find(spec.mid(dot + 1), v);
+            return v;
+        }
+        if (current_ && current_->find(spec, v))
+            return v;
+        if (master_ && master_->find(spec, v))
+            return v;
+        for (const auto &ds : l_.dataSets) {
+            const auto it = last_.find(ds.name.toLower());
+            if (it != last_.end() && it->second.find(spec, v))
+                return v;
+        }
+        return v;
+    }
+
+    QString resolve(const QString &text) const
+    {
+        static const QRegularExpression ph(QStringLiteral(R"(\[([^\[\]]*)\])"));
+        QString out;
+        qsizetype at = 0;
+        for (auto it = ph.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            out += text.mid(at, m.capturedStart() - at);
+            const QString inner = m.captured(1);
+            const QString spec = inner.section(QLatin1Char('|'), 0, 0);
+            const QString fmt = inner.section(QLatin1Char('|'), 1);
+            out += format(lookup(spec), spec == QLatin1String("Today") && fmt.isEmpty() ? QStringLiteral("date") : fmt);
+            at = m.capturedEnd();
+        }
+        out += text.mid(at);
+        return out;
+    }
+
+    void startPage()
+    {
+        ++pageNo_;
+        page_ = Page{};
+        page_.size = l_.pageSize;
+        y_ = l_.marginTop;
+        if (header_) {
+            draw(*header_, l_.marginLeft, y_);
+            y_ += header_->height;
+        }
+        if (pageNo_ == 1)
+            for (const auto &b : l_.bands)
+                if (b.type == Band::Type::Title) {
+                    draw(b, l_.marginLeft, y_);
+                    y_ += b.height;
+                }
+    }
+
+    void finishPage()
+    {
+        if (footer_)
+            draw(*footer_, l_.marginLeft, bottom_);
+        if (build_ && sink_ && !sink_(page_))
+            throw Stopped{};
+        page_.items.clear();
+        page_.items.shrink_to_fit();
+    }
+
+    const Layout &l_;
+    const QMap<QString, QVariant> &values_;
+    data::Connection &connection_;
+    bool build_;
+    int totalPages_;
+    const std::function<bool(const Page &)> &sink_;
+    const Band *header_ = nullptr;
+    const Band *footer_ = nullptr;
+    qreal bottom_ = 0;
+    qreal y_ = 0;
+    int pageNo_ = 0;
+    Page page_;
+    const Row *current_ = nullptr;
+    const Row *master_ = nullptr;
+    std::map<QString, Row> last_;
+    std::map<QString, double> sums_;
+    std::map<QString, qint64> counts_;
+};
+
+} // namespace
+
+Report::Report(std::shared_ptr<Layout> layout) : layout_(std::move(layout)) {}
+Report::Report(const Report &) = default;
+Report &Report::operator=(const Report &) = default;
+Report::~Report() = default;
+
+Report Report::load(const QByteArray &templateBytes, const QString &name)
+{
+    return Report(std::make_shared<Layout>(Layout::parse(templateBytes, name)));
+}
+
+const QString &Report::name() const { return layout_->name; }
+
+QMap<QString, QString> Report::parameters() const
+{
+    QMap<QString, QString> out;
+    for (const auto &p : layout_->parameters)
+        out.insert(p.name, p.kind);
+    return out;
+}
+
+void Report::setParameter(const QString &name, const QVariant &value)
+{
+    const Parameter *p = layout_->parameter(name);
+    if (!p)
+        layout_->fail(QStringLiteral("o parâmetro \"%1\" não existe no layout").arg(name));
+    if (p->kind == QLatin1String("integer")) {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            layout_->fail(QStringLiteral("o parâmetro \"%1\" pede um número inteiro, não \"%2\"").arg(p->name, value.toString()));
+        values_.insert(p->name, n);
+    } else {
+        values_.insert(p->name, value.toString());
+    }
+}
+
+void Report::render(data::Connection &connection, const std::function<bool(const Page &)> &sink) const
+{
+    int total = 0;
+    if (layout_->usesPageCount)
+        total = Renderer(*layout_, values_, connection, false, 0, {}).run();
+    Renderer(*layout_, values_, connection, true, total, sink).run();
+}
+
+std::vector<Page> Report::renderAll(data::Connection &connection) const
+{
+    std::vector<Page> pages;
+    render(connection, [&](const Page &p) {
+        pages.push_back(p);
+        return true;
+    });
+    return pages;
+}
+
+void Report::writePdf(data::Connection &connection, const QString &fileName) const
+{
+    QPdfWriter writer(fileName);
+    constexpr int kResolution = 600;
+    writer.setResolution(kResolution);
+    writer.setTitle(layout_->name);
+    writer.setCreator(QStringLiteral("Vantiro"));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(QPageSize(layout_->pageSize, QPageSize::Millimeter));
+    QPainter painter;
+    bool first = true;
+    render(connection, [&](const Page &page) {
+        if (first) {
+            writer.setPageSize(QPageSize(page.size, QPageSize::Millimeter));
+            if (!painter.begin(&writer))
+                layout_->fail(QStringLiteral("não foi possível gravar o arquivo %1").arg(fileName));
+            first = false;
+        } else {
+            writer.setPageSize(QPageSize(page.size, QPageSize::Millimeter));
+            writer.newPage();
+        }
+        painter.resetTransform();
+        painter.scale(kResolution / 25.4, kResolution / 25.4);
+        paintPage(painter, page);
+        return true;
+    });
+    if (painter.isActive())
+        painter.end();
+    else
+        layout_->fail(QStringLiteral("nenhuma página para gravar em %1").arg(fileName));
+}
+
+QByteArray Report::save() const { return layout_->bytes; }
+
+void paintPage(QPainter &painter, const Page &page)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const auto &item : page.items) {
+        switch (item.kind) {
+        case PageItem::Kind::Text: {
+            painter.save();
+            painter.translate(item.rect.topLeft());
+            painter.scale(0.01, 0.01); // hundredths of a millimetre, so fonts keep their size
+            QFont font = item.font;
+            font.setPixelSize(std::max(1, qRound(font.pointSizeF() * 25.4 / 72 * 100)));
+            painter.setFont(font);
+            painter.setPen(item.color);
+            painter.drawText(QRectF(0, 0, item.rect.width() * 100, item.rect.height() * 100),
+                             item.alignment ? item.alignment : int(Qt::AlignLeft | Qt::AlignVCenter), item.text);
+            painter.restore();
+            break;
+        }
+        case PageItem::Kind::Line:
+            painter.setPen(QPen(item.color, item.lineWidth));
+            painter.drawLine(item.rect.topLeft(), item.rect.bottomRight());
+            break;
+        case PageItem::Kind::Rect:
+            if (item.filled) {
+                painter.fillRect(item.rect, item.color);
+            } else {
+                painter.setPen(QPen(item.color, item.lineWidth));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(item.rect);
+            }
+            break;
+        case PageItem::Kind::Image:
+            painter.drawImage(item.rect, item.image);
+            break;
+        case PageItem::Kind::Barcode:
+            break; // its bars follow as filled Rect items
+        }
+    }
+    painter.restore();
+}
+
+} // namespace vantiro::reports
