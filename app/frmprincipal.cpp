@@ -5,10 +5,12 @@
 #include "deliveries/frmcadastro.h"
 #include "deliveries/frmrealizarentrega.h"
 #include "data/connectionsingleton.h"
+#include "data/dberror.h"
 #include "data/inireader.h"
 #include "data/notifier.h"
 #include "data/query.h"
 #include "data/tablemanager.h"
+#include "reports/printroutines.h"
 #include "ui/panelbutton.h"
 
 #include <QApplication>
@@ -18,10 +20,13 @@
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSysInfo>
 #include <QTabWidget>
 
 #include <exception>
+#include <limits>
+#include <stdexcept>
 
 namespace vantiro::app {
 
@@ -44,9 +49,40 @@ const QString kLayoutsTicket = QStringLiteral(
 
 const QString kLerParametros = QStringLiteral("Select * From QN_Principal..Vantiro_Parametros_Gerais ");
 
+const QString kRelatorios = QStringLiteral(
+    " Select item_id,item_name,template From rb_folder, rb_item  Where rb_item.folder_id = rb_folder.folder_id  "
+    "and rb_folder.folder_id > 0  and folder_name = 'App_VantiroRel'");
+
+const QString kGravarTicket = QStringLiteral(" Update Vantiro_Parametros_Gerais  Set Ordem_Ticket_Comprovante = ");
+const QString kGravarUltimaEtiqueta =
+    QStringLiteral(" Update QN_Principal..Vantiro_Parametros_Gerais  Set UltimaEtiqueta = ");
+
 QString mensagem(const std::exception &e)
 {
+    if (const auto *db = dynamic_cast<const data::DbError *>(&e))
+        return db->message();
     return QString::fromUtf8(e.what());
+}
+
+// Runs a handler; an error that leaves it reaches the default error report, which shows its message.
+template <typename F>
+void protegido(F &&acao)
+{
+    try {
+        acao();
+    } catch (const std::exception &e) {
+        data::notifier().error(mensagem(e));
+    }
+}
+
+// The text of a digits-only field as a 32-bit integer; anything else is an error.
+int inteiro(const QString &texto)
+{
+    bool ok = false;
+    const int valor = texto.toInt(&ok);
+    if (!ok)
+        throw std::invalid_argument(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto).toStdString());
+    return valor;
 }
 
 } // namespace
@@ -61,12 +97,52 @@ TFrmPrincipal::TFrmPrincipal(TDMRBuilder &dmRBuilder, QWidget *parent) : QWidget
             [this] { deliveries::TFrmCadastrarValoresEntregas::abrir(this); });
     connect(this, &TFrmPrincipal::paymentMethodsRequested, this,
             [this] { deliveries::TFrmCadastrarFormasRecebimento::abrir(this); });
+    ligarImpressao();
     // Key preview: the window sees every key pressed in any of its controls before they do.
     qApp->installEventFilter(this);
     FormCreate();
 }
 
-TFrmPrincipal::~TFrmPrincipal() = default;
+TFrmPrincipal::~TFrmPrincipal()
+{
+    deliveries::TFrmRealizarEntrega::setReceiptPrinter({});
+}
+
+void TFrmPrincipal::ligarImpressao()
+{
+    connect(Image5, &ui::PanelButton::clicked, this, [this] { protegido([this] { Image5Click(); }); });
+    connect(LBoxListaRelatorios, &QListWidget::itemClicked, this,
+            [this] { protegido([this] { LBoxListaRelatoriosClick(); }); });
+    connect(Panel4, &ui::PanelButton::clicked, this, &TFrmPrincipal::Panel4Click);
+    // Only a choice made by the user: filling the list at connect time stores nothing.
+    connect(CBoxTicketComprovanteEntrega, &QComboBox::activated, this,
+            [this] { protegido([this] { CBoxTicketComprovanteEntregaChange(); }); });
+    connect(PnlImpressaoEtiqueta, &ui::PanelButton::clicked, this,
+            [this] { protegido([this] { PnlImpressaoEtiquetaClick(); }); });
+    connect(Image2, &ui::PanelButton::clicked, this, [this] { protegido([this] { Image2Click(); }); });
+
+    // The delivery window's receipt, once its layout is found, prints through the report module.
+    deliveries::TFrmRealizarEntrega::setReceiptPrinter(
+        [this](const QString &ordemTicket, const QString &ordemRegistro, const QByteArray &layout) {
+            if (Conexao)
+                reports::imprimirComprovante(*Conexao, ordemTicket, ordemRegistro, layout, nomeDoLayout(ordemTicket));
+        });
+}
+
+QString TFrmPrincipal::nomeDoLayout(const QString &itemId) const
+{
+    bool ok = false;
+    const int id = itemId.toInt(&ok);
+    if (ok) {
+        for (int i = 0; i < LBoxListaRelatorios->count(); ++i)
+            if (LBoxListaRelatorios->item(i)->data(Qt::UserRole).toInt() == id)
+                return LBoxListaRelatorios->item(i)->text();
+        const int indice = CBoxTicketComprovanteEntrega->findData(id);
+        if (indice > 0)
+            return CBoxTicketComprovanteEntrega->itemText(indice);
+    }
+    return QStringLiteral("nº ") + itemId;
+}
 
 void TFrmPrincipal::FormCreate()
 {
@@ -116,6 +192,8 @@ void TFrmPrincipal::PosConexao()
     tabelas.CreateReportBuildTable();
     Criar_Pasta_RB(*Gerais, *Conexao, QStringLiteral("0"), QStringLiteral("App_Vantiro"));
     Criar_Pasta_RB(*Gerais, *Conexao, QStringLiteral("0"), QStringLiteral("App_VantiroRel"));
+    // The layouts that ship with the product, into the folders just made; never over a stored one.
+    reports::gravarLayoutsEmbarcados(*Gerais, *Conexao);
 
     setIndicador(CorConectado);
 
@@ -187,6 +265,7 @@ void TFrmPrincipal::AbrirGerenciadorRelatorios()
         Conexao->setConnected(true);
         Conexao->selectDatabase(kBasePrincipal);
         data::TTableManager(*Conexao).CreateReportBuildTable();
+        reports::TReportBuilderSetting(*Conexao).InitDB();
         emit reportExplorerRequested();
     } catch (const std::exception &e) {
         data::notifier().plain(mensagem(e));
@@ -211,6 +290,87 @@ void TFrmPrincipal::Panel2Click()
 void TFrmPrincipal::Button1Click()
 {
     emit consoleRequested();
+}
+
+// ---- reports -----------------------------------------------------------------------------------
+
+void TFrmPrincipal::Image5Click()
+{
+    LBoxListaRelatorios->clear();
+    data::Query qry(Conexao);
+    qry.setSql(kRelatorios);
+    qry.open();
+    if (qry.isEof()) {
+        data::notifier().plain(QStringLiteral("Relatório(s) não encontrados!"));
+        raise();
+        activateWindow();
+        return;
+    }
+    PnlImpressao->show();
+    PnlImpressao->move(0, 0);
+    PnlImpressao->raise();
+    for (; !qry.isEof(); qry.next()) {
+        auto *item = new QListWidgetItem(qry.value(QStringLiteral("item_name")).toString());
+        item->setData(Qt::UserRole, qry.value(QStringLiteral("item_id")).toInt());
+        LBoxListaRelatorios->addItem(item);
+        QCoreApplication::processEvents();
+    }
+}
+
+void TFrmPrincipal::LBoxListaRelatoriosClick()
+{
+    QListWidgetItem *item = LBoxListaRelatorios->currentItem();
+    if (!item)
+        return;
+    Impressao(QString::number(item->data(Qt::UserRole).toInt()));
+    PnlImpressao->hide();
+}
+
+void TFrmPrincipal::Panel4Click()
+{
+    PnlImpressao->hide();
+}
+
+void TFrmPrincipal::Impressao(const QString &Ordem_Ticket)
+{
+    reports::imprimirRelatorio(*Conexao, Ordem_Ticket, nomeDoLayout(Ordem_Ticket));
+}
+
+void TFrmPrincipal::CBoxTicketComprovanteEntregaChange()
+{
+    QComboBox *lista = CBoxTicketComprovanteEntrega;
+    const int escolhido = lista->currentText().isEmpty() ? -1 : lista->currentData().toInt();
+    lista->setProperty("Tag", escolhido);
+    Gerais->ExecuteQry(*Conexao, kGravarTicket + QString::number(escolhido));
+}
+
+// ---- labels ------------------------------------------------------------------------------------
+
+void TFrmPrincipal::PnlImpressaoEtiquetaClick()
+{
+    if (EdtUltimaEtiqueta->text().isEmpty() || EdtGerar->text().isEmpty()) {
+        data::notifier().plain(QStringLiteral("Campos não preenchidos!"));
+        return;
+    }
+    Imprimir_Etiqueta();
+    const qint64 soma = qint64(inteiro(EdtUltimaEtiqueta->text())) + inteiro(EdtGerar->text());
+    if (soma > std::numeric_limits<int>::max())
+        throw std::overflow_error(QStringLiteral("A soma %1 passa do maior número de etiqueta").arg(soma).toStdString());
+    EdtUltimaEtiqueta->setText(QString::number(soma));
+    Gerais->ExecuteQry(*Conexao, kGravarUltimaEtiqueta + EdtUltimaEtiqueta->text());
+}
+
+void TFrmPrincipal::Imprimir_Etiqueta()
+{
+    reports::imprimirEtiqueta(*Conexao, EdtUltimaEtiqueta->text(), EdtGerar->text());
+}
+
+void TFrmPrincipal::Image2Click()
+{
+    if (EdtUltimaEtiqueta->text().isEmpty())
+        return;
+    if (Gerais->ExecuteQry(*Conexao, kGravarUltimaEtiqueta + EdtUltimaEtiqueta->text()))
+        data::notifier().plain(QStringLiteral("Alterado com sucesso!"));
 }
 
 bool TFrmPrincipal::eventFilter(QObject *watched, QEvent *event)

@@ -66,6 +66,21 @@ public slots:
     void Panel2Click();
     void Button1Click();
 
+    // The report list ("Relatórios") and the receipt layout choice.
+    void Image5Click();
+    void LBoxListaRelatoriosClick();
+    void Panel4Click();
+    void CBoxTicketComprovanteEntregaChange();
+    // The label tab: print and advance the counter, store the counter as typed.
+    void PnlImpressaoEtiquetaClick();
+    void Image2Click();
+
+public:
+    // Prints the stored layout whose item_id is the text Ordem_Ticket, with no parameters.
+    void Impressao(const QString &Ordem_Ticket);
+    // The label sheet with the counter and the quantity of the two edits.
+    void Imprimir_Etiqueta();
+
 signals:
     // The windows these requests open are wired in by their own modules.
     void deliveryWindowRequested(int tag);  // the delivery entry window, with its tag
@@ -83,6 +98,8 @@ private:
     void AbrirGerenciadorRelatorios();
     void PreencherTicketComprovante(); // receipt layouts and the parameter row
     void setIndicador(const QColor &color);
+    void ligarImpressao();                       // the handlers of the report list and the label tab
+    QString nomeDoLayout(const QString &itemId) const; // for messages about a layout
 
     void montarJanela();
     void montarMovimentacao();

@@ -5,6 +5,8 @@
 #include "data/applock.h"
 #include "deliveries/frmcadastro.h"
 #include "deliveries/frmrealizarentrega.h"
+#include "reports/printroutines.h"
+#include "reports/shipped.h"
 #include "ui/panelbutton.h"
 
 #include <QComboBox>
@@ -75,6 +77,16 @@ const QStringList kApplicationTables = {
     QStringLiteral("Vantiro_Parametros_Gerais"), QStringLiteral("Vantiro_ValoresEncomendas"),
     QStringLiteral("Vantiro_FormasPagamento"), QStringLiteral("Vantiro"), QStringLiteral("Vantiro_Etiquetas"),
 };
+
+// Names of the layouts that ship into `folder`.
+QStringList shippedInto(const QString &folder)
+{
+    QStringList names;
+    for (const reports::ShippedLayout &l : reports::shippedLayouts())
+        if (l.folder == folder)
+            names << l.name;
+    return names;
+}
 
 template <typename W>
 W *control(TFrmPrincipal &w, const QString &name)
@@ -203,7 +215,8 @@ private slots:
                                                  "in ('App_Vantiro','App_VantiroRel')")).toInt(), 2));
 
         QCOMPARE(w.EdtUltimaEtiqueta->text(), QStringLiteral("0"));
-        QCOMPARE(w.CBoxTicketComprovanteEntrega->count(), 1);
+        // The empty entry and the layouts shipped into "App_Vantiro".
+        QCOMPARE(w.CBoxTicketComprovanteEntrega->count(), 1 + shippedInto(QStringLiteral("App_Vantiro")).size());
         QCOMPARE(w.CBoxTicketComprovanteEntrega->currentIndex(), 0);
 
         // The report module follows the shared connection without opening.
@@ -240,6 +253,9 @@ private slots:
             folderStatement(QStringLiteral("App_Vantiro")),
             folderStatement(QStringLiteral("App_VantiroRel")),
         };
+        // The shipped layouts go into the folders just made, one statement each.
+        for (const reports::ShippedLayout &layout : reports::shippedLayouts())
+            expected << reports::sqlGravarLayoutEmbarcado(layout.folder, layout.name, layout.bytes.size());
         for (const QString &table : kApplicationTables)
             expected << presence(table) << stampQuery(table);
         expected << kParameterRow << kReceiptLayouts << kReadParameters
@@ -269,7 +285,8 @@ private slots:
         VT_TRY(QCOMPARE(f->scalar(QStringLiteral("Select Count(*) From sys.databases Where name = 'QN_Principal'")).toInt(), 1));
         VT_TRY(QCOMPARE(f->scalar(QStringLiteral("Select Count(*) From syscolumns c Inner Join sysobjects t On t.id = c.id "
                                                  "Where t.name = 'Vantiro'")).toInt(), 6));
-        QCOMPARE(w.CBoxTicketComprovanteEntrega->count(), 1);
+        VT_TRY(QCOMPARE(f->count(QStringLiteral("rb_item")), int(reports::shippedLayouts().size())));
+        QCOMPARE(w.CBoxTicketComprovanteEntrega->count(), 1 + shippedInto(QStringLiteral("App_Vantiro")).size());
     }
 
     void missingConfigurationIsWrittenAndOpened()
@@ -362,6 +379,7 @@ private slots:
         QFETCH(int, selected);
 
         TFrmPrincipal &w = startProvisioned();
+        VT_TRY(f->exec(QStringLiteral("Truncate Table rb_item"))); // only this test's layouts, numbered from 1
         const QString item = QStringLiteral(
             "Insert Into rb_item (folder_id, item_name, item_type, modified, deleted) "
             "Select %1, '%2', 1, GetDate(), %3 From rb_folder Where folder_name = 'App_Vantiro'");
@@ -375,13 +393,19 @@ private slots:
 
         // The empty entry first, then the folder's layouts in the order the server returns them.
         QComboBox *list = w.CBoxTicketComprovanteEntrega;
-        QCOMPARE(list->count(), 3);
+        QMap<QString, int> expected{{QStringLiteral("Recibo A"), 1}, {QStringLiteral("Etiqueta"), 2}};
+        // The shipped receipt layouts come back at the connect sequence beside the test's own.
+        for (const QString &name : shippedInto(QStringLiteral("App_Vantiro")))
+            if (!expected.contains(name))
+                VT_TRY(expected.insert(name, f->scalar(QStringLiteral("Select item_id From rb_item Where item_name = ")
+                                                       + quoted(name)).toInt()));
+        QCOMPARE(list->count(), 1 + expected.size());
         QCOMPARE(list->itemText(0), QString());
         QCOMPARE(list->itemData(0).toInt(), 0);
         QMap<QString, int> layouts;
         for (int i = 1; i < list->count(); ++i)
             layouts.insert(list->itemText(i), list->itemData(i).toInt());
-        QCOMPARE(layouts, (QMap<QString, int>{{QStringLiteral("Recibo A"), 1}, {QStringLiteral("Etiqueta"), 2}}));
+        QCOMPARE(layouts, expected);
 
         VT_TRY(QCOMPARE(list->property("Tag").toInt(),
                         f->scalar(QStringLiteral("Select IsNull(Ordem_Ticket_Comprovante, 0) From Vantiro_Parametros_Gerais")).toInt()));

@@ -128,10 +128,11 @@ private slots:
     void init()
     {
         printed.clear();
-        TFrmRealizarEntrega::setReceiptPrinter([this](QString t, QString r, QByteArray l) { printed.append({t, r, l}); });
         f = std::make_unique<MainWindowFixture>();
         f->writeConfig();
         f->start();
+        // After the main window, which wires the receipt to the report module.
+        TFrmRealizarEntrega::setReceiptPrinter([this](QString t, QString r, QByteArray l) { printed.append({t, r, l}); });
         QVERIFY(f->window().conectado());
         VT_TRY(caixa = insertType(QStringLiteral("CAIXA"), QStringLiteral("12.50")));
         VT_TRY(pix = insertMethod(QStringLiteral("PIX")));
