@@ -3,6 +3,8 @@
 // receipt layout choice, the recycle bin, a damaged layout and the shipped layouts.
 #include "mainwindowfixture.h"
 
+#include "deliveries/frmrealizarentrega.h"
+#include "deliveries/gravarsaida.h"
 #include "reports/printroutines.h"
 #include "ui/panelbutton.h"
 
@@ -10,6 +12,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 
 #include "reports/printing.h"
 #include "reports/shipped.h"
@@ -309,6 +312,65 @@ private slots:
         QCOMPARE(previewed[0].texts, numbers);
         QCOMPARE(w.EdtUltimaEtiqueta->text(), QStringLiteral("150"));
         VT_TRY(QCOMPARE(storedCounter(), 150));
+    }
+
+    void receiptPrintsThroughTheDeliveryWindow_data()
+    {
+        QTest::addColumn<QString>("layout");  // name of the shipped layout stored as the receipt; empty: damaged bytes
+        QTest::addColumn<bool>("inBin");
+        QTest::addColumn<bool>("prints");
+        QTest::newRow("the shipped receipt") << QStringLiteral("Comprovante de Entrega") << false << true;
+        QTest::newRow("damaged bytes") << QString() << false << false;
+        QTest::newRow("no Ordem_Registro parameter") << QStringLiteral("Entregas do Dia") << false << false;
+        QTest::newRow("in the recycle bin") << QStringLiteral("Comprovante de Entrega") << true << false;
+    }
+    void receiptPrintsThroughTheDeliveryWindow()
+    {
+        QFETCH(QString, layout);
+        QFETCH(bool, inBin);
+        QFETCH(bool, prints);
+        TFrmPrincipal &w = startProvisioned();
+        const QString name = QStringLiteral("Recibo de Teste");
+        const QByteArray bytes = layout.isEmpty() ? QByteArray("{\"format\": \"vantiro-report\", \"bands\": 7") : shipped(layout);
+        QVERIFY(!bytes.isEmpty());
+        int recibo = 0, numero = 0;
+        VT_TRY(recibo = storeLayout(QStringLiteral("App_Vantiro"), name, bytes));
+        if (inBin)
+            VT_TRY(f->exec(QStringLiteral("Update rb_item Set folder_id = -2, deleted = GetDate() Where item_id = %1").arg(recibo)));
+        VT_TRY(f->exec(QStringLiteral("Update Vantiro_Parametros_Gerais Set Ordem_Ticket_Comprovante = %1").arg(recibo)));
+        VT_TRY(numero = deliveries::gravarSaida(f->look(), {}, QStringLiteral("CLIENTE ALVO"), QStringLiteral("55"),
+                                                QStringLiteral("-1")));
+        QTest::mouseClick(w.PnlConectarBase, Qt::LeftButton);
+
+        // A print of the label sheet first: a receipt that fails leaves the report as it was.
+        w.EdtUltimaEtiqueta->setText(QStringLiteral("0"));
+        w.EdtGerar->setText(QStringLiteral("1"));
+        QTest::mouseClick(w.PnlImpressaoEtiqueta, Qt::LeftButton);
+        f->takeBoxes();
+        QCOMPARE(previewed.size(), 1);
+        previewed.clear();
+
+        deliveries::TFrmRealizarEntrega *entrega = deliveries::TFrmRealizarEntrega::abrir(&w, numero);
+        QVERIFY(entrega);
+        QTest::mouseClick(entrega->BtnImpressao, Qt::LeftButton);
+        const QStringList boxes = f->takeBoxes();
+        if (prints) {
+            QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
+            QCOMPARE(previewed.size(), 1);
+            QCOMPARE(previewed[0].name, name);
+            QVERIFY2(previewed[0].texts.join(QLatin1Char(' ')).contains(QStringLiteral("CLIENTE ALVO")),
+                     qPrintable(previewed[0].texts.join(QLatin1Char('|'))));
+            QCOMPARE(reports::currentReport()->name(), name);
+        } else {
+            QVERIFY(previewed.isEmpty());
+            QCOMPARE(reports::currentReport()->name(), QStringLiteral("Etiqueta"));
+            if (inBin) {
+                QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
+            } else {
+                QCOMPARE(boxes.size(), 1);
+                QVERIFY2(boxes[0].startsWith(QStringLiteral("error: ")) && boxes[0].contains(name), qPrintable(boxes[0]));
+            }
+        }
     }
 
     void damagedLayoutIsReportedAndChangesNothing()
