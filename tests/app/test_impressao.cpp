@@ -288,6 +288,25 @@ private slots:
         QVERIFY(w.CBoxTicketComprovanteEntrega->findData(recibo) > 0);
     }
 
+    void templateManagerSharesTheConnection()
+    {
+        TFrmPrincipal &w = startProvisioned();
+        QVERIFY(w.FormKeyDown(Qt::Key_R, Qt::ControlModifier));
+        QVERIFY(f->takeBoxes().isEmpty());
+        // A new default connection on the open session of Conexao.
+        data::Connection &padrao = reports::defaultConnection();
+        QVERIFY(padrao.isConnected());
+        QCOMPARE(padrao.session(), data::Conexao->session());
+        QCOMPARE(padrao.currentDatabase(), QStringLiteral("QN_Principal"));
+
+        reports::TReportBuilderSetting setting(*data::Conexao);
+        setting.InitDB();
+        QVERIFY(&reports::defaultConnection() != &padrao);
+        QCOMPARE(reports::defaultConnection().session(), data::Conexao->session());
+        QCOMPARE(setting.designer().databaseName, QStringLiteral("QN_Principal"));
+        QCOMPARE(setting.designer().sessionType, QStringLiteral("UniDacSession"));
+    }
+
     // ---- printing through the report engine --------------------------------------------------
 
     void sheetReceivesCounterAndQuantity()
