@@ -144,9 +144,11 @@ private slots:
         QTest::addColumn<int>("last");
         QTest::addColumn<int>("total");
         QTest::addColumn<int>("pages");
-        QTest::newRow("100 and 50") << 100 << 50 << 3; // 21 labels a page
+        // three across, eight down: 24 labels a page
+        QTest::newRow("100 and 50") << 100 << 50 << 3;
         QTest::newRow("one label") << 0 << 1 << 1;
-        QTest::newRow("exactly one page") << 9 << 21 << 1;
+        QTest::newRow("exactly one page") << 9 << 24 << 1;
+        QTest::newRow("one over a page") << 9 << 25 << 2;
         QTest::newRow("none") << 7 << 0 << 1;
     }
     void labelSheetNumbersAndBarcodes()
