@@ -75,6 +75,14 @@ void protegido(F &&acao)
     }
 }
 
+// The shared connection and its routines, for handlers that need the database.
+data::Connection &conectada()
+{
+    if (!Conexao)
+        throw data::DbError(QStringLiteral("Sem conexão com o banco de dados"));
+    return *Conexao;
+}
+
 // The text of a digits-only field as a 32-bit integer; anything else is an error.
 int inteiro(const QString &texto)
 {
@@ -233,6 +241,13 @@ void TFrmPrincipal::setIndicador(const QColor &color)
     PnlConectarBase->setColor(color);
 }
 
+data::TGerais &TFrmPrincipal::gerais()
+{
+    if (!Gerais)
+        throw data::DbError(QStringLiteral("Sem conexão com o banco de dados"));
+    return *Gerais;
+}
+
 bool TFrmPrincipal::conectado() const
 {
     return PnlConectarBase->color() == CorConectado;
@@ -297,7 +312,7 @@ void TFrmPrincipal::Button1Click()
 void TFrmPrincipal::Image5Click()
 {
     LBoxListaRelatorios->clear();
-    data::Query qry(Conexao);
+    data::Query qry(&conectada());
     qry.setSql(kRelatorios);
     qry.open();
     if (qry.isEof()) {
@@ -333,7 +348,7 @@ void TFrmPrincipal::Panel4Click()
 
 void TFrmPrincipal::Impressao(const QString &Ordem_Ticket)
 {
-    reports::imprimirRelatorio(*Conexao, Ordem_Ticket, nomeDoLayout(Ordem_Ticket));
+    reports::imprimirRelatorio(conectada(), Ordem_Ticket, nomeDoLayout(Ordem_Ticket));
 }
 
 void TFrmPrincipal::CBoxTicketComprovanteEntregaChange()
@@ -341,7 +356,7 @@ void TFrmPrincipal::CBoxTicketComprovanteEntregaChange()
     QComboBox *lista = CBoxTicketComprovanteEntrega;
     const int escolhido = lista->currentText().isEmpty() ? -1 : lista->currentData().toInt();
     lista->setProperty("Tag", escolhido);
-    Gerais->ExecuteQry(*Conexao, kGravarTicket + QString::number(escolhido));
+    gerais().ExecuteQry(conectada(), kGravarTicket + QString::number(escolhido));
 }
 
 // ---- labels ------------------------------------------------------------------------------------
@@ -357,11 +372,13 @@ void TFrmPrincipal::PnlImpressaoEtiquetaClick()
     if (soma > std::numeric_limits<int>::max())
         throw std::overflow_error(QStringLiteral("A soma %1 passa do maior número de etiqueta").arg(soma).toStdString());
     EdtUltimaEtiqueta->setText(QString::number(soma));
-    Gerais->ExecuteQry(*Conexao, kGravarUltimaEtiqueta + EdtUltimaEtiqueta->text());
+    gerais().ExecuteQry(conectada(), kGravarUltimaEtiqueta + EdtUltimaEtiqueta->text());
 }
 
 void TFrmPrincipal::Imprimir_Etiqueta()
 {
+    if (!Conexao)
+        return; // the print routine drops its errors
     reports::imprimirEtiqueta(*Conexao, EdtUltimaEtiqueta->text(), EdtGerar->text());
 }
 
@@ -369,7 +386,7 @@ void TFrmPrincipal::Image2Click()
 {
     if (EdtUltimaEtiqueta->text().isEmpty())
         return;
-    if (Gerais->ExecuteQry(*Conexao, kGravarUltimaEtiqueta + EdtUltimaEtiqueta->text()))
+    if (gerais().ExecuteQry(conectada(), kGravarUltimaEtiqueta + EdtUltimaEtiqueta->text()))
         data::notifier().plain(QStringLiteral("Alterado com sucesso!"));
 }
 

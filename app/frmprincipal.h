@@ -98,6 +98,7 @@ private:
     void AbrirGerenciadorRelatorios();
     void PreencherTicketComprovante(); // receipt layouts and the parameter row
     void setIndicador(const QColor &color);
+    data::TGerais &gerais(); // Gerais, or a database error before the first connection
     void ligarImpressao();                       // the handlers of the report list and the label tab
     QString nomeDoLayout(const QString &itemId) const; // for messages about a layout
 
