@@ -197,11 +197,12 @@ void TFrmPrincipal::PosConexao()
     data::TTableManager tabelas(*Conexao);
     // The report folders live in rb_folder, so the report tables come first; their stamp makes
     // this a lookup once they exist.
-    tabelas.CreateReportBuildTable();
+    const bool tabelasNovas = tabelas.CreateReportBuildTable();
     Criar_Pasta_RB(*Gerais, *Conexao, QStringLiteral("0"), QStringLiteral("App_Vantiro"));
     Criar_Pasta_RB(*Gerais, *Conexao, QStringLiteral("0"), QStringLiteral("App_VantiroRel"));
-    // The layouts that ship with the product, into the folders just made; never over a stored one.
-    reports::gravarLayoutsEmbarcados(*Gerais, *Conexao);
+    // The layouts that ship with the product go into the folders when they are first made (with the
+    // report tables), never over a stored one; a technician's later deletion stays deleted.
+    if (tabelasNovas) reports::gravarLayoutsEmbarcados(*Gerais, *Conexao);
 
     setIndicador(CorConectado);
 

@@ -122,17 +122,18 @@ void TTableManager::CreateEntregas()
     apply(_schemaBuilder, kEtiquetas);
 }
 
-void TTableManager::CreateReportBuildTable()
+bool TTableManager::CreateReportBuildTable()
 {
     const QString key = QString::fromUtf8(kReportTablesKey);
     const int code = _schemaBuilder.TableSatusCode(key, TSchemaBuilder::stamp(QString::fromUtf8(kReportTablesStamp)));
     if (code == 0)
-        return;
+        return false;
     // The stamp goes in first: a batch that fails (tables made by other means) is not tried again.
     _schemaBuilder.UpdateTable(code, key);
     Query q(&_connection);
     q.setSql(reportTablesBatch());
     q.execSql();
+    return true;
 }
 
 QString TTableManager::reportTablesBatch()

@@ -418,6 +418,11 @@ private slots:
                                           .arg(l.folder, l.name))
                                 .toInt(),
                             1));
+        // A shipped layout the technician deleted is not stored again.
+        VT_TRY(f->exec(QStringLiteral("Delete From rb_item Where item_name = 'Etiqueta'")));
+        TFrmPrincipal &w = f->window();
+        QTest::mouseClick(w.PnlConectarBase, Qt::LeftButton);
+        VT_TRY(QCOMPARE(f->scalar(QStringLiteral("Select Count(*) From rb_item Where item_name = 'Etiqueta'")).toInt(), 0));
     }
 };
 

@@ -253,9 +253,7 @@ private slots:
             folderStatement(QStringLiteral("App_Vantiro")),
             folderStatement(QStringLiteral("App_VantiroRel")),
         };
-        // The shipped layouts go into the folders just made, one statement each.
-        for (const reports::ShippedLayout &layout : reports::shippedLayouts())
-            expected << reports::sqlGravarLayoutEmbarcado(layout.folder, layout.name, layout.bytes.size());
+        // The shipped layouts went in with the first start only.
         for (const QString &table : kApplicationTables)
             expected << presence(table) << stampQuery(table);
         expected << kParameterRow << kReceiptLayouts << kReadParameters
@@ -393,12 +391,8 @@ private slots:
 
         // The empty entry first, then the folder's layouts in the order the server returns them.
         QComboBox *list = w.CBoxTicketComprovanteEntrega;
+        // Shipped layouts deleted by a technician stay deleted: only the test's own are listed.
         QMap<QString, int> expected{{QStringLiteral("Recibo A"), 1}, {QStringLiteral("Etiqueta"), 2}};
-        // The shipped receipt layouts come back at the connect sequence beside the test's own.
-        for (const QString &name : shippedInto(QStringLiteral("App_Vantiro")))
-            if (!expected.contains(name))
-                VT_TRY(expected.insert(name, f->scalar(QStringLiteral("Select item_id From rb_item Where item_name = ")
-                                                       + quoted(name)).toInt()));
         QCOMPARE(list->count(), 1 + expected.size());
         QCOMPARE(list->itemText(0), QString());
         QCOMPARE(list->itemData(0).toInt(), 0);
