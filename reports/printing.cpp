@@ -1,6 +1,7 @@
 #include "reports/printing.h"
 
 #include "data/systemopen.h"
+#include "reports/previewwindow.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,6 +27,13 @@ void showPreview(const Report &report, data::Connection &connection, bool printD
         handler()(report, connection, printDialog);
         return;
     }
+    auto *window = new TPreviewWindow(report, connection);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->open(printDialog);
+}
+
+void previewAsPdf(const Report &report, data::Connection &connection)
+{
     // The system's PDF viewer offers printing, so the print dialog is its own.
     QString base = report.name();
     base.replace(QRegularExpression(QStringLiteral(R"([^\w\-]+)")), QStringLiteral("_"));

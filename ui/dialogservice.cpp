@@ -122,6 +122,14 @@ QString DialogService::openFile(const QString &caption, const QString &folder, c
     return QFileDialog::getOpenFileName(parentWindow(), caption, folder, filter);
 }
 
+QString DialogService::saveFile(const QString &caption, const QString &folder, const QString &filter)
+{
+    record(Kind::SaveFile, caption, folder);
+    if (scripted_)
+        return takeAnswer().value_or(QString());
+    return QFileDialog::getSaveFileName(parentWindow(), caption, folder, filter);
+}
+
 void DialogService::setScripted(bool on)
 {
     // Switching the mode starts a new script: answers and records of the previous one are gone.

@@ -18,7 +18,7 @@ namespace vantiro::ui {
 
 class DialogService : public data::Notifier {
 public:
-    enum class Kind { Plain, Error, Information, Confirmation, Question, TextInput, OpenFile };
+    enum class Kind { Plain, Error, Information, Confirmation, Question, TextInput, OpenFile, SaveFile };
 
     struct Shown {
         Kind kind;
@@ -40,6 +40,8 @@ public:
     std::optional<QString> textInput(const QString &caption, const QString &label, const QString &initial = {});
     // File choice; empty when cancelled.
     QString openFile(const QString &caption, const QString &folder, const QString &filter);
+    // Name for a file to write (the folder may carry a suggested file name); empty when cancelled.
+    QString saveFile(const QString &caption, const QString &folder, const QString &filter);
 
     // ---- testing -----------------------------------------------------------------------
     // Scripted mode: nothing is shown; answers come from the queue (a question with no queued
