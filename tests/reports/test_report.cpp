@@ -2,7 +2,9 @@
 // pagination with page numbers, parameter and layout errors, and PDF output.
 #include "reportfixture.h"
 
+#include "data/systemopen.h"
 #include "reports/layout.h"
+#include "reports/printing.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -374,6 +376,36 @@ private slots:
             QVERIFY2(texts.contains(t), qPrintable(t + QStringLiteral(" missing from ") + texts.join(QLatin1Char('|'))));
         for (const auto &t : absent)
             QVERIFY2(!texts.contains(t), qPrintable(t));
+    }
+
+    // A handler takes the report; the PDF preview writes a file that the system opens.
+    void previewGoesToTheHandlerOrToAPdf()
+    {
+        Report r = Report::load(shipped(QStringLiteral("Etiqueta")), QStringLiteral("Etiqueta"));
+        r.setParameter(QStringLiteral("Ultima_Etiqueta"), 10);
+        r.setParameter(QStringLiteral("Total_Etiqueta"), 2);
+
+        QString handled;
+        bool dialog = false;
+        setPreviewHandler([&](const Report &report, data::Connection &connection, bool printDialog) {
+            handled = allTexts(report.renderAll(connection)).join(QLatin1Char(','));
+            dialog = printDialog;
+        });
+        showPreview(r, db_->connection, true);
+        setPreviewHandler({});
+        QCOMPARE(handled, QStringLiteral("11,12"));
+        QVERIFY(dialog);
+
+        QString opened;
+        data::setOpenWithSystemHook([&](const QString &path, bool) { opened = path; });
+        previewAsPdf(r, db_->connection);
+        data::setOpenWithSystemHook({});
+        QVERIFY2(opened.endsWith(QLatin1String(".pdf")), qPrintable(opened));
+        QFile f(opened);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(5) == "%PDF-");
+        f.close();
+        QFile::remove(opened);
     }
 
     void writePdfWritesEveryPage_data()
