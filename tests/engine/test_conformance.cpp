@@ -2,12 +2,14 @@
 // embedded engine: batch in, rows or error text out.
 #include "conformance.h"
 
+#include "data/tablemanager.h"
 #include "engine/session.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vantiro::engine;
+namespace data = vantiro::data;
 using conformance::runBatch;
 using conformance::runScript;
 
@@ -31,31 +33,6 @@ std::string provisionTable(const std::string &table, const std::vector<std::pair
     s += " SET DATEFORMAT dmy; \nInsert Into QN_Atualizacoes_Tabelas  (Data_Hora,Tabela) Values (Getdate()," + q + ")\nGO\n";
     return s;
 }
-
-const char *reportTables =
-    "CREATE TABLE rb_field (table_name varchar(60) NOT NULL, field_name varchar(60) NOT NULL,"
-    " field_alias varchar(60) NULL, datatype varchar(60) NULL, selectable char(1) NULL, searchable char(1) NULL,"
-    " sortable char(1) NULL, autosearch char(1) NULL, mandatory char(1) NULL,"
-    " CONSTRAINT PK_rb_field PRIMARY KEY (table_name, field_name));\n"
-    "CREATE UNIQUE INDEX rb_table_field_name_idx ON rb_field (table_name, field_name);\n"
-    "CREATE UNIQUE INDEX rb_table_field_alias_idx ON dbo.rb_field (table_name, field_alias);\n"
-    "CREATE TABLE rb_folder (folder_id int IDENTITY(1,1) NOT NULL, folder_name varchar(60) NOT NULL,"
-    " parent_id int NOT NULL, CONSTRAINT PK_rb_folder PRIMARY KEY (folder_name, parent_id));\n"
-    "CREATE INDEX folder_idx ON rb_folder (folder_id);\n"
-    "CREATE INDEX parent_idx ON rb_folder (parent_id);\n"
-    "CREATE TABLE rb_item (item_id int IDENTITY(1,1) NOT NULL, folder_id int NOT NULL, id_online int NULL,"
-    " item_name varchar(60) NOT NULL, item_size int NULL, item_type int NOT NULL, modified datetime NOT NULL,"
-    " [deleted] datetime NULL, template image NULL, Seguranca varchar(50) NULL,"
-    " CONSTRAINT PK_rb_item PRIMARY KEY (folder_id, item_name, item_type, modified));\n"
-    "CREATE INDEX item_id_idx ON dbo.rb_item (item_id);\n"
-    "CREATE INDEX folder_item_name_idx ON rb_item (folder_id, item_type, item_name);\n"
-    "CREATE TABLE rb_join (table_name1 varchar(60) NOT NULL, table_name2 varchar(60) NOT NULL,"
-    " join_type varchar(60) NULL, field_names1 varchar(255) NULL, operators varchar(60) NULL,"
-    " field_names2 varchar(255) NULL, CONSTRAINT PK_rb_join PRIMARY KEY (table_name1, table_name2));\n"
-    "CREATE UNIQUE INDEX rb_table1_table2_idx ON rb_join (table_name1, table_name2);\n"
-    "CREATE TABLE rb_table (table_name varchar(60) NOT NULL, table_alias varchar(60) NOT NULL,"
-    " CONSTRAINT PK_rb_table PRIMARY KEY (table_name));\n"
-    "CREATE UNIQUE INDEX table_name_idx ON rb_table (table_name);\n";
 
 } // namespace
 
@@ -100,7 +77,8 @@ class ConformanceTest : public QObject {
                                              {"Ordem_FormaPagamento", "Int"}, {"Data_Hora_Recebimento", "DateTime"}});
         script += provisionTable("Vantiro_Etiquetas", {{"Ordem_Vantiro", "Int"}, {"Etiqueta", "Varchar(25)"}, {"Valor", "Money"},
                                                        {"Ordem_TipoEncomendas", "Int"}});
-        script += std::string(reportTables) + "GO\n";
+        // the application's own batch for the report tables
+        script += data::TTableManager::reportTablesBatch().toStdString() + "\nGO\n";
         script += " If not Exists (Select Ordem FROM    QN_Principal..Vantiro_Parametros_Gerais ) Insert Into QN_Principal..Vantiro_Parametros_Gerais   (UltimaEtiqueta) Values (0)\nGO\n";
         script += " IF Not Exists (Select * From rb_folder  Where parent_id = 0 and folder_name = 'App_Vantiro')  Insert Into rb_folder  (parent_id,folder_name) Values (0,'App_Vantiro')\nGO\n";
         script += " IF Not Exists (Select * From rb_folder  Where parent_id = 0 and folder_name = 'App_VantiroRel')  Insert Into rb_folder  (parent_id,folder_name) Values (0,'App_VantiroRel')\nGO\n";
