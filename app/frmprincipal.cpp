@@ -10,6 +10,7 @@
 #include "data/notifier.h"
 #include "data/query.h"
 #include "data/tablemanager.h"
+#include "reports/explorerwindow.h"
 #include "reports/printroutines.h"
 #include "ui/panelbutton.h"
 
@@ -105,6 +106,10 @@ TFrmPrincipal::TFrmPrincipal(TDMRBuilder &dmRBuilder, QWidget *parent) : QWidget
             [this] { deliveries::TFrmCadastrarValoresEntregas::abrir(this); });
     connect(this, &TFrmPrincipal::paymentMethodsRequested, this,
             [this] { deliveries::TFrmCadastrarFormasRecebimento::abrir(this); });
+    connect(this, &TFrmPrincipal::reportExplorerRequested, this, [] {
+        if (Conexao)
+            reports::TExplorerWindow::abrir(*Conexao);
+    });
     ligarImpressao();
     // Key preview: the window sees every key pressed in any of its controls before they do.
     qApp->installEventFilter(this);

@@ -1,0 +1,401 @@
+#include "reports/explorerwindow.h"
+
+#include "data/connection.h"
+#include "data/query.h"
+#include "reports/printing.h"
+#include "reports/printroutines.h"
+#include "reports/report.h"
+#include "ui/dialogservice.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScreen>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <QTreeWidgetItemIterator>
+
+#include <exception>
+#include <optional>
+
+namespace vantiro::reports {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Quenor - Editor de Relatórios");
+const QString kPastaDestinoPadrao = QStringLiteral("App_Vantiro");
+constexpr int kChave = Qt::UserRole;
+
+ui::DialogService &dialogos() { return ui::DialogService::instance(); }
+
+} // namespace
+
+QPointer<TExplorerWindow> TExplorerWindow::aberta_;
+
+TExplorerWindow::TExplorerWindow(data::Connection &conexao, QWidget *parent) : QWidget(parent), conexao_(conexao)
+{
+    setWindowTitle(kCaption);
+    resize(600, 400);
+
+    BarraFerramentas = new QToolBar(this);
+    ActNovaPasta = BarraFerramentas->addAction(QStringLiteral("Nova pasta"));
+    ActRenomearPasta = BarraFerramentas->addAction(QStringLiteral("Renomear pasta"));
+    BarraFerramentas->addSeparator();
+    ActAbrirItem = BarraFerramentas->addAction(QStringLiteral("Abrir"));
+    ActRenomearItem = BarraFerramentas->addAction(QStringLiteral("Renomear"));
+    ActExcluirItem = BarraFerramentas->addAction(QStringLiteral("Excluir"));
+    BarraFerramentas->addSeparator();
+    ActRestaurarItem = BarraFerramentas->addAction(QStringLiteral("Restaurar"));
+    ActEsvaziarLixeira = BarraFerramentas->addAction(QStringLiteral("Esvaziar lixeira"));
+
+    TreePastas = new QTreeWidget(this);
+    TreePastas->setHeaderLabel(QStringLiteral("Pastas"));
+    TreePastas->setContextMenuPolicy(Qt::CustomContextMenu);
+    ListItens = new QTreeWidget(this);
+    ListItens->setRootIsDecorated(false);
+    ListItens->setHeaderLabels({QStringLiteral("Nome"), QStringLiteral("Modificado")});
+    ListItens->header()->setStretchLastSection(true);
+    ListItens->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    auto *divisor = new QSplitter(this);
+    divisor->addWidget(TreePastas);
+    divisor->addWidget(ListItens);
+    divisor->setStretchFactor(1, 2);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(BarraFerramentas);
+    layout->addWidget(divisor);
+
+    connect(ActNovaPasta, &QAction::triggered, this, [this] { protegido([this] { NovaPastaClick(); }); });
+    connect(ActRenomearPasta, &QAction::triggered, this, [this] { protegido([this] { RenomearPastaClick(); }); });
+    connect(ActAbrirItem, &QAction::triggered, this, [this] { protegido([this] { AbrirItemClick(); }); });
+    connect(ActRenomearItem, &QAction::triggered, this, [this] { protegido([this] { RenomearItemClick(); }); });
+    connect(ActExcluirItem, &QAction::triggered, this, [this] { protegido([this] { ExcluirItemClick(); }); });
+    connect(ActRestaurarItem, &QAction::triggered, this, [this] { protegido([this] { RestaurarItemClick(); }); });
+    connect(ActEsvaziarLixeira, &QAction::triggered, this,
+            [this] { protegido([this] { EsvaziarLixeiraClick(); }); });
+    connect(TreePastas, &QTreeWidget::currentItemChanged, this,
+            [this] { protegido([this] { CarregarItens(); }); });
+    connect(ListItens, &QTreeWidget::currentItemChanged, this, [this] { atualizarAcoes(); });
+    connect(ListItens, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (pastaSelecionada() != kLixeira)
+            protegido([this] { AbrirItemClick(); });
+    });
+    connect(TreePastas, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu menu;
+        menu.addAction(ActNovaPasta);
+        menu.addAction(ActRenomearPasta);
+        menu.addAction(ActEsvaziarLixeira);
+        menu.exec(TreePastas->viewport()->mapToGlobal(pos));
+    });
+    connect(ListItens, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        QMenu menu;
+        menu.addActions({ActAbrirItem, ActRenomearItem, ActExcluirItem, ActRestaurarItem, ActEsvaziarLixeira});
+        menu.exec(ListItens->viewport()->mapToGlobal(pos));
+    });
+    atualizarAcoes();
+}
+
+TExplorerWindow *TExplorerWindow::abrir(data::Connection &conexao)
+{
+    if (!aberta_) {
+        aberta_ = new TExplorerWindow(conexao);
+        aberta_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    TExplorerWindow *w = aberta_;
+    w->resize(600, 400);
+    if (QScreen *tela = QGuiApplication::primaryScreen()) {
+        QRect area = w->frameGeometry();
+        area.moveCenter(tela->availableGeometry().center());
+        w->move(area.topLeft());
+    }
+    w->protegido([w] { w->CarregarPastas(); });
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+TExplorerWindow *TExplorerWindow::aberta() { return aberta_; }
+
+template <typename F> void TExplorerWindow::protegido(F &&f)
+{
+    try {
+        f();
+    } catch (const std::exception &e) {
+        dialogos().error(QString::fromUtf8(e.what()));
+    }
+}
+
+void TExplorerWindow::CarregarPastas()
+{
+    const int escolhida = pastaSelecionada();
+    QSignalBlocker bloqueio(TreePastas);
+    TreePastas->clear();
+
+    data::Query q(&conexao_);
+    q.setSql(QStringLiteral("Select folder_id, folder_name, parent_id From rb_folder Where folder_id > 0 "
+                            "Order By folder_name, folder_id"));
+    struct Pasta {
+        int id;
+        QString nome;
+        int pai;
+    };
+    QList<Pasta> pastas;
+    for (q.open(); !q.isEof(); q.next())
+        pastas.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toInt()});
+
+    // Parents before children, whatever order the rows come in; a folder whose parent is missing
+    // (or is itself) goes to the top level.
+    QHash<int, QTreeWidgetItem *> nos;
+    QList<Pasta> pendentes = pastas;
+    while (!pendentes.isEmpty()) {
+        QList<Pasta> resto;
+        for (const Pasta &p : pendentes) {
+            QTreeWidgetItem *pai = nullptr;
+            if (p.pai != 0 && p.pai != p.id) {
+                pai = nos.value(p.pai);
+                if (!pai) {
+                    resto.append(p);
+                    continue;
+                }
+            }
+            auto *no = pai ? new QTreeWidgetItem(pai) : new QTreeWidgetItem(TreePastas);
+            no->setText(0, p.nome);
+            no->setData(0, kChave, p.id);
+            nos.insert(p.id, no);
+        }
+        if (resto.size() == pendentes.size()) { // parents that never come: top level
+            for (const Pasta &p : resto) {
+                auto *no = new QTreeWidgetItem(TreePastas);
+                no->setText(0, p.nome);
+                no->setData(0, kChave, p.id);
+                nos.insert(p.id, no);
+            }
+            break;
+        }
+        pendentes = resto;
+    }
+    TreePastas->expandAll();
+    auto *lixeira = new QTreeWidgetItem(TreePastas);
+    lixeira->setText(0, QStringLiteral("Lixeira"));
+    lixeira->setData(0, kChave, kLixeira);
+
+    if (escolhida == kLixeira)
+        TreePastas->setCurrentItem(lixeira);
+    else if (nos.contains(escolhida))
+        TreePastas->setCurrentItem(nos.value(escolhida));
+    else if (TreePastas->topLevelItemCount() > 0)
+        TreePastas->setCurrentItem(TreePastas->topLevelItem(0));
+    bloqueio.unblock();
+    CarregarItens();
+}
+
+void TExplorerWindow::CarregarItens()
+{
+    const QString escolhido = nomeItemSelecionado();
+    ListItens->clear();
+    const int pasta = pastaSelecionada();
+    if (pasta != 0) {
+        data::Query q(&conexao_);
+        if (pasta == kLixeira)
+            q.setSql(QStringLiteral("Select item_id, item_name, modified, deleted From rb_item Where folder_id = -2 "
+                                    "Order By item_name"));
+        else
+            q.setSql(QStringLiteral("Select item_id, item_name, modified From rb_item Where folder_id = @Pasta "
+                                    "and deleted is null Order By item_name"));
+        q.bindValue(QStringLiteral("Pasta"), pasta);
+        for (q.open(); !q.isEof(); q.next()) {
+            auto *linha = new QTreeWidgetItem(ListItens);
+            linha->setText(0, q.value(1).toString());
+            linha->setData(0, kChave, q.value(0).toInt());
+            linha->setText(1, q.value(2).toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+        }
+    }
+    if (!escolhido.isEmpty())
+        selecionarItem(escolhido);
+    atualizarAcoes();
+}
+
+bool TExplorerWindow::selecionarPasta(int folderId)
+{
+    for (QTreeWidgetItemIterator it(TreePastas); *it; ++it)
+        if ((*it)->data(0, kChave).toInt() == folderId) {
+            TreePastas->setCurrentItem(*it);
+            return true;
+        }
+    return false;
+}
+
+int TExplorerWindow::pastaSelecionada() const
+{
+    const QTreeWidgetItem *no = TreePastas->currentItem();
+    return no ? no->data(0, kChave).toInt() : 0;
+}
+
+bool TExplorerWindow::selecionarItem(const QString &nome)
+{
+    for (int i = 0; i < ListItens->topLevelItemCount(); ++i)
+        if (ListItens->topLevelItem(i)->text(0) == nome) {
+            ListItens->setCurrentItem(ListItens->topLevelItem(i));
+            return true;
+        }
+    return false;
+}
+
+int TExplorerWindow::itemSelecionado() const
+{
+    const QTreeWidgetItem *linha = ListItens->currentItem();
+    return linha ? linha->data(0, kChave).toInt() : 0;
+}
+
+QString TExplorerWindow::nomeItemSelecionado() const
+{
+    const QTreeWidgetItem *linha = ListItens->currentItem();
+    return linha ? linha->text(0) : QString();
+}
+
+void TExplorerWindow::atualizarAcoes()
+{
+    const int pasta = pastaSelecionada();
+    const bool naLixeira = pasta == kLixeira;
+    const bool item = itemSelecionado() != 0;
+    ActRenomearPasta->setEnabled(pasta > 0);
+    ActAbrirItem->setEnabled(item && !naLixeira);
+    ActRenomearItem->setEnabled(item && !naLixeira);
+    ActExcluirItem->setEnabled(item && !naLixeira);
+    ActRestaurarItem->setEnabled(item && naLixeira);
+    ActEsvaziarLixeira->setEnabled(naLixeira);
+}
+
+void TExplorerWindow::NovaPastaClick()
+{
+    const std::optional<QString> nome =
+        dialogos().textInput(QStringLiteral("Nova pasta"), QStringLiteral("Nome da pasta:"));
+    if (!nome || nome->trimmed().isEmpty())
+        return;
+    const int pasta = pastaSelecionada();
+    data::Query q(&conexao_);
+    q.setSql(QStringLiteral("Insert Into rb_folder (folder_name, parent_id) Values (@Nome, @Pai)"));
+    q.bindValue(QStringLiteral("Nome"), nome->trimmed());
+    q.bindValue(QStringLiteral("Pai"), pasta > 0 ? pasta : 0);
+    q.execSql();
+    CarregarPastas();
+}
+
+void TExplorerWindow::RenomearPastaClick()
+{
+    const int pasta = pastaSelecionada();
+    if (pasta <= 0)
+        return;
+    const std::optional<QString> nome = dialogos().textInput(
+        QStringLiteral("Renomear pasta"), QStringLiteral("Nome da pasta:"), TreePastas->currentItem()->text(0));
+    if (!nome || nome->trimmed().isEmpty())
+        return;
+    data::Query q(&conexao_);
+    q.setSql(QStringLiteral("Update rb_folder Set folder_name = @Nome Where folder_id = @Pasta"));
+    q.bindValue(QStringLiteral("Nome"), nome->trimmed());
+    q.bindValue(QStringLiteral("Pasta"), pasta);
+    q.execSql();
+    CarregarPastas();
+}
+
+void TExplorerWindow::RenomearItemClick()
+{
+    const int item = itemSelecionado();
+    if (item == 0 || pastaSelecionada() == kLixeira)
+        return;
+    const std::optional<QString> nome = dialogos().textInput(
+        QStringLiteral("Renomear relatório"), QStringLiteral("Nome do relatório:"), nomeItemSelecionado());
+    if (!nome || nome->trimmed().isEmpty())
+        return;
+    data::Query q(&conexao_);
+    q.setSql(QStringLiteral("Update rb_item Set item_name = @Nome, modified = GetDate() Where item_id = @Item"));
+    q.bindValue(QStringLiteral("Nome"), nome->trimmed());
+    q.bindValue(QStringLiteral("Item"), item);
+    q.execSql();
+    CarregarItens();
+    selecionarItem(nome->trimmed());
+}
+
+void TExplorerWindow::AbrirItemClick()
+{
+    const int item = itemSelecionado();
+    if (item == 0 || pastaSelecionada() == kLixeira)
+        return;
+    const QString nome = nomeItemSelecionado();
+    try {
+        data::Query q(&conexao_);
+        q.setSql(QStringLiteral("Select template From rb_item Where deleted is null and item_id = @Item"));
+        q.bindValue(QStringLiteral("Item"), item);
+        q.open();
+        if (q.isEof())
+            throw ReportError("not found");
+        const Report report = Report::load(q.value(0).toByteArray(), nome);
+        q.close();
+        showPreview(report, defaultConnection());
+    } catch (const std::exception &e) {
+        dialogos().error(QStringLiteral("Erro ao abrir o relatório '%1': %2").arg(nome, QString::fromUtf8(e.what())));
+    }
+}
+
+void TExplorerWindow::ExcluirItemClick()
+{
+    const int item = itemSelecionado();
+    if (item == 0 || pastaSelecionada() == kLixeira)
+        return;
+    if (!dialogos().question(QStringLiteral("Mover o relatório '%1' para a lixeira?").arg(nomeItemSelecionado()),
+                             QStringLiteral("Confirmar a exclusão?")))
+        return;
+    data::Query q(&conexao_);
+    q.setSql(QStringLiteral("Update rb_item Set folder_id = -2, deleted = GetDate() Where item_id = @Item"));
+    q.bindValue(QStringLiteral("Item"), item);
+    q.execSql();
+    CarregarItens();
+}
+
+void TExplorerWindow::RestaurarItemClick()
+{
+    const int item = itemSelecionado();
+    if (item == 0 || pastaSelecionada() != kLixeira)
+        return;
+    const std::optional<QString> destino = dialogos().textInput(
+        QStringLiteral("Restaurar relatório"), QStringLiteral("Restaurar para a pasta:"), kPastaDestinoPadrao);
+    if (!destino || destino->trimmed().isEmpty())
+        return;
+    data::Query q(&conexao_);
+    q.setSql(QStringLiteral("Select Min(folder_id) From rb_folder Where folder_id > 0 and folder_name = @Nome"));
+    q.bindValue(QStringLiteral("Nome"), destino->trimmed());
+    q.open();
+    const QVariant pasta = q.isEof() ? QVariant() : q.value(0);
+    q.close();
+    if (pasta.isNull()) {
+        dialogos().error(QStringLiteral("Pasta não encontrada: %1").arg(destino->trimmed()));
+        return;
+    }
+    data::Query u(&conexao_);
+    u.setSql(QStringLiteral("Update rb_item Set folder_id = @Pasta, deleted = NULL Where item_id = @Item"));
+    u.bindValue(QStringLiteral("Pasta"), pasta.toInt());
+    u.bindValue(QStringLiteral("Item"), item);
+    u.execSql();
+    CarregarItens();
+}
+
+void TExplorerWindow::EsvaziarLixeiraClick()
+{
+    if (!dialogos().question(QStringLiteral("Excluir definitivamente os relatórios da lixeira?"),
+                             QStringLiteral("Confirmar a exclusão?")))
+        return;
+    data::Query q(&conexao_);
+    q.setSql(QStringLiteral("Delete From rb_item Where folder_id = -2"));
+    q.execSql();
+    CarregarItens();
+}
+
+} // namespace vantiro::reports
