@@ -49,13 +49,13 @@ int xtypeOf(BaseType b)
 std::pair<int, int> precScale(const TypeSpec &t)
 {
     switch (t.base) {
-    case BaseType::Bit: return {1, 0};
-    case BaseType::TinyInt: return {3, 0};
-    case BaseType::SmallInt: return {5, 0};
-    case BaseType::Int: return {10, 0};
-    case BaseType::BigInt: return {19, 0};
-    case BaseType::Money: return {19, 4};
-    case BaseType::SmallMoney: return {10, 4};
+    case BaseType::Bit:
+    case BaseType::TinyInt:
+    case BaseType::SmallInt:
+    case BaseType::Int:
+    case BaseType::BigInt:
+    case BaseType::Money:
+    case BaseType::SmallMoney: return decimalShape(t);
     case BaseType::Float: return {53, 0};
     case BaseType::Real: return {24, 0};
     case BaseType::Decimal:
@@ -577,18 +577,21 @@ void SchemaEditor::dropTables(const Stmt &s)
                            3701, s.line);
         }
         execSql(cat_.db(), "DROP TABLE " + quoteIdent(r->schema) + "." + quoteIdent(r->meta->name));
-        std::string q = quoteIdent(r->schema);
-        SqliteStmt d1(cat_.db(), "DELETE FROM " + q + ".__vt_columns WHERE object_id = ?1");
-        d1.bind(1, r->meta->id);
-        d1.step();
-        SqliteStmt d2(cat_.db(), "DELETE FROM " + q + ".__vt_indexes WHERE object_id = ?1");
-        d2.bind(1, r->meta->id);
-        d2.step();
-        SqliteStmt d3(cat_.db(), "DELETE FROM " + q + ".__vt_objects WHERE id = ?1 OR parent_id = ?1");
-        d3.bind(1, r->meta->id);
-        d3.step();
-        cat_.invalidate(r->schema);
+        forgetObject(r->schema, r->meta->id);
     }
+}
+
+void SchemaEditor::forgetObject(const std::string &schema, int64_t id)
+{
+    // the catalogue rows of a table or view: its columns, indexes, and the constraints it owns
+    std::string q = quoteIdent(schema);
+    for (const char *sql : {".__vt_columns WHERE object_id = ?1", ".__vt_indexes WHERE object_id = ?1",
+                            ".__vt_objects WHERE id = ?1 OR parent_id = ?1"}) {
+        SqliteStmt d(cat_.db(), "DELETE FROM " + q + sql);
+        d.bind(1, id);
+        d.step();
+    }
+    cat_.invalidate(schema);
 }
 
 void SchemaEditor::createIndex(const Stmt &s)
@@ -702,14 +705,7 @@ void SchemaEditor::dropViews(const Stmt &s)
             throw SqlError("Cannot drop the view '" + name.text() + "', because it does not exist or you do not have permission.",
                            3701, s.line);
         }
-        std::string q = quoteIdent(r->schema);
-        SqliteStmt d1(cat_.db(), "DELETE FROM " + q + ".__vt_columns WHERE object_id = ?1");
-        d1.bind(1, r->meta->id);
-        d1.step();
-        SqliteStmt d2(cat_.db(), "DELETE FROM " + q + ".__vt_objects WHERE id = ?1");
-        d2.bind(1, r->meta->id);
-        d2.step();
-        cat_.invalidate(r->schema);
+        forgetObject(r->schema, r->meta->id);
     }
 }
 

@@ -47,6 +47,7 @@ private:
                        const std::string &name);
     std::string sqliteDefault(const ast::ColumnDef &c);
     void ensureNameFree(const std::string &schema, const std::string &name, int line);
+    void forgetObject(const std::string &schema, int64_t id);
 
     Catalog &cat_;
     SessionState &st_;

@@ -1,4 +1,5 @@
 // The runtime functions, collation and aggregates, run through a real SQLite connection.
+#include "valueprinting.h"
 #include "engine/runtime.h"
 #include "engine/sqlerror.h"
 
@@ -11,25 +12,7 @@
 
 using namespace vantiro::engine;
 
-Q_DECLARE_METATYPE(vantiro::engine::Value)
 
-namespace vantiro::engine {
-char *toString(const Value &v)
-{
-    QByteArray s;
-    switch (v.kind()) {
-    case Value::Kind::Null: s = "NULL"; break;
-    case Value::Kind::Int: s = "Int(" + QByteArray::number(static_cast<qlonglong>(v.asInt())) + ")"; break;
-    case Value::Kind::Real: s = "Real(" + QByteArray::number(v.asReal(), 'g', 17) + ")"; break;
-    case Value::Kind::Text: s = "Text('" + QByteArray::fromStdString(v.asText()) + "')"; break;
-    case Value::Kind::Blob:
-        s = "Blob(" + QByteArray(reinterpret_cast<const char *>(v.asBlob().data()),
-                                 static_cast<qsizetype>(v.asBlob().size())).toHex() + ")";
-        break;
-    }
-    return qstrdup(s.constData());
-}
-} // namespace vantiro::engine
 
 namespace {
 
