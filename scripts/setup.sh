@@ -14,6 +14,8 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev
   libzint-dev
+  libxlsxwriter-dev python3-openpyxl
+  unixodbc unixodbc-dev tdsodbc libsqliteodbc
   libbenchmark-dev
   clang libclang-rt-dev
   xvfb xauth
