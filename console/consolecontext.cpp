@@ -1,0 +1,7 @@
+#include "console/consolecontext.h"
+
+namespace vantiro::console {
+
+ConsoleContext::~ConsoleContext() = default;
+
+} // namespace vantiro::console
