@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QMenu;
 class QPlainTextEdit;
 class QWidget;
 
@@ -44,6 +45,43 @@ public:
 
     // The window: parent of the floating panels and of the dialogs.
     virtual QWidget *hostWindow() = 0;
+
+    // ---- schema browser state read by table maintenance ----------------------------------
+    // Entry selected in lbxTables / focused in lbxFields, as listed; empty when none.
+    virtual QString selectedTable() const = 0;
+    virtual QString focusedField() const = 0;
+
+    // Column detail captions shown for the focused column.
+    struct FieldDetails {
+        QString type;              // LblCampoTipo
+        QString defaultConstraint; // LblNomeConstraintDefaut
+        QString primaryKey;        // LblNomeChavePrimaria
+        QString foreignKey;        // LblNomeChaveEstrageira
+    };
+    virtual FieldDetails focusedFieldDetails() const = 0;
+
+    // lbxTables itself: PnlRenomearTabela floats inside it.
+    virtual QWidget *tablesListWidget() = 0;
+
+    // Right-button menus of lbxTables (PopupMenuAcaoTabelas) and lbxFields (PopupCopiaCampo).
+    // They hold every item in order; the maintenance items are QActions named Renomear1,
+    // CriarTabela1, CopiarRegistros1, ComandoDelete1, ApagarTabela1, NovaColuna1 and
+    // ApagarColuna1, connected by the table maintenance part.
+    virtual QMenu *tablesMenu() = 0;
+    virtual QMenu *fieldsMenu() = 0;
+
+    // ---- refreshes asked for by table maintenance -----------------------------------------
+    // Highlighted entry of LBoxBases; empty when none.
+    virtual QString highlightedDatabase() const = 0;
+    // Runs the database choice again for the highlighted entry of LBoxBases (LBoxBasesClick).
+    virtual void chooseHighlightedDatabase() = 0;
+    // Runs the table choice again for the selected table (lbxTablesClick).
+    virtual void chooseSelectedTableAgain() = 0;
+    // Caption of PnlBaseSelecionada and database of the console connection, without listing.
+    virtual void setSelectedDatabase(const QString &name) = 0;
+    // New table lists: Tabelas and lbxTables get `tables`, CBoxTabelaInsert gets `insertTargets`,
+    // Campos is emptied; the table filter runs again when its field holds text.
+    virtual void replaceTableLists(const QStringList &tables, const QStringList &insertTargets) = 0;
 };
 
 } // namespace vantiro::console
