@@ -28,6 +28,9 @@ public:
     void setPassword(const QString &password) { settings_.password = password; }
     QString database() const { return settings_.database; }
     void setDatabase(const QString &database) { settings_.database = database; }
+    // Encryption on the wire for SQL Server: "request" (also when empty), "require" or "off".
+    QString encryption() const { return settings_.encryption; }
+    void setEncryption(const QString &encryption) { settings_.encryption = encryption; }
 
     bool isConnected() const { return session_ != nullptr; }
     // Opens (true) or closes (false) the session. Opening throws DbError with the server's

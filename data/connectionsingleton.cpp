@@ -34,12 +34,12 @@ TConnectionSingleton *TConnectionSingleton::GetInstance()
     const QString password = ini.ReadValue(kSection, QStringLiteral("SENHA"));
     if (isEmbedded(provider))
         server = ini.baseFolder(); // the embedded instance lives in the base folder
-    shared.Create(provider, server, userName, password);
+    shared.Create(provider, server, userName, password, ini.encryption());
     return &shared;
 }
 
 void TConnectionSingleton::Create(const QString &provider, const QString &server, const QString &userName,
-                                  const QString &password)
+                                  const QString &password, const QString &encryption)
 {
     // A fresh start: whatever an earlier call left open is closed, and the database falls back to
     // the login's default until the caller selects one.
@@ -52,6 +52,7 @@ void TConnectionSingleton::Create(const QString &provider, const QString &server
         setServer(server);
         setUserName(userName);
         setPassword(password);
+        setEncryption(encryption);
         setConnected(true);
     } catch (const std::exception &e) {
         notifier().plain(QStringLiteral("Erro ao conectar-se no banco de dados: ") + QString::fromUtf8(e.what()));

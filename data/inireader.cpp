@@ -150,4 +150,9 @@ QString TIniReaderSingleton::attachFolder() const
     return folder.isEmpty() ? baseFolder() : folder;
 }
 
+QString TIniReaderSingleton::encryption() const
+{
+    return ReadValue(kSection, QStringLiteral("CRIPTOGRAFIA"));
+}
+
 } // namespace vantiro::data

@@ -1,5 +1,5 @@
 // What a database provider offers the data layer. Connection, Query and the layers above talk
-// only to these interfaces; the provider behind them ("Embutido", later "SQL Server") is a
+// only to these interfaces; the provider behind them ("Embutido" or "SQL Server") is a
 // connection setting chosen by name through ProviderRegistry.
 //
 // Every method may throw DbError carrying the server's message text and error number.
@@ -23,6 +23,7 @@ struct ConnectionSettings {
     QString userName;
     QString password;
     QString database; // selected after opening when not empty
+    QString encryption; // SQL Server: "request" (when empty), "require" or "off"; unused by "Embutido"
 };
 
 // Named parameters of a batch: names without '@' (the SQL writes @Name), in binding order.

@@ -2,16 +2,17 @@
 
 #include "data/dberror.h"
 #include "data/embeddedprovider.h"
+#include "data/sqlserver/sqlserverprovider.h"
 
 namespace vantiro::data {
 
 namespace {
 
-// Providers compiled into this build. The SQL Server (ODBC) provider registers here as well;
-// callers choose it by name and need no change.
+// Providers compiled into this build; callers choose one by name.
 void registerBuiltInProviders(ProviderRegistry &registry)
 {
     registry.add(std::make_shared<EmbeddedProvider>());
+    registry.add(std::make_shared<SqlServerProvider>());
 }
 
 } // namespace
