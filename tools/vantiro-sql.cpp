@@ -1,7 +1,12 @@
-// vantiro-sql: a command-line client for the embedded engine, in the manner of sqlcmd.
+// vantiro-sql: a command-line client for the embedded engine or a SQL Server instance, in the
+// manner of sqlcmd.
 //
 //   vantiro-sql --instance DIR [-d DATABASE] (-Q "BATCH" | -i FILE) [--csv]
-//   vantiro-sql --instance DIR [-d DATABASE] [--csv]      batches from standard input
+//   vantiro-sql -S SERVER -U LOGIN [-P PASSWORD] [-d DATABASE] (-Q "BATCH" | -i FILE) [--csv]
+//   vantiro-sql ... [--csv]                               batches from standard input
+//
+// For SQL Server the password comes from -P or, better (it stays out of the process list), from
+// the environment variable VANTIRO_SQL_PASSWORD.
 //
 // Batches given by -i or on standard input are separated by lines holding only GO
 // (optionally "GO n" to run the batch n times); "exit" or "quit" on a line of its own, or the end of
@@ -11,15 +16,25 @@
 // standard error and ends the program with status 1 (an interactive session reports it and goes on,
 // then exits with 1 at the end). Bad arguments exit with status 2.
 
+#include "data/dberror.h"
+#include "data/providerregistry.h"
+#include "data/sqlserver/sqlserverprovider.h"
 #include "engine/session.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -30,8 +45,15 @@ namespace eng = vantiro::engine;
 
 namespace {
 
+namespace data = vantiro::data;
+
+const char *const kPasswordVariable = "VANTIRO_SQL_PASSWORD";
+
 struct Options {
     std::string instance;
+    std::string server;
+    std::string user;
+    std::optional<std::string> password;
     std::string database;
     std::optional<std::string> query;
     std::optional<std::string> inputFile;
@@ -41,7 +63,12 @@ struct Options {
 void usage(std::ostream &out)
 {
     out << "Usage: vantiro-sql --instance DIR [-d DATABASE] (-Q \"BATCH\" | -i FILE) [--csv]\n"
-           "  --instance DIR  instance folder (created when missing)\n"
+           "       vantiro-sql -S SERVER -U LOGIN [-P PASSWORD] [-d DATABASE] (-Q \"BATCH\" | -i FILE) [--csv]\n"
+           "  --instance DIR  instance folder of the embedded engine (created when missing)\n"
+           "  -S SERVER       SQL Server instance: host, host,port or host\\instance\n"
+           "  -U LOGIN        SQL Server login\n"
+           "  -P PASSWORD     its password; better left out and given in the environment\n"
+           "                  variable VANTIRO_SQL_PASSWORD, which no process list shows\n"
            "  -d DATABASE     database to use before the batch (default master)\n"
            "  -Q BATCH        run one batch and exit\n"
            "  -i FILE         run the batches of FILE, separated by lines GO\n"
@@ -173,18 +200,176 @@ std::string csvField(const std::string &s)
     return q;
 }
 
+// ---- where batches run -------------------------------------------------------------------------
+
+struct Column {
+    std::string name;
+    bool rightAligned = false;
+};
+
+using Cells = std::vector<std::optional<std::string>>; // one text per field; nullopt for NULL
+
+// A running batch as the printer reads it, whichever database runs it.
+class Batch {
+public:
+    virtual ~Batch() = default;
+    virtual bool next() = 0; // on to the next result set; false when the batch has ended
+    virtual std::vector<Column> columns() const = 0;
+    virtual bool fetch(Cells &cells) = 0;
+    virtual int64_t rowsAffected() const = 0;
+    virtual std::vector<std::string> messages() const = 0;
+};
+
+class Database {
+public:
+    virtual ~Database() = default;
+    virtual std::unique_ptr<Batch> execute(std::string_view sql) = 0;
+};
+
+class EngineBatch : public Batch {
+public:
+    explicit EngineBatch(std::unique_ptr<eng::Batch> batch) : batch_(std::move(batch)) {}
+
+    bool next() override { return batch_->next(); }
+    std::vector<Column> columns() const override
+    {
+        std::vector<Column> cols;
+        for (const auto &c : batch_->columns()) cols.push_back({c.name, rightAligned(c.type)});
+        return cols;
+    }
+    bool fetch(Cells &cells) override
+    {
+        if (!batch_->fetch(row_)) return false;
+        const auto &cols = batch_->columns();
+        cells.assign(row_.size(), std::nullopt);
+        for (size_t i = 0; i < row_.size(); ++i) {
+            if (row_[i].isNull()) continue;
+            const eng::TypeSpec type = i < cols.size() ? cols[i].type : eng::naturalType(row_[i]);
+            cells[i] = formatValue(row_[i], type);
+        }
+        return true;
+    }
+    int64_t rowsAffected() const override { return batch_->rowsAffected(); }
+    std::vector<std::string> messages() const override { return batch_->messages(); }
+
+private:
+    std::unique_ptr<eng::Batch> batch_;
+    std::vector<eng::Value> row_;
+};
+
+class EngineDatabase : public Database {
+public:
+    explicit EngineDatabase(const std::string &folder) : instance_(eng::Instance::open(folder)), session_(instance_) {}
+    std::unique_ptr<Batch> execute(std::string_view sql) override
+    {
+        return std::make_unique<EngineBatch>(session_.execute(sql));
+    }
+
+private:
+    std::shared_ptr<eng::Instance> instance_;
+    eng::Session session_;
+};
+
+bool isExactType(const QString &typeName)
+{
+    for (const char *t : {"money", "smallmoney", "decimal", "numeric"})
+        if (typeName.compare(QLatin1String(t), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// Text of a non-NULL value from the server, in the same invariant form as the engine's.
+std::string formatVariant(const QVariant &v, const data::FieldInfo &field)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Bool: return v.toBool() ? "1" : "0";
+    case QMetaType::LongLong: return std::to_string(v.toLongLong());
+    case QMetaType::Double:
+        return isExactType(field.typeName) ? fixedDecimals(v.toDouble(), std::max(0, field.scale))
+                                           : shortestReal(v.toDouble());
+    case QMetaType::QDateTime: {
+        const bool minutes = field.typeName.compare(QLatin1String("smalldatetime"), Qt::CaseInsensitive) == 0;
+        return v.toDateTime()
+            .toString(minutes ? QStringLiteral("yyyy-MM-dd HH:mm:ss") : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+            .toStdString();
+    }
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+    case QMetaType::QTime: return v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")).toStdString();
+    case QMetaType::QByteArray: return "0x" + v.toByteArray().toHex().toUpper().toStdString();
+    default: return v.toString().toStdString();
+    }
+}
+
+class ServerBatch : public Batch {
+public:
+    explicit ServerBatch(std::unique_ptr<data::ProviderResult> result) : result_(std::move(result)) {}
+
+    bool next() override { return result_->nextResultSet(); }
+    std::vector<Column> columns() const override
+    {
+        std::vector<Column> cols;
+        for (const auto &f : result_->fields()) cols.push_back({f.name.toStdString(), f.isNumeric()});
+        return cols;
+    }
+    bool fetch(Cells &cells) override
+    {
+        if (!result_->fetch(row_)) return false;
+        const data::FieldList &fields = result_->fields();
+        cells.assign(size_t(row_.size()), std::nullopt);
+        for (qsizetype i = 0; i < row_.size(); ++i) {
+            if (row_[i].isNull() || i >= fields.size()) continue;
+            cells[size_t(i)] = formatVariant(row_[i], fields[i]);
+        }
+        return true;
+    }
+    int64_t rowsAffected() const override { return result_->rowsAffected(); }
+    std::vector<std::string> messages() const override
+    {
+        std::vector<std::string> out;
+        for (const QString &m : result_->messages()) out.push_back(m.toStdString());
+        return out;
+    }
+
+private:
+    std::unique_ptr<data::ProviderResult> result_;
+    QVariantList row_;
+};
+
+class ServerDatabase : public Database {
+public:
+    explicit ServerDatabase(const data::ConnectionSettings &settings)
+        : session_(data::ProviderRegistry::instance()
+                       .provider(QString::fromUtf8(data::SqlServerProvider::Name))
+                       ->openSession(settings))
+    {
+    }
+    std::unique_ptr<Batch> execute(std::string_view sql) override
+    {
+        return std::make_unique<ServerBatch>(
+            session_->execute(QString::fromUtf8(sql.data(), qsizetype(sql.size()))));
+    }
+
+private:
+    std::shared_ptr<data::ProviderSession> session_;
+};
+
+void printError(int number, const char *message)
+{
+    std::cout.flush();
+    std::cerr << "Msg " << (number != 0 ? number : eng::err::General) << ": " << message << std::endl;
+}
+
 // ---- running batches ----------------------------------------------------------------------------
 
 class Runner {
 public:
-    Runner(eng::Session &session, bool csv) : session_(session), csv_(csv) {}
+    Runner(Database &database, bool csv) : database_(database), csv_(csv) {}
 
-    // Runs one batch, printing its result sets. Returns false after an engine error.
+    // Runs one batch, printing its result sets. Returns false after a database error.
     bool run(std::string_view sql)
     {
         size_t messagesShown = 0;
         try {
-            auto batch = session_.execute(sql);
+            auto batch = database_.execute(sql);
             int64_t affectedSeen = -1;
             for (;;) {
                 bool hasResult = batch->next();
@@ -202,27 +387,27 @@ public:
             std::cout.flush();
             return true;
         } catch (const eng::SqlError &e) {
-            std::cout.flush();
-            std::cerr << "Msg " << e.number() << ": " << e.what() << std::endl;
+            printError(e.number(), e.what());
+        } catch (const data::DbError &e) {
+            printError(e.number(), e.what());
         } catch (const std::exception &e) {
-            std::cout.flush();
-            std::cerr << "Msg " << eng::err::General << ": " << e.what() << std::endl;
+            printError(eng::err::General, e.what());
         }
         return false;
     }
 
 private:
-    void showMessages(const eng::Batch &batch, size_t &shown)
+    void showMessages(const Batch &batch, size_t &shown)
     {
-        const auto &msgs = batch.messages();
+        const auto msgs = batch.messages();
         std::ostream &out = csv_ ? std::cerr : std::cout;
         for (; shown < msgs.size(); ++shown) out << msgs[shown] << '\n';
     }
 
-    void printCsv(eng::Batch &batch)
+    void printCsv(Batch &batch)
     {
-        const auto &cols = batch.columns();
-        std::vector<eng::Value> row;
+        const auto cols = batch.columns();
+        Cells row;
         // The header waits for the first fetch, so a result set failing at once prints nothing.
         bool more = batch.fetch(row);
         if (resultSetsShown_++ > 0) std::cout << '\n';
@@ -234,28 +419,26 @@ private:
         for (; more; more = batch.fetch(row)) {
             for (size_t i = 0; i < row.size(); ++i) {
                 if (i) std::cout << ',';
-                if (row[i].isNull()) continue;
-                const eng::TypeSpec type = i < cols.size() ? cols[i].type : eng::naturalType(row[i]);
-                std::cout << csvField(formatValue(row[i], type));
+                if (row[i]) std::cout << csvField(*row[i]);
             }
             std::cout << '\n';
         }
     }
 
-    void printTable(eng::Batch &batch)
+    void printTable(Batch &batch)
     {
         if (resultSetsShown_++ > 0) std::cout << '\n';
-        const auto &cols = batch.columns();
+        const auto cols = batch.columns();
         std::vector<size_t> widths(cols.size());
         for (size_t i = 0; i < cols.size(); ++i) widths[i] = std::max<size_t>(1, displayWidth(cols[i].name));
 
         // The table is aligned, so the rows are gathered first.
         std::vector<std::vector<std::string>> rows;
-        std::vector<eng::Value> row;
+        Cells row;
         while (batch.fetch(row)) {
             std::vector<std::string> cells(cols.size());
             for (size_t i = 0; i < cols.size() && i < row.size(); ++i) {
-                cells[i] = row[i].isNull() ? "NULL" : formatValue(row[i], cols[i].type);
+                cells[i] = row[i] ? *row[i] : "NULL";
                 widths[i] = std::max(widths[i], displayWidth(cells[i]));
             }
             rows.push_back(std::move(cells));
@@ -267,7 +450,7 @@ private:
                 if (i) line += ' ';
                 const std::string &cell = cells[i];
                 std::string pad(widths[i] - std::min(widths[i], displayWidth(cell)), ' ');
-                if (!header && rightAligned(cols[i].type)) line += pad + cell;
+                if (!header && cols[i].rightAligned) line += pad + cell;
                 else line += cell + pad;
             }
             while (!line.empty() && line.back() == ' ') line.pop_back();
@@ -287,7 +470,7 @@ private:
         std::cout << "\n(" << rows.size() << " rows affected)\n";
     }
 
-    eng::Session &session_;
+    Database &database_;
     bool csv_;
     int resultSetsShown_ = 0;
 };
@@ -370,6 +553,15 @@ std::optional<Options> parseArgs(int argc, char **argv)
             o.instance = *v;
         } else if (a.rfind("--instance=", 0) == 0) {
             o.instance = std::string(a.substr(11));
+        } else if (a == "-S") {
+            if (!(v = value(a))) return std::nullopt;
+            o.server = *v;
+        } else if (a == "-U") {
+            if (!(v = value(a))) return std::nullopt;
+            o.user = *v;
+        } else if (a == "-P") {
+            if (!(v = value(a))) return std::nullopt;
+            o.password = *v;
         } else if (a == "-d") {
             if (!(v = value(a))) return std::nullopt;
             o.database = *v;
@@ -389,8 +581,16 @@ std::optional<Options> parseArgs(int argc, char **argv)
             return std::nullopt;
         }
     }
-    if (o.instance.empty()) {
-        std::cerr << "vantiro-sql: --instance is required\n";
+    if (o.instance.empty() == o.server.empty()) {
+        std::cerr << "vantiro-sql: give either --instance DIR or -S SERVER\n";
+        return std::nullopt;
+    }
+    if (!o.server.empty() && o.user.empty()) {
+        std::cerr << "vantiro-sql: -S needs the login (-U)\n";
+        return std::nullopt;
+    }
+    if (o.server.empty() && (!o.user.empty() || o.password)) {
+        std::cerr << "vantiro-sql: -U and -P go with -S\n";
         return std::nullopt;
     }
     if (o.query && o.inputFile) {
@@ -422,9 +622,20 @@ int main(int argc, char **argv)
     }
 
     try {
-        auto instance = eng::Instance::open(opts->instance);
-        eng::Session session(instance);
-        Runner runner(session, opts->csv);
+        std::unique_ptr<Database> database;
+        if (!opts->server.empty()) {
+            data::ConnectionSettings settings;
+            settings.server = QString::fromStdString(opts->server);
+            settings.userName = QString::fromStdString(opts->user);
+            if (opts->password)
+                settings.password = QString::fromStdString(*opts->password);
+            else if (const char *env = std::getenv(kPasswordVariable))
+                settings.password = QString::fromUtf8(env);
+            database = std::make_unique<ServerDatabase>(settings);
+        } else {
+            database = std::make_unique<EngineDatabase>(opts->instance);
+        }
+        Runner runner(*database, opts->csv);
 
         if (!opts->database.empty() && !runner.run("USE " + bracketed(opts->database))) return 1;
 
@@ -440,7 +651,10 @@ int main(int argc, char **argv)
         }
         return runScript(std::cin, runner, isatty(STDIN_FILENO) != 0);
     } catch (const eng::SqlError &e) {
-        std::cerr << "Msg " << e.number() << ": " << e.what() << std::endl;
+        printError(e.number(), e.what());
+        return 1;
+    } catch (const data::DbError &e) {
+        printError(e.number(), e.what());
         return 1;
     } catch (const std::exception &e) {
         std::cerr << "vantiro-sql: " << e.what() << std::endl;

@@ -5,6 +5,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #ifndef VANTIRO_SQL_BINARY
 #error "VANTIRO_SQL_BINARY must name the vantiro-sql executable"
 #endif
@@ -18,9 +22,11 @@ struct RunResult {
     QString err;
 };
 
-RunResult runTool(const QStringList &args, const QByteArray &input = {})
+RunResult runTool(const QStringList &args, const QByteArray &input = {},
+                  const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(VANTIRO_SQL_BINARY), args);
     RunResult r;
     if (!p.waitForStarted(30000)) return r;
@@ -31,6 +37,21 @@ RunResult runTool(const QStringList &args, const QByteArray &input = {})
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// A TCP port on 127.0.0.1 with nothing listening: a SQL Server connection there is refused at once.
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0
+                 && ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok ? ntohs(addr.sin_port) : 0;
 }
 
 } // namespace
@@ -187,6 +208,10 @@ private slots:
         QTest::newRow("unknown flag") << QStringList{"--instance", "x", "--bogus"};
         QTest::newRow("missing value") << QStringList{"--instance", "x", "-Q"};
         QTest::newRow("both Q and i") << QStringList{"--instance", "x", "-Q", "SELECT 1", "-i", "f.sql"};
+        QTest::newRow("instance and server") << QStringList{"--instance", "x", "-S", "srv", "-U", "sa", "-Q", "SELECT 1"};
+        QTest::newRow("server without login") << QStringList{"-S", "srv", "-Q", "SELECT 1"};
+        QTest::newRow("login without server") << QStringList{"--instance", "x", "-U", "sa", "-Q", "SELECT 1"};
+        QTest::newRow("password without server") << QStringList{"--instance", "x", "-P", "pw", "-Q", "SELECT 1"};
     }
 
     void badArguments()
@@ -197,6 +222,44 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains("Usage: vantiro-sql"), qPrintable(r.err));
         QCOMPARE(r.out, QString());
+    }
+
+    void helpNamesTheServerOptions()
+    {
+        RunResult r = runTool({"--help"});
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 0);
+        for (const char *part : {"-S SERVER", "-U LOGIN", "-P PASSWORD", "VANTIRO_SQL_PASSWORD", "host\\instance"})
+            QVERIFY2(r.out.contains(QLatin1String(part)), part);
+    }
+
+    // SQL Server through FreeTDS, refused on a closed port: the driver's message as an error, and
+    // the password, whether from the environment or from -P, printed nowhere.
+    void unreachableServer_data()
+    {
+        QTest::addColumn<bool>("fromEnvironment");
+        QTest::newRow("password in the environment") << true;
+        QTest::newRow("password as -P") << false;
+    }
+
+    void unreachableServer()
+    {
+        QFETCH(bool, fromEnvironment);
+        const int port = closedPort();
+        QVERIFY(port > 0);
+        const QString password = QStringLiteral("Senha-Secreta-42");
+        QStringList args{"-S", QStringLiteral("127.0.0.1,%1").arg(port), "-U", "sa", "-Q", "SELECT 1", "--csv"};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (fromEnvironment)
+            env.insert(QStringLiteral("VANTIRO_SQL_PASSWORD"), password);
+        else
+            args << "-P" << password;
+        RunResult r = runTool(args, {}, env);
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, QStringLiteral("Msg 20009: Unable to connect: Adaptive Server is unavailable or does not exist\n"));
+        QVERIFY(!r.err.contains(password));
     }
 
     // The exact call the application's set-up makes, followed by work on the new database.
