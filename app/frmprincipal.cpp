@@ -188,6 +188,7 @@ void TFrmPrincipal::ConectarBanco()
         relatorios.setServer(Conexao->server());
         relatorios.setUserName(Conexao->userName());
         relatorios.setPassword(Conexao->password());
+        relatorios.setEncryption(Conexao->encryption());
         relatorios.setDatabase(kBasePrincipal);
 
         PosConexao();

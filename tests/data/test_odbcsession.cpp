@@ -133,6 +133,9 @@ private slots:
         auto update = session_->execute(QStringLiteral("update Entregas set Peso = 1 where Cliente <> ''"));
         QVERIFY(!update->nextResultSet());
         QCOMPARE(update->rowsAffected(), qint64(2));
+        auto none = session_->execute(QStringLiteral("delete from Entregas where Cliente = 'NINGUÉM'"));
+        QVERIFY(!none->nextResultSet());
+        QCOMPARE(none->rowsAffected(), qint64(0));
 
         auto r = session_->execute(QStringLiteral("select Ordem, Cliente, Valor, Data, Dia, Pago, Peso, Foto, "
                                                   "'x' || Cliente as Rotulo from Entregas order by Ordem"));
