@@ -211,14 +211,16 @@ void OdbcResult::bind(SQLUSMALLINT position, const QVariant &value)
         p.data = value.toByteArray();
         p.indicator = SQLLEN(p.data.size());
         cType = SQL_C_BINARY;
-        sqlType = p.data.size() > 8000 ? SQL_LONGVARBINARY : SQL_VARBINARY;
+        sqlType = SQL_VARBINARY; // past 8000 bytes the driver sends it as varbinary(max)
         size = SQLULEN(qMax<qsizetype>(1, p.data.size()));
     } else if (id == QMetaType::QString || id == QMetaType::QChar || id == QMetaType::QTime) {
         const QString text = id == QMetaType::QTime ? value.toTime().toString(QStringLiteral("HH:mm:ss.zzz"))
                                                     : value.toString();
         store(text.utf16(), size_t(text.size()) * sizeof(SQLWCHAR));
         p.data.append(2, '\0'); // the terminator some drivers look for
-        sqlType = text.size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+        // nvarchar (the driver makes it nvarchar(max) past 4000 characters), never the old ntext,
+        // which SQL Server refuses to compare
+        sqlType = SQL_WVARCHAR;
         size = SQLULEN(qMax<qsizetype>(1, text.size()));
     } else {
         throw DbError(QStringLiteral("Tipo de parâmetro sem correspondente no banco de dados: %1.")
