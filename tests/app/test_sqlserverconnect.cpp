@@ -52,7 +52,8 @@ private slots:
         const int port = closedPort();
         QVERIFY(port > 0);
         const QString password = QStringLiteral("Segredo#2026");
-        writeConfig(QStringLiteral("[PARAMETROS]\nPROVEDOR=SQL Server\nSERVIDOR=127.0.0.1,%1\nUSUARIO=sa\nSENHA=%2\n")
+        writeConfig(QStringLiteral("[PARAMETROS]\nPROVEDOR=SQL Server\nSERVIDOR=127.0.0.1,%1\nUSUARIO=sa\nSENHA=%2\n"
+                                   "CRIPTOGRAFIA=require\n")
                         .arg(port)
                         .arg(password));
 
@@ -68,6 +69,7 @@ private slots:
         QCOMPARE(data::Conexao->providerName(), QStringLiteral("SQL Server"));
         QCOMPARE(data::Conexao->server(), QStringLiteral("127.0.0.1,%1").arg(port));
         QVERIFY(!data::Conexao->connectionString().contains(password));
+        QCOMPARE(data::Conexao->encryption(), QStringLiteral("require"));
 
         // Pressing "Conectar" again tries again, with the same single message.
         QTest::mouseClick(w.PnlConectarBase, Qt::LeftButton);

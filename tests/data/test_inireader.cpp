@@ -160,21 +160,24 @@ private slots:
         QTest::addColumn<QString>("baseFolder");
         QTest::addColumn<QString>("formatterUrl");
         QTest::addColumn<QString>("attachFolder");
+        QTest::addColumn<QString>("encryption");
 
         const QString home = QDir::homePath();
         QTest::newRow("absent") << QByteArray("[PARAMETROS]\nSERVIDOR=x\n") << "Embutido" << home + "/Quenor/" << ""
-                                << home + "/Quenor/";
-        QTest::newRow("empty") << QByteArray("[PARAMETROS]\nPROVEDOR=\nPASTA_BASE=\nPASTA_ANEXAR_BASE=\n") << "Embutido"
-                               << home + "/Quenor/" << "" << home + "/Quenor/";
+                                << home + "/Quenor/" << "";
+        QTest::newRow("empty") << QByteArray("[PARAMETROS]\nPROVEDOR=\nPASTA_BASE=\nPASTA_ANEXAR_BASE=\nCRIPTOGRAFIA=\n")
+                               << "Embutido" << home + "/Quenor/" << "" << home + "/Quenor/" << "";
         QTest::newRow("all given")
             << QByteArray("[PARAMETROS]\nPROVEDOR=SQL Server\nPASTA_BASE=/srv/quenor/\n"
-                          "URL_FORMATADOR_SQL=https://sql.example/api/v1/format\nPASTA_ANEXAR_BASE=/mnt/bases\n")
-            << "SQL Server" << "/srv/quenor/" << "https://sql.example/api/v1/format" << "/mnt/bases";
+                          "URL_FORMATADOR_SQL=https://sql.example/api/v1/format\nPASTA_ANEXAR_BASE=/mnt/bases\n"
+                          "CRIPTOGRAFIA=require\n")
+            << "SQL Server" << "/srv/quenor/" << "https://sql.example/api/v1/format" << "/mnt/bases" << "require";
         QTest::newRow("base folder without final slash, lower-case keys")
-            << QByteArray("[parametros]\nprovedor=Embutido\npasta_base=/srv/dados\n") << "Embutido" << "/srv/dados/" << ""
-            << "/srv/dados/";
+            << QByteArray("[parametros]\nprovedor=Embutido\npasta_base=/srv/dados\ncriptografia=off\n") << "Embutido"
+            << "/srv/dados/" << "" << "/srv/dados/" << "off";
         QTest::newRow("base folder in the home folder")
-            << QByteArray("[PARAMETROS]\nPASTA_BASE=~/Loja\n") << "Embutido" << home + "/Loja/" << "" << home + "/Loja/";
+            << QByteArray("[PARAMETROS]\nPASTA_BASE=~/Loja\n") << "Embutido" << home + "/Loja/" << "" << home + "/Loja/"
+            << "";
     }
 
     void optionalKeys()
@@ -187,6 +190,7 @@ private slots:
         QTEST(reader.baseFolder(), "baseFolder");
         QTEST(reader.formatterUrl(), "formatterUrl");
         QTEST(reader.attachFolder(), "attachFolder");
+        QTEST(reader.encryption(), "encryption");
         QCOMPARE(contents(fx.configPath()), file); // optional keys are never written
     }
 
