@@ -44,16 +44,17 @@ QString encryptionValue(const QString &setting)
 
 QString connectionValue(const QString &value)
 {
-    static const QString special = QStringLiteral(";{}=");
-    bool plain = value.trimmed() == value;
-    for (QChar c : value)
-        plain = plain && !special.contains(c);
-    if (plain)
+    // A plain value runs to the next ';' and is taken as it is, braces included. Braces are
+    // needed only around a ';', a leading '{' or blanks at the ends; inside them FreeTDS
+    // versions read '}' differently (1.3 as it is, later ones doubled), so a value needing
+    // braces must hold none.
+    const bool needsBraces = value.contains(QLatin1Char(';')) || value.startsWith(QLatin1Char('{'))
+                          || value.trimmed() != value;
+    if (!needsBraces)
         return value;
-    // FreeTDS reads a braced value up to the first '}' followed by ';' or the end, taking every
-    // other brace as it is; "};" inside the value cannot be written at all.
-    if (value.contains(QLatin1String("};")))
-        throw DbError(QStringLiteral("O driver ODBC não aceita a sequência \"};\" nos dados de conexão."));
+    if (value.contains(QLatin1Char('}')))
+        throw DbError(QStringLiteral("O driver ODBC não aceita \"}\" num valor de conexão com \";\", \"{\" no início "
+                                     "ou brancos nas pontas."));
     return QLatin1Char('{') + value + QLatin1Char('}');
 }
 
@@ -75,6 +76,9 @@ QString connectionString(const ConnectionSettings &settings, const QString &driv
     if (!settings.database.isEmpty())
         parts << QStringLiteral("Database=") + connectionValue(settings.database);
     parts << QStringLiteral("Encryption=") + encryptionValue(settings.encryption);
+    // long values (varchar(max), images of report layouts) arrive whole, as with SQL Server's
+    // own drivers, instead of cut at FreeTDS's default text size
+    parts << QStringLiteral("TextSize=2147483647");
     parts << QStringLiteral("APP=Vantiro");
     return parts.join(QLatin1Char(';'));
 }

@@ -26,12 +26,13 @@ ServerAddress parseServer(const QString &notation);
 // Throws DbError for any other value.
 QString encryptionValue(const QString &setting);
 
-// A value as it may stand in a connection string: as it is when plain, in braces when it holds
-// ';', braces, '=' or blanks at its ends. Throws DbError for a value holding "};", which the
-// driver cannot read back.
+// A value as it may stand in a connection string: as it is, or in braces when it holds ';',
+// starts with '{' or has blanks at its ends. Throws DbError for such a value that also holds
+// '}', which FreeTDS versions do not read alike.
 QString connectionValue(const QString &value);
 
-// "Driver=FreeTDS;Server=...;Port=...;UID=...;PWD=...;Database=...;Encryption=...;APP=Vantiro".
+// "Driver=FreeTDS;Server=...;Port=...;UID=...;PWD=...;Database=...;Encryption=...;TextSize=...;
+// APP=Vantiro".
 // It holds the password: build it only to hand it to the driver, never to show or log.
 QString connectionString(const ConnectionSettings &settings, const QString &driver = QStringLiteral("FreeTDS"));
 

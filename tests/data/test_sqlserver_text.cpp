@@ -51,7 +51,7 @@ private slots:
         QTest::addColumn<QString>("encryption");
         QTest::addColumn<QString>("expected"); // "!" + start of the error when refused
 
-        const QString tail = QStringLiteral(";Encryption=request;APP=Vantiro");
+        const QString tail = QStringLiteral(";Encryption=request;TextSize=2147483647;APP=Vantiro");
         QTest::newRow("host and port") << "localhost,1433" << "sa" << "" << "" << ""
                                        << "Driver=FreeTDS;Server=localhost;Port=1433;UID=sa;PWD=" + tail;
         QTest::newRow("blanks around the parts") << " srv01 , 1500 " << "sa" << "x" << "" << ""
@@ -70,16 +70,20 @@ private slots:
                                   << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD=x;Database=QN_Principal" + tail;
         QTest::newRow("password with ; and =") << "srv,1433" << "sa" << "a;b=c" << "" << ""
                                                << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD={a;b=c}" + tail;
-        QTest::newRow("password ending in a brace") << "srv,1433" << "sa" << "ab}" << "" << ""
-                                                    << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD={ab}}" + tail;
+        QTest::newRow("password with = and braces") << "srv,1433" << "sa" << "a=b}{c}" << "" << ""
+                                                    << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD=a=b}{c}" + tail;
+        QTest::newRow("password starting with a brace") << "srv,1433" << "sa" << "{abc" << "" << ""
+                                                        << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD={{abc}" + tail;
         QTest::newRow("password with blanks at its ends") << "srv,1433" << "sa" << " pw " << "" << ""
                                                           << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD={ pw }" + tail;
         QTest::newRow("user trying to add an attribute") << "srv,1433" << "sa;Database=master" << "x" << "" << ""
                                                          << "Driver=FreeTDS;Server=srv;Port=1433;UID={sa;Database=master};PWD=x" + tail;
         QTest::newRow("encryption required") << "srv,1433" << "sa" << "x" << "" << " REQUIRE "
-                                             << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD=x;Encryption=require;APP=Vantiro";
+                                             << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD=x;Encryption=require;"
+                                                "TextSize=2147483647;APP=Vantiro";
         QTest::newRow("encryption off") << "srv,1433" << "sa" << "x" << "" << "off"
-                                        << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD=x;Encryption=off;APP=Vantiro";
+                                        << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD=x;Encryption=off;"
+                                           "TextSize=2147483647;APP=Vantiro";
         QTest::newRow("unknown encryption") << "srv,1433" << "sa" << "x" << "" << "sim"
                                             << "!Valor de CRIPTOGRAFIA desconhecido: \"sim\"";
         QTest::newRow("port not a number") << "srv,abc" << "sa" << "x" << "" << "" << "!Porta inválida";
@@ -88,6 +92,7 @@ private slots:
         QTest::newRow("port without host") << ",1433" << "sa" << "x" << "" << "" << "!Servidor sem nome de máquina";
         QTest::newRow("password the driver cannot read") << "srv,1433" << "sa" << "a};b" << "" << ""
                                                          << "!O driver ODBC não aceita";
+        QTest::newRow("braces and blanks") << "srv,1433" << "sa" << " a}" << "" << "" << "!O driver ODBC não aceita";
     }
 
     void connectionStrings()
