@@ -12,11 +12,17 @@
 #include "data/inireader.h"
 #include "data/notifier.h"
 #include "data/query.h"
+#include "data/resultmodel.h"
 #include "data/systemopen.h"
 #include "ui/dialogservice.h"
+#include "ui/panelbutton.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStringList>
