@@ -399,10 +399,20 @@ void TestConsoleShell::layoutAtDesignSize()
     // The picture of the window, for a look at the layout.
     const QByteArray png = qgetenv("VANTIRO_CONSOLE_PNG");
     if (!png.isEmpty()) {
-        w.showMaximized();
+        w.showNormal();
         w.resize(1366, 768);
         QTest::qWait(50);
         QVERIFY(w.grab().save(QString::fromLocal8Bit(png)));
+        // and with a database chosen, a table and a column shown
+        makeShopDatabase(f, QStringLiteral("Loja"));
+        w.PnlBaseSelecionadaClick();
+        f.choose(QStringLiteral("Loja"));
+        w.PnlFontededados->lbxTables->setCurrentRow(0);
+        w.PnlFontededados->lbxFields->setCurrentRow(1);
+        w.commandTab(1)->editor()->setPlainText(QStringLiteral("Select Ordem, Nome -- os clientes\nFrom Clientes Where Nome <> 'x'"));
+        w.commandTab(1)->bitExecuteClick();
+        QTest::qWait(50);
+        QVERIFY(w.grab().save(QString::fromLocal8Bit(png).replace(QStringLiteral(".png"), QStringLiteral("-base.png"))));
     }
 }
 
