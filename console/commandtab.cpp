@@ -250,6 +250,7 @@ QWidget *TCommandTab::montarResultado()
         g->setToolTip(QStringLiteral("Para alteração use comando updade"));
         g->setSelectionBehavior(QAbstractItemView::SelectItems);
         g->setSelectionMode(QAbstractItemView::SingleSelection);
+        g->setMinimumHeight(40);
         return g;
     };
 
@@ -521,7 +522,9 @@ void TCommandTab::MmComandoDblClick()
     int total = 0;
     for (int t : tamanhos)
         total += t;
-    SplitterEditor->setSizes({std::max(0, total - kAlturaGridReduzido), kAlturaGridReduzido});
+    // The result pane holds the grid and the bar under it: the grid gets the 80 pixels.
+    const int resultado = kAlturaGridReduzido + PnlResultado->height() - DBGridResultado->height();
+    SplitterEditor->setSizes({std::max(0, total - resultado), resultado});
 }
 
 void TCommandTab::PnlQuebraLinhaClick()
