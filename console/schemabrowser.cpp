@@ -221,7 +221,7 @@ void TSchemaBrowser::montarTabelas()
     connect(CBoxFiltroTabela, &QComboBox::activated, this, [this] { CBoxFiltroTabelaChange(); });
     connect(SpeedButton1, &QToolButton::clicked, this, [this] { protegido([this] { SpeedButton1Click(); }); });
     connect(lbxTables, &QListWidget::itemSelectionChanged, this, [this] { protegido([this] { lbxTablesClick(); }); });
-    connect(lbxTables, &QListWidget::itemDoubleClicked, this, [this] { BtnAddComandoClick(); });
+    lbxTables->viewport()->installEventFilter(this);
     connect(CBoxApenasNomeTabela, &QCheckBox::clicked, this, [this] { emit apenasNomeClicado(); });
 }
 
@@ -283,7 +283,7 @@ void TSchemaBrowser::montarCampos()
 
     connect(SBtnLimpaCampos, &QToolButton::clicked, this, [this] { protegido([this] { SBtnLimpaCamposClick(); }); });
     connect(lbxFields, &QListWidget::itemSelectionChanged, this, [this] { protegido([this] { lbxFieldsClick(); }); });
-    connect(lbxFields, &QListWidget::itemDoubleClicked, this, [this] { lbxFieldsDblClick(); });
+    lbxFields->viewport()->installEventFilter(this);
     connect(BtnAddComando, &QPushButton::clicked, this, [this] { BtnAddComandoClick(); });
 }
 
@@ -390,6 +390,22 @@ bool TSchemaBrowser::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonDblClick && watched == EdtFiltraTabela) {
         EdtFiltraTabelaDblClick();
         return true;
+    }
+    // Double clicks on the lists; the release that ends one must not change the selection again.
+    if (watched == lbxTables->viewport() || watched == lbxFields->viewport()) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            soltarDuploClique_ = true;
+            if (watched == lbxTables->viewport())
+                BtnAddComandoClick();
+            else
+                lbxFieldsDblClick();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && soltarDuploClique_) {
+            soltarDuploClique_ = false;
+            return true;
+        }
+        return QFrame::eventFilter(watched, event);
     }
     if (event->type() != QEvent::KeyPress)
         return QFrame::eventFilter(watched, event);

@@ -127,6 +127,7 @@ private:
 
     ConsoleContext &contexto_;
     std::function<bool(int)> regraSplitter_;
+    bool soltarDuploClique_ = false; // swallow the release that follows a double click
 };
 
 } // namespace vantiro::console
