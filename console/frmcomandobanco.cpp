@@ -405,9 +405,15 @@ void TFrmComandoBanco::CkAutoExecutaClick()
 void TFrmComandoBanco::TimerAutoExecutaTimer()
 {
     TimerAutoExecuta->setInterval(TrackBarAutoExecuta->value() * 1000);
+    // While a run's message box is open the ticks go on: they wait for it instead of piling up.
+    if (executandoAuto_)
+        return;
     TCommandTab *tab = activeCommandTab();
-    if (tab && !tab->editor()->toPlainText().isEmpty())
+    if (tab && !tab->editor()->toPlainText().isEmpty()) {
+        executandoAuto_ = true;
         tab->bitExecuteClick();
+        executandoAuto_ = false;
+    }
 }
 
 void TFrmComandoBanco::MenuItem1Click()
