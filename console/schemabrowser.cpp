@@ -360,7 +360,7 @@ void TSchemaBrowser::montarBuscaCampo()
     BtnBuscarCampo = criar<QPushButton>(PnlBuscarCampo, QStringLiteral("BtnBuscarCampo"));
     BtnBuscarCampo->setText(QStringLiteral("OK"));
     Image2 = criar<QToolButton>(PnlBuscarCampo, QStringLiteral("Image2"));
-    Image2->setText(QStringLiteral("⧉"));
+    Image2->setText(QStringLiteral("Copiar"));
     Image2->setToolTip(QStringLiteral("Copiar Lista de Tabelas"));
     linha->addWidget(CBoxTipoCampo);
     linha->addWidget(EdtBuscaCampo, 1);

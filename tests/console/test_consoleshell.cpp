@@ -25,6 +25,7 @@ private slots:
     void mouseAndKeysChooseDatabases();
     void databaseThatCannotBeOpened();
     void contextForTableMaintenance();
+    void unreachableServerLeavesTheListEmpty();
     void detachAttachAndDropRoundTrip();
     void attachFromADetachedDataFile();
     void dropAfterThreeQuestions();
@@ -241,6 +242,25 @@ void TestConsoleShell::contextForTableMaintenance()
     QVERIFY(w.Splitter3CanResize(300));
     QVERIFY(!w.Splitter3CanResize(49));
     QVERIFY(!w.Splitter3CanResize(w.width()));
+}
+
+void TestConsoleShell::unreachableServerLeavesTheListEmpty()
+{
+    ConsoleFixture f;
+    TFrmComandoBanco &w = f.open();
+    QVERIFY(w.LBoxBases->count() > 0);
+    f.takeBoxes();
+    w.UniConexaoBases.setServer(QStringLiteral("/proc/sem/instancia"));
+    emit w.ImgAtuBases->clicked();
+    const QStringList boxes = f.takeBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(QStringLiteral("Erro|")), qPrintable(boxes.first()));
+    QCOMPARE(w.LBoxBases->count(), 0);
+    QVERIFY(!w.UniConexaoBases.isConnected());
+    // The window stays usable: with the server back the list fills again.
+    w.UniConexaoBases.setServer(data::Conexao->server());
+    w.ImgAtuBasesClick();
+    QVERIFY(w.LBoxBases->count() > 0);
 }
 
 void TestConsoleShell::detachAttachAndDropRoundTrip()
@@ -541,6 +561,10 @@ void TestConsoleShell::layoutAtDesignSize()
         w.commandTab(1)->bitExecuteClick();
         QTest::qWait(50);
         QVERIFY(w.grab().save(QString::fromLocal8Bit(png).replace(QStringLiteral(".png"), QStringLiteral("-base.png"))));
+        w.PnlFontededados->Buscartabelasquecontmdeterminadocampo1Click();
+        w.MenuItem1Click();
+        QTest::qWait(50);
+        QVERIFY(w.grab().save(QString::fromLocal8Bit(png).replace(QStringLiteral(".png"), QStringLiteral("-busca.png"))));
     }
 }
 
