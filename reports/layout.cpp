@@ -401,6 +401,11 @@ QString bandTypeName(Band::Type type)
     return QString();
 }
 
+IntExpr parseIntExpr(const Layout &layout, const QString &text, const QString &where)
+{
+    return Reader(layout).expr(text, where);
+}
+
 QString exprText(const IntExpr &expr)
 {
     QString out;

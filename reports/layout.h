@@ -94,6 +94,9 @@ std::vector<QRectF> code128Bars(const QString &data);
 
 // The names the stored form gives the band types ("title", "pageHeader", ...).
 QString bandTypeName(Band::Type type);
+// Reads an integer expression as the layout reader does: its @Parameters must be declared in
+// `layout`. Throws ReportError.
+IntExpr parseIntExpr(const Layout &layout, const QString &text, const QString &where);
 // Writes an integer expression back in the form the reader takes ("@A + 1").
 QString exprText(const IntExpr &expr);
 
