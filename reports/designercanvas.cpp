@@ -3,6 +3,7 @@
 #include "reports/layouteditor.h"
 
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -210,9 +211,10 @@ void TDesignerCanvas::mousePressEvent(QMouseEvent *ev)
     bool naBorda = false;
     const int faixa = faixaEm(p, &naBorda);
     if (armado_) {
-        if (faixa >= 0 && !naBorda && corpoDaFaixa(faixa).contains(p) && aoInserir) {
-            QPointF mm = paraMm(faixa, p);
-            aoInserir(faixa, QPointF(arredondar(mm.x()), arredondar(mm.y())));
+        // Anywhere on the band's row, its caption included; the editor keeps the element inside.
+        if (faixa >= 0 && !naBorda && aoInserir) {
+            const QPointF mm = paraMm(faixa, p);
+            aoInserir(faixa, QPointF(std::max(0.0, arredondar(mm.x())), std::max(0.0, arredondar(mm.y()))));
         }
         return;
     }

@@ -29,6 +29,7 @@ public:
     // Any change since the last load or markSaved().
     bool modified() const { return modified_; }
     void markSaved() { modified_ = false; }
+    void markModified() { modified_ = true; } // e.g. an imported file that is not stored yet
 
     // ---- page ------------------------------------------------------------------------------
     void setName(const QString &name);

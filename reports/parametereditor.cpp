@@ -125,8 +125,15 @@ void TParameterEditor::CelulaAlterada(int linha, int coluna)
     } catch (const ReportError &e) {
         if (aoErro)
             aoErro(QString::fromUtf8(e.what()));
+        // The cells show the parameter as it stayed (the edited item is changed, never replaced,
+        // since this runs inside its own change signal).
+        preenchendo_ = true;
+        if (QTableWidgetItem *nome = TabParametros->item(linha, kNome))
+            nome->setText(atual.name);
+        if (auto *tipo = qobject_cast<QComboBox *>(TabParametros->cellWidget(linha, kTipo)))
+            tipo->setCurrentIndex(atual.kind == QLatin1String("integer") ? 1 : 0);
+        preenchendo_ = false;
     }
-    atualizar();
 }
 
 } // namespace vantiro::reports

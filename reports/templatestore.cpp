@@ -130,6 +130,19 @@ void TemplateStore::substituir(int itemId, const QByteArray &layout)
                   QStringLiteral(", template = @Template, item_size = @Tamanho"), layout);
 }
 
+void TemplateStore::renomear(int itemId, const QString &name)
+{
+    const QString nome = checkedName(name);
+    data::Query q(&conexao_);
+    q.setSql(QStringLiteral("Declare @Pasta int, @Tipo int, @Mod datetime; Set @Mod = GetDate();"
+                            " Select @Pasta = folder_id, @Tipo = item_type From rb_item Where item_id = @Item;")
+             + kChaveLivre
+             + QStringLiteral(" Update rb_item Set item_name = @Nome, modified = @Mod Where item_id = @Item"));
+    q.bindValue(QStringLiteral("Item"), itemId);
+    q.bindValue(QStringLiteral("Nome"), nome);
+    q.execSql();
+}
+
 void TemplateStore::moverParaLixeira(int itemId)
 {
     gravarNaPasta(itemId, kLixeira, QStringLiteral("modified"), QStringLiteral(", deleted = GetDate()"));

@@ -52,6 +52,8 @@ public:
     // Replaces the layout of item `itemId` (size and modified follow). Throws ReportError when the
     // item no longer exists or lies in the recycle bin.
     void substituir(int itemId, const QByteArray &layout);
+    // Gives item `itemId` a new name (checkedName) and modified := now.
+    void renomear(int itemId, const QString &name);
     // Moves a layout into the recycle bin (deleted := now) and back into a folder.
     void moverParaLixeira(int itemId);
     void restaurar(int itemId, int folderId);
