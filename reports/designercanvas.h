@@ -83,7 +83,7 @@ private:
     LayoutEditor &editor_;
     std::optional<Element> armado_;
     DesignerSelection selecao_;
-    double escala_ = 3.0;
+    double escala_ = 3.6;
 
     Arrasto arrasto_ = Arrasto::Nenhum;
     int alca_ = -1;

@@ -142,7 +142,10 @@ void TDesignerWindow::montarJanela()
     AreaPagina = new QScrollArea(this);
     AreaPagina->setWidget(Canvas);
     AreaPagina->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    AreaPagina->setBackgroundRole(QPalette::Dark);
+    QPalette fundo = AreaPagina->palette();
+    fundo.setColor(QPalette::Window, QColor(0x8a, 0x8f, 0x98)); // the canvas's own grey around the sheet
+    AreaPagina->setPalette(fundo);
+    AreaPagina->setBackgroundRole(QPalette::Window);
 
     Propriedades = new TDesignerPropertyPanel(editor_, this);
     Parametros = new TParameterEditor(editor_, this);

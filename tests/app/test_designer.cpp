@@ -306,6 +306,25 @@ private slots:
         place(*d, Peca::Pagina, 3, QPointF(100, 1));
         QCOMPARE(d->editor().element(3, 0).text, QStringLiteral("Página [Page] de [Pages]"));
 
+        // An image from a file, embedded as PNG; a cancelled file choice places nothing.
+        const QString png = QDir(f->folder()).filePath(QStringLiteral("logo.bmp"));
+        {
+            QImage logo(10, 5, QImage::Format_RGB32);
+            logo.fill(Qt::blue);
+            QVERIFY(logo.save(png, "BMP"));
+        }
+        place(*d, Peca::Imagem, 1, QPointF(2, 2));
+        QVERIFY(d->editor().layout().bands[1].elements.empty());
+        ui::DialogService::instance().queueAnswer(png);
+        place(*d, Peca::Imagem, 1, QPointF(2, 2));
+        QCOMPARE(d->editor().layout().bands[1].elements.size(), size_t(1));
+        const Element &imagem = d->editor().element(1, 0);
+        QCOMPARE(imagem.type, Element::Type::Image);
+        QCOMPARE(imagem.rect, QRectF(2, 2, 30, 15));
+        QVERIFY(imagem.png.startsWith("\x89PNG"));
+        QCOMPARE(reports::Layout::parse(d->editor().bytes(), QString()).bands[1].elements[0].image.size(), QSize(10, 5));
+        f->takeBoxes();
+
         d->ActVisualizarClick();
         QVERIFY(f->takeBoxes().isEmpty());
         QList<TPreviewWindow *> abertas = previews();
@@ -328,6 +347,25 @@ private slots:
                      boxes.first().contains(QStringLiteral("valores")),
                  qPrintable(boxes.first()));
         QVERIFY(previews().isEmpty());
+
+        // A number sequence for a label sheet: a bad expression is refused, a good one stored.
+        QTest::mouseClick(c->BtnNovo, Qt::LeftButton);
+        c->EdtNome->setText(QStringLiteral("numeros"));
+        c->CBoxTipo->setCurrentIndex(1);
+        c->EdtDe->setText(QStringLiteral("@Outro + 1"));
+        c->EdtQuantidade->setText(QStringLiteral("3"));
+        QTest::mouseClick(c->BtnAplicar, Qt::LeftButton);
+        boxes = f->takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains(QStringLiteral("não declarado")), qPrintable(boxes.first()));
+        QVERIFY(!d->editor().layout().dataSet(QStringLiteral("numeros")));
+        c->EdtDe->setText(QStringLiteral("@Minimo + 1"));
+        QTest::mouseClick(c->BtnAplicar, Qt::LeftButton);
+        QVERIFY(f->takeBoxes().isEmpty());
+        const reports::DataSet *numeros = d->editor().layout().dataSet(QStringLiteral("numeros"));
+        QVERIFY(numeros && numeros->isSequence());
+        QCOMPARE(reports::exprText(numeros->from), QStringLiteral("@Minimo + 1"));
+        QCOMPARE(numeros->field, QStringLiteral("Numero"));
 
         // A band height the page cannot hold is refused, the field shows the height kept.
         d->Canvas->selecionar({2, -1});
