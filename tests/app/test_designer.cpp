@@ -189,6 +189,16 @@ private slots:
         QCOMPARE(d->editor().element(2, 0).rect, antes.translated(20, 0));
         QCOMPARE(d->Propriedades->EdtX->value(), antes.x() + 20);
 
+        // The detail band made 5 mm taller by dragging its lower edge.
+        const QRectF corpo = d->Canvas->corpoDaFaixa(2);
+        const QPoint borda(int(corpo.center().x()), int(std::lround(corpo.bottom())));
+        mouse(d->Canvas, QEvent::MouseButtonPress, borda, Qt::LeftButton);
+        mouse(d->Canvas, QEvent::MouseMove, borda + QPoint(0, int(5 * d->Canvas->escala())), Qt::LeftButton);
+        mouse(d->Canvas, QEvent::MouseButtonRelease, borda + QPoint(0, int(5 * d->Canvas->escala())), Qt::NoButton);
+        QCOMPARE(d->editor().layout().bands[2].height, 20.0);
+        QCOMPARE(d->Canvas->selecao(), (reports::DesignerSelection{2, -1}));
+        QCOMPARE(d->Propriedades->EdtFaixaAltura->value(), 20.0);
+
         // A line placed and removed again with Del.
         place(*d, Peca::Linha, 2, QPointF(0, 9));
         QCOMPARE(d->editor().layout().bands[2].elements.size(), size_t(2));
