@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLocale>
+#include <QMap>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -323,6 +324,18 @@ void TDesignerCanvas::keyPressEvent(QKeyEvent *ev)
         if (aoAlterar)
             aoAlterar();
         update();
+        return;
+    }
+    // Arrow keys nudge the chosen element half a millimetre, five with Shift.
+    const QMap<int, QPointF> passos{{Qt::Key_Left, {-1, 0}}, {Qt::Key_Right, {1, 0}}, {Qt::Key_Up, {0, -1}},
+                                    {Qt::Key_Down, {0, 1}}};
+    if (selecao_.element >= 0 && passos.contains(ev->key())) {
+        const double passo = ev->modifiers() & Qt::ShiftModifier ? 5 : 0.5;
+        const QRectF r = editor_.element(selecao_.band, selecao_.element).rect.normalized();
+        editor_.moveElement(selecao_.band, selecao_.element, r.topLeft() + passos.value(ev->key()) * passo);
+        update();
+        if (aoAlterar)
+            aoAlterar();
         return;
     }
     QWidget::keyPressEvent(ev);

@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -45,6 +46,7 @@ TDesignerPropertyPanel::TDesignerPropertyPanel(LayoutEditor &editor, QWidget *pa
     Paginas->addWidget(montarPagina());
     Paginas->addWidget(montarFaixa());
     Paginas->addWidget(montarElemento());
+    setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil)); // decimal comma in the measures
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(LblTitulo);
     layout->addWidget(Paginas);

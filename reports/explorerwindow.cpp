@@ -49,15 +49,16 @@ TExplorerWindow::TExplorerWindow(data::Connection &conexao, QWidget *parent) : Q
     ActNovaPasta = BarraFerramentas->addAction(QStringLiteral("Nova pasta"));
     ActRenomearPasta = BarraFerramentas->addAction(QStringLiteral("Renomear pasta"));
     ActExcluirPasta = BarraFerramentas->addAction(QStringLiteral("Excluir pasta"));
-    BarraFerramentas->addSeparator();
-    ActNovoRelatorio = BarraFerramentas->addAction(QStringLiteral("Novo relatório"));
-    ActDesenharItem = BarraFerramentas->addAction(QStringLiteral("Desenhar"));
-    ActAbrirItem = BarraFerramentas->addAction(QStringLiteral("Abrir"));
-    ActRenomearItem = BarraFerramentas->addAction(QStringLiteral("Renomear"));
-    ActExcluirItem = BarraFerramentas->addAction(QStringLiteral("Excluir"));
-    BarraFerramentas->addSeparator();
-    ActRestaurarItem = BarraFerramentas->addAction(QStringLiteral("Restaurar"));
-    ActEsvaziarLixeira = BarraFerramentas->addAction(QStringLiteral("Esvaziar lixeira"));
+    // The layouts' actions on a second row, so both fit the window's width.
+    BarraRelatorios = new QToolBar(this);
+    ActNovoRelatorio = BarraRelatorios->addAction(QStringLiteral("Novo relatório"));
+    ActDesenharItem = BarraRelatorios->addAction(QStringLiteral("Desenhar"));
+    ActAbrirItem = BarraRelatorios->addAction(QStringLiteral("Abrir"));
+    ActRenomearItem = BarraRelatorios->addAction(QStringLiteral("Renomear"));
+    ActExcluirItem = BarraRelatorios->addAction(QStringLiteral("Excluir"));
+    BarraRelatorios->addSeparator();
+    ActRestaurarItem = BarraRelatorios->addAction(QStringLiteral("Restaurar"));
+    ActEsvaziarLixeira = BarraRelatorios->addAction(QStringLiteral("Esvaziar lixeira"));
 
     TreePastas = new QTreeWidget(this);
     TreePastas->setHeaderLabel(QStringLiteral("Pastas"));
@@ -75,6 +76,7 @@ TExplorerWindow::TExplorerWindow(data::Connection &conexao, QWidget *parent) : Q
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(BarraFerramentas);
+    layout->addWidget(BarraRelatorios);
     layout->addWidget(divisor);
 
     connect(ActNovaPasta, &QAction::triggered, this, [this] { protegido([this] { NovaPastaClick(); }); });

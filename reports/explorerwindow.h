@@ -56,7 +56,8 @@ public:
 
     QTreeWidget *TreePastas = nullptr;
     QTreeWidget *ListItens = nullptr;
-    QToolBar *BarraFerramentas = nullptr;
+    QToolBar *BarraFerramentas = nullptr; // folders
+    QToolBar *BarraRelatorios = nullptr;  // layouts
     QAction *ActNovaPasta = nullptr;
     QAction *ActRenomearPasta = nullptr;
     QAction *ActExcluirPasta = nullptr;

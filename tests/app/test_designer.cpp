@@ -189,6 +189,11 @@ private slots:
         QCOMPARE(d->editor().element(2, 0).rect, antes.translated(20, 0));
         QCOMPARE(d->Propriedades->EdtX->value(), antes.x() + 20);
 
+        // Arrow keys nudge it: half a millimetre, five with Shift.
+        QTest::keyClick(d->Canvas, Qt::Key_Down);
+        QTest::keyClick(d->Canvas, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(d->editor().element(2, 0).rect, antes.translated(15, 0.5));
+
         // The detail band made 5 mm taller by dragging its lower edge.
         const QRectF corpo = d->Canvas->corpoDaFaixa(2);
         const QPoint borda(int(corpo.center().x()), int(std::lround(corpo.bottom())));
