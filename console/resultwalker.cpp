@@ -59,8 +59,9 @@ TResultWalker::Outcome TResultWalker::fetchAll()
 {
     QElapsedTimer clock;
     clock.start();
+    int blocks = 0;
     while (model_ && model_->canFetchMore()) {
-        if (clock.elapsed() >= 40) {
+        if (clock.elapsed() >= 40 || (++blocks % 16) == 0) {
             breathe(0, 0, QStringLiteral("Lendo registros: %1").arg(model_->rowCount()));
             clock.restart();
         }
@@ -89,8 +90,10 @@ TResultWalker::Outcome TResultWalker::visit(const std::function<void(const QVari
         }
         visit(snapshot_.row(r), r);
     }
-    if (progress_)
-        progress_->close();
+    if (progress_) {
+        progress_->disconnect(this); // closing the dialog is not a cancel
+        progress_->hide();
+    }
     return cancelled_ ? Outcome::Cancelled : Outcome::Done;
 }
 
