@@ -20,12 +20,11 @@ QString quoted(QString text)
 
 QString TInsertScript::valor(const QVariant &value, const data::FieldInfo &field, bool ultimaColuna)
 {
-    Q_UNUSED(field);
     if (value.isNull() || !value.isValid())
         return QStringLiteral("NULL");
     switch (value.typeId()) {
     case QMetaType::Bool:
-        if (ultimaColuna)
+        if (ultimaColuna && field.typeName.compare(QLatin1String("bit"), Qt::CaseInsensitive) == 0)
             return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
         return quoted(value.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
     case QMetaType::Double:
