@@ -8,13 +8,19 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QProgressDialog>
+#include <QThread>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
 
 namespace vantiro::console {
 
@@ -46,7 +52,8 @@ void TResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 {
     if (destacar_ && (option.state & QStyle::State_Selected)) {
         QStyleOptionViewItem plain = option;
-        plain.state &= ~QStyle::State_Selected;
+        // the fill is the mark of the cell: no selection colour and no focus frame over it
+        plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         painter->fillRect(option.rect, MoneyGreen);
         plain.backgroundBrush = QBrush(MoneyGreen);
         QStyledItemDelegate::paint(painter, plain, index);
@@ -88,13 +95,47 @@ Qt::SortOrder ordemDoClique(const data::ResultModel &model, int column)
     return Qt::AscendingOrder;
 }
 
-void ordenarPorTitulo(data::ResultModel &model, int column, QWidget *)
+bool ordenarPorTitulo(data::ResultModel &model, int column, QWidget *dialogParent, int inBackgroundFrom)
 {
     const Qt::SortOrder order = ordemDoClique(model, column);
     model.post();
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    model.sort(column, order);
-    QGuiApplication::restoreOverrideCursor();
+    if (model.rowCount() < inBackgroundFrom) {
+        model.sort(column, order);
+        return true;
+    }
+
+    QPointer<data::ResultModel> alive(&model);
+    bool replaced = false;
+    const QMetaObject::Connection reset =
+        QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, [&replaced] { replaced = true; });
+    auto job = std::make_shared<data::ResultModel::SortJob>(model.prepareSort(column, order));
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    auto finished = std::make_shared<std::atomic_bool>(false);
+    bool sorted = false;
+    QThread *worker = QThread::create([job, cancel, finished, &sorted] {
+        sorted = job->run(*cancel);
+        finished->store(true);
+    });
+
+    QProgressDialog progress(QStringLiteral("Ordenando %1 registros...").arg(model.rowCount()), QStringLiteral("Cancelar"),
+                             0, 0, dialogParent);
+    progress.setWindowTitle(QStringLiteral("Ordenar"));
+    progress.setMinimumDuration(500);
+    QObject::connect(&progress, &QProgressDialog::canceled, [cancel] { cancel->store(true); });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    if (!finished->load())
+        loop.exec();
+    worker->wait();
+    delete worker;
+    progress.disconnect();
+    progress.hide();
+    if (alive)
+        QObject::disconnect(reset);
+    if (!alive || replaced || !sorted || cancel->load())
+        return false;
+    return model.adoptSort(std::move(*job));
 }
 
 void ligarOrdenacao(QTableView *grid)

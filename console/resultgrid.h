@@ -41,9 +41,15 @@ private:
 // ascending by that column, then descending.
 Qt::SortOrder ordemDoClique(const data::ResultModel &model, int column);
 
-// Sorts `model` by `column` in that order. Large results are sorted with a progress dialog whose
-// cancel button leaves the order as it was; the window keeps repainting meanwhile.
-void ordenarPorTitulo(data::ResultModel &model, int column, QWidget *dialogParent);
+// From this many rows on a title click sorts on a worker thread behind a progress dialog.
+inline constexpr int SortInBackgroundFrom = 50000;
+
+// Sorts `model` by the title click on `column` (ordemDoClique). A large result is sorted on a
+// worker thread from a frozen copy of its rows, with a progress dialog whose cancel button leaves
+// the order as it was; the window keeps repainting meanwhile, and a result replaced or edited
+// during the sort keeps its own order. True when the new order is shown.
+bool ordenarPorTitulo(data::ResultModel &model, int column, QWidget *dialogParent,
+                      int inBackgroundFrom = SortInBackgroundFrom);
 
 // Connects the title clicks of `grid` to sorting its model.
 void ligarOrdenacao(QTableView *grid);

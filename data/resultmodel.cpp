@@ -224,7 +224,20 @@ void ResultModel::fetchMore(const QModelIndex &parent)
         emit fetchFailed(error);
 }
 
+namespace {
+
+int compareValues(const QCollator &collator, const QVariant &a, const QVariant &b);
+
+} // namespace
+
 int ResultModel::compare(const QVariant &a, const QVariant &b) const
+{
+    return compareValues(collator_, a, b);
+}
+
+namespace {
+
+int compareValues(const QCollator &collator_, const QVariant &a, const QVariant &b)
 {
     const Family fa = familyOf(a);
     const Family fb = familyOf(b);
@@ -245,6 +258,69 @@ int ResultModel::compare(const QVariant &a, const QVariant &b) const
         }
     }
     return collator_.compare(withoutTrailingBlanks(a.toString()), withoutTrailingBlanks(b.toString()));
+}
+
+struct SortCancelled {};
+
+} // namespace
+
+ResultModel::SortJob ResultModel::prepareSort(int column, Qt::SortOrder order) const
+{
+    SortJob job;
+    job.column_ = column;
+    job.order_ = order;
+    job.rows_ = rows_;
+    job.collator_ = collator_;
+    job.textColumn_ = column >= 0 && column < fields_.size() && fields_[column].metaType().id() == QMetaType::QString;
+    return job;
+}
+
+bool ResultModel::SortJob::run(const std::atomic_bool &cancel)
+{
+    const int n = int(rows_.size());
+    if (textColumn_) {
+        keys_.reserve(size_t(n));
+        for (int r = 0; r < n; ++r) {
+            if ((r & 1023) == 0 && cancel.load())
+                return false;
+            keys_.push_back(collator_.sortKey(withoutTrailingBlanks(rows_.at(r).value(column_).toString())));
+        }
+    }
+    result_.resize(size_t(n));
+    for (int r = 0; r < n; ++r)
+        result_[size_t(r)] = r;
+    unsigned long comparisons = 0;
+    auto less = [&](int a, int b) {
+        if ((++comparisons & 4095) == 0 && cancel.load())
+            throw SortCancelled();
+        const QVariant &va = rows_.at(a).at(column_); // const access: the rows stay shared with the model
+        const QVariant &vb = rows_.at(b).at(column_);
+        const int c = textColumn_ && !va.isNull() && !vb.isNull() ? keys_[size_t(a)].compare(keys_[size_t(b)])
+                                                                   : compareValues(collator_, va, vb);
+        return order_ == Qt::AscendingOrder ? c < 0 : c > 0;
+    };
+    try {
+        std::stable_sort(result_.begin(), result_.end(), less);
+    } catch (const SortCancelled &) {
+        return false;
+    }
+    return true;
+}
+
+bool ResultModel::adoptSort(SortJob &&job)
+{
+    if (job.column_ < 0 || job.column_ >= fields_.size() || job.rows_.size() != rows_.size()
+        || job.result_.size() != size_t(rows_.size()))
+        return false;
+    for (qsizetype r = 0; r < rows_.size(); ++r) {
+        if (!rows_.at(r).isSharedWith(job.rows_.at(r)))
+            return false; // the rows were edited or replaced meanwhile
+    }
+    sortColumn_ = job.column_;
+    sortOrder_ = job.order_;
+    textKeys_ = std::move(job.keys_);
+    applyOrder(std::move(job.result_));
+    return true;
 }
 
 bool ResultModel::lessThan(int a, int b) const

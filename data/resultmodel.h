@@ -14,6 +14,7 @@
 #include <QList>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -119,6 +120,27 @@ public:
         std::vector<int> order_;
     };
     Snapshot snapshot() const;
+
+    // A sort prepared on the rows read so far that can run on another thread while the model
+    // goes on being used; adoptSort() then shows its order, unless the rows changed meanwhile.
+    class SortJob {
+    public:
+        // Sorts; false when `cancel` was set before it finished.
+        bool run(const std::atomic_bool &cancel);
+
+    private:
+        friend class ResultModel;
+        int column_ = -1;
+        Qt::SortOrder order_ = Qt::AscendingOrder;
+        QList<QVariantList> rows_;
+        QCollator collator_;
+        bool textColumn_ = false;
+        std::vector<QCollatorSortKey> keys_;
+        std::vector<int> result_;
+    };
+    SortJob prepareSort(int column, Qt::SortOrder order) const;
+    // True when the job's order was adopted; false (nothing changed) when the rows differ.
+    bool adoptSort(SortJob &&job);
 
 signals:
     // Reading more rows failed; the model keeps the rows it has and stops fetching.
