@@ -1,6 +1,7 @@
 #include "app/frmprincipal.h"
 
 #include "app/dmrbuilder.h"
+#include "console/frmcomandobanco.h"
 #include "data/applock.h"
 #include "deliveries/frmcadastro.h"
 #include "deliveries/frmrealizarentrega.h"
@@ -106,6 +107,8 @@ TFrmPrincipal::TFrmPrincipal(TDMRBuilder &dmRBuilder, QWidget *parent) : QWidget
             [this] { deliveries::TFrmCadastrarValoresEntregas::abrir(this); });
     connect(this, &TFrmPrincipal::paymentMethodsRequested, this,
             [this] { deliveries::TFrmCadastrarFormasRecebimento::abrir(this); });
+    // The console: one at a time, destroyed when closed, a new one on the next request.
+    connect(this, &TFrmPrincipal::consoleRequested, this, [this] { console::TFrmComandoBanco::abrir(this); });
     connect(this, &TFrmPrincipal::reportExplorerRequested, this, [] {
         if (Conexao)
             reports::TExplorerWindow::abrir(*Conexao);

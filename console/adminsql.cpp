@@ -1,0 +1,47 @@
+#include "console/adminsql.h"
+
+#include "data/sqltext.h"
+
+#include <algorithm>
+
+namespace vantiro::console {
+
+ArquivoBase partesDoArquivo(const QString &arquivo)
+{
+    // Both separators: a path typed or chosen on either kind of system.
+    const int barra = int(std::max(arquivo.lastIndexOf(QLatin1Char('/')), arquivo.lastIndexOf(QLatin1Char('\\'))));
+    ArquivoBase b;
+    b.caminho = arquivo.left(barra + 1);
+    const QString nomeArquivo = arquivo.mid(barra + 1);
+    const int ponto = int(nomeArquivo.indexOf(QLatin1Char('.')));
+    b.nome = ponto < 0 ? nomeArquivo : nomeArquivo.left(ponto);
+    return b;
+}
+
+QString sqlAnexarBase(const ArquivoBase &base)
+{
+    // The file names are text values: written as literals, inner quotes doubled.
+    return QStringLiteral("  USE master ;   CREATE DATABASE ") + base.nome + QStringLiteral("  ON (FILENAME = ") +
+           data::quotedLiteral(base.caminho + base.nome + QStringLiteral(".mdf")) + QStringLiteral("), ") +
+           QStringLiteral("  (FILENAME = ") + data::quotedLiteral(base.caminho + base.nome + QStringLiteral("_Log.ldf")) +
+           QStringLiteral(") ") + QStringLiteral("  FOR ATTACH; ");
+}
+
+QString sqlDesanexarBase(const QString &base)
+{
+    return QStringLiteral(" USE master ;  ALTER DATABASE ") + base +
+           QStringLiteral(" SET SINGLE_USER WITH ROLLBACK IMMEDIATE ") +
+           QStringLiteral(" EXEC sp_detach_db @dbname = N") + data::quotedLiteral(base);
+}
+
+QString sqlApagarBase(const QString &base)
+{
+    return QStringLiteral("  USE master ;   DROP DATABASE ") + base;
+}
+
+QString sqlColocarOffLine(const QString &base)
+{
+    return QStringLiteral("ALTER DATABASE ") + base + QStringLiteral(" SET OFFLINE;");
+}
+
+} // namespace vantiro::console

@@ -1,0 +1,466 @@
+#include "console/frmcomandobanco.h"
+
+#include "console/adminsql.h"
+#include "console/annotationpage.h"
+#include "console/commandtab.h"
+#include "console/consolecatalog.h"
+#include "console/schemabrowser.h"
+#include "console/schemasql.h"
+#include "data/connectionsingleton.h"
+#include "data/dberror.h"
+#include "data/gerais.h"
+#include "data/inireader.h"
+#include "data/notifier.h"
+#include "ui/dialogservice.h"
+#include "ui/panelbutton.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <exception>
+
+namespace vantiro::console {
+
+QPointer<TFrmComandoBanco> FrmComandoBanco;
+
+namespace {
+
+constexpr int kAlturaItemBase = 29;
+
+QString mensagem(const std::exception &e)
+{
+    if (const auto *db = dynamic_cast<const data::DbError *>(&e))
+        return db->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+TFrmComandoBanco::TFrmComandoBanco(QWidget *owner) : QWidget(owner, Qt::Window)
+{
+    EncerrarAplicacao = [] { QCoreApplication::quit(); };
+    montarJanela();
+    ligarEventos();
+}
+
+TFrmComandoBanco::~TFrmComandoBanco()
+{
+    // The tabs' results read through the console connection: they go first.
+    for (TCommandTab *tab : tabs_)
+        tab->fecharConsulta();
+    UniConexaoBases.close();
+}
+
+TFrmComandoBanco *TFrmComandoBanco::abrir(QWidget *owner)
+{
+    if (!FrmComandoBanco) {
+        FrmComandoBanco = new TFrmComandoBanco(owner);
+        FrmComandoBanco->setAttribute(Qt::WA_DeleteOnClose);
+        FrmComandoBanco->showMaximized();
+    } else {
+        FrmComandoBanco->show();
+    }
+    FrmComandoBanco->raise();
+    FrmComandoBanco->activateWindow();
+    return FrmComandoBanco;
+}
+
+// Errors that no handler catches reach the default error report: a box with the message.
+template <typename F> void TFrmComandoBanco::protegido(F &&acao)
+{
+    try {
+        acao();
+    } catch (const std::exception &e) {
+        data::notifier().error(mensagem(e));
+    }
+}
+
+void TFrmComandoBanco::ligarEventos()
+{
+    connect(PnlBaseSelecionada, &ui::PanelButton::clicked, this, [this] { PnlBaseSelecionadaClick(); });
+    connect(PnlBaseSelecionada, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenuAnexar->popup(PnlBaseSelecionada->mapToGlobal(pos)); });
+    connect(AnexarBase1, &QAction::triggered, this, [this] { protegido([this] { AnexarBase1Click(); }); });
+    connect(ImgAtuBases, &ui::PanelButton::clicked, this, [this] { ImgAtuBasesClick(); });
+    connect(Panel24, &ui::PanelButton::clicked, this, [this] { Panel24Click(); });
+    connect(LBoxBases, &QListWidget::itemSelectionChanged, this, [this] { LBoxBasesClick(); });
+    connect(LBoxBases, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        // A click on the entry already highlighted chooses it again.
+        if (LBoxBases->row(item) == linhaAntesDoClique_)
+            LBoxBasesClick();
+    });
+    connect(LBoxBases, &QListWidget::itemDoubleClicked, this, [this] { LBoxBasesDblClick(); });
+    connect(LBoxBases, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupBases->popup(LBoxBases->viewport()->mapToGlobal(pos)); });
+    connect(Desanexar1, &QAction::triggered, this, [this] { protegido([this] { Desanexar1Click(); }); });
+    connect(ApagarBase1, &QAction::triggered, this, [this] { protegido([this] { ApagarBase1Click(); }); });
+    connect(ColocarOffLine1, &QAction::triggered, this, [this] { ColocarOffLine1Click(); });
+    connect(ImgOcultaPnlEsquerdo, &ui::PanelButton::clicked, this, [this] { ImgOcultaPnlEsquerdoClick(); });
+    connect(CkAutoExecuta, &QCheckBox::toggled, this, [this] { CkAutoExecutaClick(); });
+    connect(TimerAutoExecuta, &QTimer::timeout, this, [this] { TimerAutoExecutaTimer(); });
+    connect(PgCtrlComandos->tabBar(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupCriaAnotacao->popup(PgCtrlComandos->tabBar()->mapToGlobal(pos)); });
+    connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
+    // Clicking into the editor of tab 1 switches auto-execution off.
+    connect(tabs_[0], &TCommandTab::editorClicked, this, [this] { CkAutoExecuta->setChecked(false); });
+    connect(PnlFontededados, &TSchemaBrowser::comandoEscrito, this, [this](QPlainTextEdit *editor) {
+        PageControl1->setCurrentWidget(TabComandos);
+        for (TCommandTab *tab : tabs_)
+            if (tab->editor() == editor)
+                PgCtrlComandos->setCurrentWidget(tab);
+    });
+    connect(PnlFontededados, &TSchemaBrowser::apenasNomeClicado, this, [this] {
+        TCommandTab *ativa = activeCommandTab();
+        if (ativa && ativa->numero() <= 2)
+            ativa->editor()->setFocus();
+    });
+}
+
+// ---- life cycle -------------------------------------------------------------------------------------
+
+void TFrmComandoBanco::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!mostrada_) {
+        mostrada_ = true;
+        FormShow();
+    }
+}
+
+void TFrmComandoBanco::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TFrmComandoBanco::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ajustarPainelBases();
+}
+
+void TFrmComandoBanco::ajustarPainelBases()
+{
+    // The database panel follows the window's height.
+    PnlBases->resize(PnlBases->width(), std::max(120, height() - PnlBases->y() - 10));
+}
+
+void TFrmComandoBanco::FormShow()
+{
+    if (data::Conexao)
+        UniConexaoBases.copySettingsFrom(*data::Conexao);
+    Caminho = data::TIniReaderSingleton::GetInstance().baseFolder();
+    PnlBaseSelecionadaClick();
+}
+
+void TFrmComandoBanco::FormClose()
+{
+    TimerAutoExecuta->stop();
+    for (TCommandTab *tab : tabs_)
+        tab->fecharConsulta();
+    UniConexaoBases.close();
+}
+
+// ---- databases --------------------------------------------------------------------------------------
+
+QString TFrmComandoBanco::selectedDatabase() const
+{
+    return PnlBaseSelecionada->text();
+}
+
+void TFrmComandoBanco::PnlBaseSelecionadaClick()
+{
+    PnlBases->move(0, 35);
+    ajustarPainelBases();
+    PnlBases->show();
+    PnlBases->raise();
+    LBoxBases->setFocus();
+    ImgAtuBasesClick();
+}
+
+void TFrmComandoBanco::ImgAtuBasesClick()
+{
+    const QSignalBlocker bloqueio(LBoxBases);
+    LBoxBases->clear();
+    try {
+        for (const QString &nome : nomesDasBases(UniConexaoBases)) {
+            auto *item = new QListWidgetItem(nome, LBoxBases);
+            item->setSizeHint(QSize(0, kAlturaItemBase));
+        }
+    } catch (const std::exception &e) {
+        LBoxBases->clear();
+        data::notifier().error(mensagem(e));
+    }
+}
+
+QString TFrmComandoBanco::highlightedDatabase() const
+{
+    const QList<QListWidgetItem *> itens = LBoxBases->selectedItems();
+    return itens.isEmpty() ? QString() : itens.first()->text();
+}
+
+void TFrmComandoBanco::LBoxBasesClick()
+{
+    const QString base = highlightedDatabase();
+    if (LBoxBases->count() == 0 || base.isEmpty())
+        return;
+    PnlFontededados->limparParaNovaBase();
+    Tabelas = QStringList();
+    Campos = QStringList();
+    CBoxTabelaInsert->clear();
+    try {
+        UniConexaoBases.selectDatabase(base);
+    } catch (const std::exception &e) {
+        data::notifier().error(mensagem(e));
+        return;
+    }
+    PnlBaseSelecionada->setText(base);
+    PnlBases->hide();
+    try {
+        if (!UniConexaoBases.isConnected())
+            UniConexaoBases.open();
+        const QStringList nomes = nomesDasTabelas(UniConexaoBases);
+        PnlFontededados->mostrarTabelas(nomes);
+        CBoxTabelaInsert->addItems(nomes);
+    } catch (const std::exception &) {
+        data::notifier().plain(QStringLiteral("Erro ao conectar!"));
+    }
+    for (int i = 0; i < PnlFontededados->lbxTables->count(); ++i)
+        Tabelas << PnlFontededados->lbxTables->item(i)->text();
+    PnlFontededados->EdtFiltraTabela->setFocus();
+}
+
+void TFrmComandoBanco::LBoxBasesDblClick()
+{
+    PnlBases->hide();
+    PnlFontededados->EdtFiltraTabela->setFocus();
+}
+
+void TFrmComandoBanco::Panel24Click()
+{
+    PnlBases->hide();
+}
+
+bool TFrmComandoBanco::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == LBoxBases && event->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(event)->key();
+        if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
+            LBoxBasesDblClick();
+            return true;
+        }
+    }
+    if (watched == LBoxBases->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto *e = static_cast<QMouseEvent *>(event);
+        // The right button opens the menu for the highlighted entry without changing it.
+        if (e->button() == Qt::RightButton)
+            return true;
+        linhaAntesDoClique_ = LBoxBases->currentRow();
+        if (!LBoxBases->currentItem() || !LBoxBases->currentItem()->isSelected())
+            linhaAntesDoClique_ = -1;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TFrmComandoBanco::executarAdministracao(const QString &sql)
+{
+    try {
+        // A statement on a closed connection opens it, as the driver does.
+        if (!UniConexaoBases.isConnected())
+            UniConexaoBases.open();
+        data::TGerais(UniConexaoBases).ExecuteQry(UniConexaoBases, sql);
+        return true;
+    } catch (const std::exception &e) {
+        data::notifier().plain(QStringLiteral("Erro: ") + mensagem(e));
+        return false;
+    }
+}
+
+void TFrmComandoBanco::AnexarBase1Click()
+{
+    const QString arquivo = ui::DialogService::instance().openFile(
+        QStringLiteral("Anexar Base"), data::TIniReaderSingleton::GetInstance().attachFolder(),
+        QStringLiteral("Base  SQLServer (*.MDF *.mdf)"));
+    if (arquivo.isEmpty())
+        return;
+    const ArquivoBase base = partesDoArquivo(arquivo);
+    if (!ui::DialogService::instance().question(QStringLiteral("Confirmar o ação?"),
+                                                QStringLiteral("Anexando a base: ") + base.nome + QStringLiteral("!")))
+        return;
+    // A failed attach has shown its error: the technician can try again, the program goes on.
+    if (!executarAdministracao(sqlAnexarBase(base)))
+        return;
+    data::notifier().plain(QStringLiteral("Base '") + base.nome + QStringLiteral("' anexada com sucesso!"));
+    PnlBaseSelecionada->setText(NoDatabaseSelected);
+    UniConexaoBases.close();
+    ImgAtuBasesClick();
+    if (EncerrarAplicacao)
+        EncerrarAplicacao();
+}
+
+void TFrmComandoBanco::Desanexar1Click()
+{
+    const QString base = highlightedDatabase();
+    if (base.isEmpty())
+        return;
+    if (!ui::DialogService::instance().question(QStringLiteral("Confirmar o ação?"),
+                                                QStringLiteral("Desanexando a base: ") + base + QStringLiteral("!")))
+        return;
+    if (!executarAdministracao(sqlDesanexarBase(base)))
+        return;
+    data::notifier().plain(QStringLiteral("Base '") + base + QStringLiteral("' Desanexada com sucesso!"));
+    PnlBaseSelecionada->setText(NoDatabaseSelected);
+    PnlFontededados->mostrarTabelas({});
+    ImgAtuBasesClick();
+}
+
+void TFrmComandoBanco::ApagarBase1Click()
+{
+    const QString base = highlightedDatabase();
+    if (base.isEmpty())
+        return;
+    auto &dialogos = ui::DialogService::instance();
+    dialogos.plain(QStringLiteral("É altamente recomendado que antes de apagar a base ") + base +
+                   QStringLiteral(" faça antes um backup!"));
+    const QString titulo = QStringLiteral("Apagando Base de Dados: ") + base + QStringLiteral("!");
+    if (!dialogos.question(QStringLiteral("Confirmar o ação?"), titulo))
+        return;
+    if (!dialogos.question(QStringLiteral("Essa operação não poderá ser desfeita?"), titulo))
+        return;
+    if (dialogos.question(QStringLiteral("Quer desistir?"), titulo))
+        return;
+    if (!executarAdministracao(sqlApagarBase(base)))
+        return;
+    data::notifier().plain(QStringLiteral("Base '") + base + QStringLiteral("' Excluida!"));
+    ImgAtuBasesClick();
+}
+
+void TFrmComandoBanco::ColocarOffLine1Click()
+{
+    const QString base = highlightedDatabase();
+    if (base.isEmpty())
+        return;
+    if (QPlainTextEdit *editor = activeCommandEditor())
+        editor->appendPlainText(sqlColocarOffLine(base));
+}
+
+void TFrmComandoBanco::ImgOcultaPnlEsquerdoClick()
+{
+    if (PnlLateralEsquerdo->isVisible()) {
+        PnlLateralEsquerdo->hide();
+        ImgOcultaPnlEsquerdo->setToolTip(QStringLiteral("Reexibir Painel Esquerdo"));
+        ImgOcultaPnlEsquerdo->setText(QStringLiteral("▶"));
+    } else {
+        PnlLateralEsquerdo->show();
+        ImgOcultaPnlEsquerdo->setToolTip(QStringLiteral("Ocultar Painel Esquerdo"));
+        ImgOcultaPnlEsquerdo->setText(QStringLiteral("◀"));
+    }
+}
+
+bool TFrmComandoBanco::Splitter3CanResize(int novaAltura) const
+{
+    return podeRedimensionarCampos(width(), novaAltura, PnlFontededados->Splitter1->width());
+}
+
+// ---- command tabs -----------------------------------------------------------------------------------
+
+TCommandTab *TFrmComandoBanco::activeCommandTab() const
+{
+    return qobject_cast<TCommandTab *>(PgCtrlComandos->currentWidget());
+}
+
+QPlainTextEdit *TFrmComandoBanco::activeCommandEditor()
+{
+    TCommandTab *tab = activeCommandTab();
+    return tab ? tab->editor() : nullptr;
+}
+
+void TFrmComandoBanco::CkAutoExecutaClick()
+{
+    // The timer keeps the interval the last tick gave it.
+    if (CkAutoExecuta->isChecked())
+        TimerAutoExecuta->start();
+    else
+        TimerAutoExecuta->stop();
+}
+
+void TFrmComandoBanco::TimerAutoExecutaTimer()
+{
+    TimerAutoExecuta->setInterval(TrackBarAutoExecuta->value() * 1000);
+    TCommandTab *tab = activeCommandTab();
+    if (tab && !tab->editor()->toPlainText().isEmpty())
+        tab->bitExecuteClick();
+}
+
+void TFrmComandoBanco::MenuItem1Click()
+{
+    CriaNovaAba(PgCtrlComandos, QStringLiteral("Anotação para: ") + PgCtrlComandos->tabText(PgCtrlComandos->currentIndex()));
+}
+
+// ---- schema browser state ---------------------------------------------------------------------------
+
+QString TFrmComandoBanco::selectedTable() const
+{
+    return PnlFontededados->selectedTable();
+}
+
+QString TFrmComandoBanco::focusedField() const
+{
+    return PnlFontededados->focusedField();
+}
+
+ConsoleContext::FieldDetails TFrmComandoBanco::focusedFieldDetails() const
+{
+    return PnlFontededados->fieldDetails();
+}
+
+QWidget *TFrmComandoBanco::tablesListWidget()
+{
+    return PnlFontededados->lbxTables;
+}
+
+QMenu *TFrmComandoBanco::tablesMenu()
+{
+    return PnlFontededados->PopupMenuAcaoTabelas;
+}
+
+QMenu *TFrmComandoBanco::fieldsMenu()
+{
+    return PnlFontededados->PopupCopiaCampo;
+}
+
+void TFrmComandoBanco::chooseSelectedTableAgain()
+{
+    protegido([this] { PnlFontededados->lbxTablesClick(); });
+}
+
+void TFrmComandoBanco::setSelectedDatabase(const QString &name)
+{
+    UniConexaoBases.selectDatabase(name);
+    PnlBaseSelecionada->setText(name);
+}
+
+void TFrmComandoBanco::replaceTableLists(const QStringList &tables, const QStringList &insertTargets)
+{
+    Tabelas = tables;
+    Campos = QStringList();
+    PnlFontededados->mostrarTabelas(tables);
+    CBoxTabelaInsert->clear();
+    CBoxTabelaInsert->addItems(insertTargets);
+    PnlFontededados->reaplicarFiltro();
+}
+
+} // namespace vantiro::console
