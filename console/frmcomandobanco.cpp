@@ -1,5 +1,7 @@
 #include "console/frmcomandobanco.h"
 
+#include "console/consoleresults.h"
+
 #include "console/adminsql.h"
 #include "console/annotationpage.h"
 #include "console/commandtab.h"
@@ -54,6 +56,7 @@ TFrmComandoBanco::TFrmComandoBanco(QWidget *owner) : QWidget(owner, Qt::Window)
     EncerrarAplicacao = [] { QCoreApplication::quit(); };
     montarJanela();
     ligarEventos();
+    new TResultadosConsole(*this); // sorting, tab-4 editing, exports and formatting of the tabs
 }
 
 TFrmComandoBanco::~TFrmComandoBanco()

@@ -63,18 +63,24 @@ QVariant valorDoTexto(const QString &text, const data::FieldInfo &field, const Q
         return text;
     }
     case QMetaType::LongLong: {
-        const qlonglong v = locale.toLongLong(t, &ok);
-        if (ok)
-            return v;
         const qlonglong c = t.toLongLong(&ok);
         return ok ? QVariant(c) : QVariant(text);
     }
     case QMetaType::Double: {
-        const double v = locale.toDouble(t, &ok);
+        // Group separators are refused: "7,25" is never read as 725. A comma or a point is the
+        // decimal separator, whatever the workstation's language.
+        QLocale strict = locale;
+        strict.setNumberOptions(QLocale::RejectGroupSeparator);
+        const double v = strict.toDouble(t, &ok);
         if (ok)
             return v;
-        const double c = QLocale::c().toDouble(t, &ok);
-        return ok ? QVariant(c) : QVariant(text);
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        QString point = t;
+        if (!point.contains(QLatin1Char('.')))
+            point.replace(QLatin1Char(','), QLatin1Char('.'));
+        const double d = c.toDouble(point, &ok);
+        return ok ? QVariant(d) : QVariant(text);
     }
     case QMetaType::QDateTime: {
         const QString date = locale.dateFormat(QLocale::ShortFormat);

@@ -2,6 +2,7 @@
 // large results), the money-green selected cell, the cell-value box, the two grids of tab 1 and
 // in-place editing with its keys.
 #include "console/resultgrid.h"
+#include "console/resulttext.h"
 #include "console/rowwriter.h"
 #include "resultfixture.h"
 
@@ -53,6 +54,45 @@ class TestResultGrid : public QObject {
 private slots:
     void init() { f_ = std::make_unique<ResultFixture>(); }
     void cleanup() { f_.reset(); }
+
+    // What a typed text stands for in a column of each kind.
+    void typedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariant>("value");
+        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+        QTest::newRow("decimal comma") << "7,25" << "money" << QVariant(7.25);
+        QTest::newRow("decimal point") << "7.25" << "money" << QVariant(7.25);
+        QTest::newRow("no group separators") << "1.234,5" << "money" << QVariant(QStringLiteral("1.234,5"));
+        QTest::newRow("empty number is NULL") << "" << "money" << QVariant(QMetaType::fromType<double>());
+        QTest::newRow("empty text stays text") << "" << "varchar" << QVariant(QString(""));
+        QTest::newRow("integer") << "-12" << "int" << QVariant(qlonglong(-12));
+        QTest::newRow("not a number goes to the server") << "doze" << "int" << QVariant(QStringLiteral("doze"));
+        QTest::newRow("bit") << "True" << "bit" << QVariant(true);
+        QTest::newRow("bit zero") << "0" << "bit" << QVariant(false);
+        QTest::newRow("date and time as shown") << "14/12/2026 10:30:05" << "datetime"
+                                                << QVariant(QDateTime(QDate(2026, 12, 14), QTime(10, 30, 5)));
+        QTest::newRow("date only") << "01/03/2026" << "datetime" << QVariant(QDateTime(QDate(2026, 3, 1), QTime(0, 0)));
+        QTest::newRow("ISO date") << "2026-03-01" << "date" << QVariant(QDate(2026, 3, 1));
+    }
+
+    void typedText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, type);
+        QFETCH(QVariant, value);
+        data::FieldInfo field;
+        field.typeName = type;
+        const QVariant got = valorDoTexto(text, field, QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QCOMPARE(got.typeId(), value.typeId());
+        QCOMPARE(got.isNull(), value.isNull());
+        QCOMPARE(got, value);
+        // and what is shown reads back to the same value
+        if (!value.isNull() && value.typeId() != QMetaType::QString)
+            QCOMPARE(valorDoTexto(textoDoCampo(value, field, QLocale(QLocale::Portuguese, QLocale::Brazil)), field,
+                                  QLocale(QLocale::Portuguese, QLocale::Brazil)), value);
+    }
 
     // Three clicks on one title: ascending, descending, ascending; another title starts ascending.
     void titleClicks()
