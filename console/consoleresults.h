@@ -39,6 +39,14 @@ public:
     TRowWriter *gravadorAba4() const { return gravador_.get(); }
     IcRestRef Api; // the request of the last "Formatar SQL"
 
+    // Status of a tab whose run was refused because an export is reading its result.
+    static inline const QString ExportacaoEmAndamento = QStringLiteral("Aguarde o fim da exportação!");
+
+protected:
+    // A run asked for (run button, F5, Alt+Enter) while an export walks the tab's result waits
+    // for the export: it is refused with a status message.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     AbaExportacao aba(int numero) const;
 

@@ -147,6 +147,36 @@ private slots:
         QCOMPARE(opened_.size(), 2);
     }
 
+    // A run of the tab asked for while its export is under way is refused; the file holds the
+    // result the export began with.
+    void runDuringAnExportWaits()
+    {
+        ConsoleFixture f;
+        prepare(f);
+        VT_TRY(f.exec(QStringLiteral("USE Loja CREATE TABLE D (d int) INSERT INTO D VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9) USE master")));
+        TCommandTab *tab = f.window().commandTab(3);
+        run(tab, QStringLiteral("Select a.d + 10 * b.d + 100 * c.d + 1000 * e.d AS N From D a, D b, D c, D e"));
+        tab->editor()->setPlainText(QStringLiteral("Select 'outro' AS X"));
+        bool tried = false;
+        QTimer::singleShot(0, tab, [&] {
+            tried = true;
+            QTest::mouseClick(tab->runButton(), Qt::LeftButton);
+            QTest::keyClick(tab->editor(), Qt::Key_F5);
+        });
+        DialogService::instance().queueAnswer(QStringLiteral(";"));
+        QTest::mouseClick(tab->textExportButton(), Qt::LeftButton);
+        QVERIFY(tried);
+        const QList<QByteArray> lines = bytes(f.window().Caminho + QStringLiteral("Arquivo1.txt")).split('\n');
+        QCOMPARE(lines.size(), 10001);
+        QCOMPARE(lines.first(), QByteArray("0\r"));
+        QCOMPARE(tab->model()->fields().first().name, QStringLiteral("N")); // the run did not happen
+        QCOMPARE(tab->status(), TResultadosConsole::ExportacaoEmAndamento);
+
+        // after the export the run goes through
+        QTest::mouseClick(tab->runButton(), Qt::LeftButton);
+        QCOMPARE(tab->model()->fields().first().name, QStringLiteral("X"));
+    }
+
     // "Gerar Inserts" on tab 1 opens the panel; "Iniciar" on tab 2 writes tab 2's script into
     // "Insert2.txt" for the chosen table; on tab 3 it does nothing and the panel stays.
     void insertScriptPanel()
