@@ -283,18 +283,22 @@ QVariantList TRowWriter::update(const QVariantList &original, const QVariantList
     const QString where = ondeChave(params, keys);
     const QString sql = QStringLiteral("UPDATE ") + tabela_ + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) + where;
 
-    int shown = column >= 0 && column < fields_.size() ? column : gravaveis_.value(0);
-    for (int c : gravaveis_) {
-        const QVariant &a = original.value(c);
-        const QVariant &b = changed.value(c);
-        if (!(a.isNull() == b.isNull() && (a.isNull() || a == b)) && (column < 0 || column >= fields_.size())) {
-            shown = c;
-            break;
+    // The column under the cursor names the change; without one, the first column changed.
+    int shown = column;
+    if (shown < 0 || shown >= fields_.size()) {
+        for (int c : gravaveis_) {
+            const QVariant &a = original.value(c);
+            const QVariant &b = changed.value(c);
+            if (!(a.isNull() == b.isNull() && (a.isNull() || a == b))) {
+                shown = c;
+                break;
+            }
         }
     }
-    emit descricao(descricaoAlteracao(fields_.value(shown).name, textoDoCampo(original.value(shown), fields_.value(shown)),
-                                      textoDoCampo(changed.value(shown), fields_.value(shown)), tabela_,
-                                      chave_.last(), textoDoCampo(params.last().second, fields_.value(chaveNoResultado_.last()))));
+    const data::FieldInfo &field = fields_[shown];
+    emit descricao(descricaoAlteracao(field.name, textoDoCampo(original.value(shown), field),
+                                      textoDoCampo(changed.value(shown), field), tabela_, chave_.last(),
+                                      textoDoCampo(params.last().second, fields_[chaveNoResultado_.last()])));
     data::Query q(connection_);
     q.setSql(sql);
     bindAll(q, params);

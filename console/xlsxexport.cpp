@@ -139,58 +139,60 @@ TResultWalker::Outcome TXlsxExport::gerar(TResultWalker &walker, const QString &
     const QLocale locale;
     TResultWalker::Outcome outcome = TResultWalker::Outcome::Done;
     try {
-    outcome = walker.visit([&](const QVariantList &row, int index) {
-        const lxw_row_t r = lxw_row_t(index + 1);
-        for (qsizetype c = 0; c < fields.size(); ++c) {
-            const QVariant v = row.value(c);
-            const lxw_col_t col = lxw_col_t(c);
-            if (v.isNull() || !v.isValid())
-                continue;
-            QString shown = textoDoCampo(v, fields[c], locale);
-            switch (kinds[size_t(c)]) {
-            case CellKind::Boolean:
-                check(worksheet_write_boolean(sheet, r, col, v.toBool() ? 1 : 0, nullptr));
-                shown = QStringLiteral("FALSE");
-                break;
-            case CellKind::Integer:
-                if (std::abs(v.toDouble()) < ExactIntegerLimit)
+        outcome = walker.visit([&](const QVariantList &row, int index) {
+            const lxw_row_t r = lxw_row_t(index + 1);
+            for (qsizetype c = 0; c < fields.size(); ++c) {
+                const QVariant v = row.value(c);
+                const lxw_col_t col = lxw_col_t(c);
+                if (v.isNull() || !v.isValid())
+                    continue;
+                QString shown = textoDoCampo(v, fields[c], locale);
+                // a text in a typed column (an edit the server has not taken yet) stays text
+                const CellKind kind = v.typeId() == QMetaType::QString ? CellKind::Text : kinds[size_t(c)];
+                switch (kind) {
+                case CellKind::Boolean:
+                    check(worksheet_write_boolean(sheet, r, col, v.toBool() ? 1 : 0, nullptr));
+                    shown = QStringLiteral("FALSE");
+                    break;
+                case CellKind::Integer:
+                    if (std::abs(v.toDouble()) < ExactIntegerLimit)
+                        check(worksheet_write_number(sheet, r, col, v.toDouble(), nullptr));
+                    else
+                        check(worksheet_write_string(sheet, r, col, v.toString().toUtf8().constData(), nullptr));
+                    break;
+                case CellKind::Number:
                     check(worksheet_write_number(sheet, r, col, v.toDouble(), nullptr));
-                else
-                    check(worksheet_write_string(sheet, r, col, v.toString().toUtf8().constData(), nullptr));
-                break;
-            case CellKind::Number:
-                check(worksheet_write_number(sheet, r, col, v.toDouble(), nullptr));
-                break;
-            case CellKind::Money:
-                check(worksheet_write_number(sheet, r, col, v.toDouble(), money));
-                shown = QLocale::c().toString(v.toDouble(), 'f', 2) + QStringLiteral("   ");
-                break;
-            case CellKind::DateTime: {
-                const QDateTime dt = v.toDateTime();
-                lxw_datetime x = toLxw(dt.date(), dt.time());
-                check(worksheet_write_datetime(sheet, r, col, &x, dateTime));
-                shown = QStringLiteral("00/00/0000 00:00:00");
-                break;
+                    break;
+                case CellKind::Money:
+                    check(worksheet_write_number(sheet, r, col, v.toDouble(), money));
+                    shown = QLocale::c().toString(v.toDouble(), 'f', 2) + QStringLiteral("   ");
+                    break;
+                case CellKind::DateTime: {
+                    const QDateTime dt = v.toDateTime();
+                    lxw_datetime x = toLxw(dt.date(), dt.time());
+                    check(worksheet_write_datetime(sheet, r, col, &x, dateTime));
+                    shown = QStringLiteral("00/00/0000 00:00:00");
+                    break;
+                }
+                case CellKind::Date: {
+                    lxw_datetime x = toLxw(v.toDate(), QTime(0, 0));
+                    check(worksheet_write_datetime(sheet, r, col, &x, date));
+                    shown = QStringLiteral("00/00/0000");
+                    break;
+                }
+                case CellKind::Time: {
+                    lxw_datetime x = toLxw(QDate(), v.toTime());
+                    check(worksheet_write_datetime(sheet, r, col, &x, time));
+                    shown = QStringLiteral("00:00:00");
+                    break;
+                }
+                case CellKind::Text:
+                    check(worksheet_write_string(sheet, r, col, shown.left(MaxCellText).toUtf8().constData(), nullptr));
+                    break;
+                }
+                widths[size_t(c)] = std::max(widths[size_t(c)], int(shown.size()));
             }
-            case CellKind::Date: {
-                lxw_datetime x = toLxw(v.toDate(), QTime(0, 0));
-                check(worksheet_write_datetime(sheet, r, col, &x, date));
-                shown = QStringLiteral("00/00/0000");
-                break;
-            }
-            case CellKind::Time: {
-                lxw_datetime x = toLxw(QDate(), v.toTime());
-                check(worksheet_write_datetime(sheet, r, col, &x, time));
-                shown = QStringLiteral("00:00:00");
-                break;
-            }
-            case CellKind::Text:
-                check(worksheet_write_string(sheet, r, col, shown.left(MaxCellText).toUtf8().constData(), nullptr));
-                break;
-            }
-            widths[size_t(c)] = std::max(widths[size_t(c)], int(shown.size()));
-        }
-    });
+        });
     } catch (...) {
         wb.close();
         QFile::remove(partial);
