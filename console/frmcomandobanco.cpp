@@ -224,23 +224,28 @@ void TFrmComandoBanco::LBoxBasesClick()
     Tabelas = QStringList();
     Campos = QStringList();
     CBoxTabelaInsert->clear();
+    // A database that cannot be entered or listed (off line, gone) leaves the lists empty.
+    bool falhou = false;
     try {
         UniConexaoBases.selectDatabase(base);
-    } catch (const std::exception &e) {
-        data::notifier().error(mensagem(e));
-        return;
+    } catch (const std::exception &) {
+        falhou = true;
     }
     PnlBaseSelecionada->setText(base);
     PnlBases->hide();
-    try {
-        if (!UniConexaoBases.isConnected())
-            UniConexaoBases.open();
-        const QStringList nomes = nomesDasTabelas(UniConexaoBases);
-        PnlFontededados->mostrarTabelas(nomes);
-        CBoxTabelaInsert->addItems(nomes);
-    } catch (const std::exception &) {
-        data::notifier().plain(QStringLiteral("Erro ao conectar!"));
+    if (!falhou) {
+        try {
+            if (!UniConexaoBases.isConnected())
+                UniConexaoBases.open();
+            const QStringList nomes = nomesDasTabelas(UniConexaoBases);
+            PnlFontededados->mostrarTabelas(nomes);
+            CBoxTabelaInsert->addItems(nomes);
+        } catch (const std::exception &) {
+            falhou = true;
+        }
     }
+    if (falhou)
+        data::notifier().plain(QStringLiteral("Erro ao conectar!"));
     for (int i = 0; i < PnlFontededados->lbxTables->count(); ++i)
         Tabelas << PnlFontededados->lbxTables->item(i)->text();
     PnlFontededados->EdtFiltraTabela->setFocus();
@@ -403,9 +408,15 @@ void TFrmComandoBanco::CkAutoExecutaClick()
 void TFrmComandoBanco::TimerAutoExecutaTimer()
 {
     TimerAutoExecuta->setInterval(TrackBarAutoExecuta->value() * 1000);
+    // While a run's message box is open the ticks go on: they wait for it instead of piling up.
+    if (executandoAuto_)
+        return;
     TCommandTab *tab = activeCommandTab();
-    if (tab && !tab->editor()->toPlainText().isEmpty())
+    if (tab && !tab->editor()->toPlainText().isEmpty()) {
+        executandoAuto_ = true;
         tab->bitExecuteClick();
+        executandoAuto_ = false;
+    }
 }
 
 void TFrmComandoBanco::MenuItem1Click()

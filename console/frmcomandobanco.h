@@ -159,6 +159,7 @@ private:
 
     std::array<TCommandTab *, 4> tabs_{};
     bool mostrada_ = false;
+    bool executandoAuto_ = false; // a tick's run is under way
     int linhaAntesDoClique_ = -1; // LBoxBases: the highlighted row before a mouse press
 };
 

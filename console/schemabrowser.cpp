@@ -159,7 +159,6 @@ void TSchemaBrowser::montar()
     raiz->setContentsMargins(0, 0, 0, 0);
     auto *splitter = new SplitterComRegra(Qt::Vertical, this);
     splitter->setObjectName(QStringLiteral("Splitter1"));
-    splitter->setToolTip(QStringLiteral("Alterar largura"));
     splitter->setChildrenCollapsible(false);
     splitter->setHandleWidth(5);
     splitter->regra = &regraSplitter_;
@@ -171,6 +170,7 @@ void TSchemaBrowser::montar()
     Splitter1->addWidget(PnlCampos);
     Splitter1->setStretchFactor(0, 1);
     Splitter1->setStretchFactor(1, 1);
+    Splitter1->handle(1)->setToolTip(QStringLiteral("Alterar largura"));
     montarMenus();
     montarBuscaCampo();
 }
@@ -360,7 +360,7 @@ void TSchemaBrowser::montarBuscaCampo()
     BtnBuscarCampo = criar<QPushButton>(PnlBuscarCampo, QStringLiteral("BtnBuscarCampo"));
     BtnBuscarCampo->setText(QStringLiteral("OK"));
     Image2 = criar<QToolButton>(PnlBuscarCampo, QStringLiteral("Image2"));
-    Image2->setText(QStringLiteral("⧉"));
+    Image2->setText(QStringLiteral("Copiar"));
     Image2->setToolTip(QStringLiteral("Copiar Lista de Tabelas"));
     linha->addWidget(CBoxTipoCampo);
     linha->addWidget(EdtBuscaCampo, 1);

@@ -3,8 +3,10 @@
 #include "data/connection.h"
 #include "data/query.h"
 #include "reports/printing.h"
+#include "reports/designerwindow.h"
 #include "reports/printroutines.h"
 #include "reports/report.h"
+#include "reports/templatestore.h"
 #include "ui/dialogservice.h"
 
 #include <QAction>
@@ -46,13 +48,17 @@ TExplorerWindow::TExplorerWindow(data::Connection &conexao, QWidget *parent) : Q
     BarraFerramentas = new QToolBar(this);
     ActNovaPasta = BarraFerramentas->addAction(QStringLiteral("Nova pasta"));
     ActRenomearPasta = BarraFerramentas->addAction(QStringLiteral("Renomear pasta"));
-    BarraFerramentas->addSeparator();
-    ActAbrirItem = BarraFerramentas->addAction(QStringLiteral("Abrir"));
-    ActRenomearItem = BarraFerramentas->addAction(QStringLiteral("Renomear"));
-    ActExcluirItem = BarraFerramentas->addAction(QStringLiteral("Excluir"));
-    BarraFerramentas->addSeparator();
-    ActRestaurarItem = BarraFerramentas->addAction(QStringLiteral("Restaurar"));
-    ActEsvaziarLixeira = BarraFerramentas->addAction(QStringLiteral("Esvaziar lixeira"));
+    ActExcluirPasta = BarraFerramentas->addAction(QStringLiteral("Excluir pasta"));
+    // The layouts' actions on a second row, so both fit the window's width.
+    BarraRelatorios = new QToolBar(this);
+    ActNovoRelatorio = BarraRelatorios->addAction(QStringLiteral("Novo relatório"));
+    ActDesenharItem = BarraRelatorios->addAction(QStringLiteral("Desenhar"));
+    ActAbrirItem = BarraRelatorios->addAction(QStringLiteral("Abrir"));
+    ActRenomearItem = BarraRelatorios->addAction(QStringLiteral("Renomear"));
+    ActExcluirItem = BarraRelatorios->addAction(QStringLiteral("Excluir"));
+    BarraRelatorios->addSeparator();
+    ActRestaurarItem = BarraRelatorios->addAction(QStringLiteral("Restaurar"));
+    ActEsvaziarLixeira = BarraRelatorios->addAction(QStringLiteral("Esvaziar lixeira"));
 
     TreePastas = new QTreeWidget(this);
     TreePastas->setHeaderLabel(QStringLiteral("Pastas"));
@@ -70,10 +76,14 @@ TExplorerWindow::TExplorerWindow(data::Connection &conexao, QWidget *parent) : Q
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(BarraFerramentas);
+    layout->addWidget(BarraRelatorios);
     layout->addWidget(divisor);
 
     connect(ActNovaPasta, &QAction::triggered, this, [this] { protegido([this] { NovaPastaClick(); }); });
     connect(ActRenomearPasta, &QAction::triggered, this, [this] { protegido([this] { RenomearPastaClick(); }); });
+    connect(ActExcluirPasta, &QAction::triggered, this, [this] { protegido([this] { ExcluirPastaClick(); }); });
+    connect(ActNovoRelatorio, &QAction::triggered, this, [this] { protegido([this] { NovoRelatorioClick(); }); });
+    connect(ActDesenharItem, &QAction::triggered, this, [this] { protegido([this] { DesenharItemClick(); }); });
     connect(ActAbrirItem, &QAction::triggered, this, [this] { protegido([this] { AbrirItemClick(); }); });
     connect(ActRenomearItem, &QAction::triggered, this, [this] { protegido([this] { RenomearItemClick(); }); });
     connect(ActExcluirItem, &QAction::triggered, this, [this] { protegido([this] { ExcluirItemClick(); }); });
@@ -91,12 +101,14 @@ TExplorerWindow::TExplorerWindow(data::Connection &conexao, QWidget *parent) : Q
         QMenu menu;
         menu.addAction(ActNovaPasta);
         menu.addAction(ActRenomearPasta);
+        menu.addAction(ActExcluirPasta);
+        menu.addAction(ActNovoRelatorio);
         menu.addAction(ActEsvaziarLixeira);
         menu.exec(TreePastas->viewport()->mapToGlobal(pos));
     });
     connect(ListItens, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu menu;
-        menu.addActions({ActAbrirItem, ActRenomearItem, ActExcluirItem, ActRestaurarItem, ActEsvaziarLixeira});
+        menu.addActions({ActNovoRelatorio, ActDesenharItem, ActAbrirItem, ActRenomearItem, ActExcluirItem, ActRestaurarItem, ActEsvaziarLixeira});
         menu.exec(ListItens->viewport()->mapToGlobal(pos));
     });
     atualizarAcoes();
@@ -249,6 +261,16 @@ bool TExplorerWindow::selecionarItem(const QString &nome)
     return false;
 }
 
+bool TExplorerWindow::selecionarItem(int itemId)
+{
+    for (int i = 0; i < ListItens->topLevelItemCount(); ++i)
+        if (ListItens->topLevelItem(i)->data(0, kChave).toInt() == itemId) {
+            ListItens->setCurrentItem(ListItens->topLevelItem(i));
+            return true;
+        }
+    return false;
+}
+
 int TExplorerWindow::itemSelecionado() const
 {
     const QTreeWidgetItem *linha = ListItens->currentItem();
@@ -267,6 +289,9 @@ void TExplorerWindow::atualizarAcoes()
     const bool naLixeira = pasta == kLixeira;
     const bool item = itemSelecionado() != 0;
     ActRenomearPasta->setEnabled(pasta > 0);
+    ActExcluirPasta->setEnabled(pasta > 0);
+    ActNovoRelatorio->setEnabled(pasta > 0);
+    ActDesenharItem->setEnabled(item && !naLixeira);
     ActAbrirItem->setEnabled(item && !naLixeira);
     ActRenomearItem->setEnabled(item && !naLixeira);
     ActExcluirItem->setEnabled(item && !naLixeira);
@@ -306,6 +331,57 @@ void TExplorerWindow::RenomearPastaClick()
     CarregarPastas();
 }
 
+void TExplorerWindow::ExcluirPastaClick()
+{
+    const int pasta = pastaSelecionada();
+    if (pasta <= 0)
+        return;
+    const QString nome = TreePastas->currentItem()->text(0);
+    if (!dialogos().question(QStringLiteral("Excluir a pasta '%1'?").arg(nome), QStringLiteral("Confirmar a exclusão?")))
+        return;
+    QString motivo;
+    if (!TemplateStore(conexao_).excluirPasta(pasta, &motivo)) {
+        dialogos().plain(QStringLiteral("A pasta '%1' não pode ser excluída. %2").arg(nome, motivo));
+        return;
+    }
+    CarregarPastas();
+}
+
+void TExplorerWindow::NovoRelatorioClick()
+{
+    const int pasta = pastaSelecionada();
+    if (pasta <= 0)
+        return;
+    if (TDesignerWindow *d = TDesignerWindow::abrirNovo(conexao_, pasta))
+        d->setAoSalvar([janela = QPointer<TExplorerWindow>(this)](int item, int folder) {
+            if (janela)
+                janela->mostrarSalvo(item, folder);
+        });
+}
+
+void TExplorerWindow::DesenharItemClick()
+{
+    const int item = itemSelecionado();
+    if (item == 0 || pastaSelecionada() == kLixeira)
+        return;
+    if (TDesignerWindow *d = TDesignerWindow::abrirItem(conexao_, item))
+        d->setAoSalvar([janela = QPointer<TExplorerWindow>(this)](int item, int folder) {
+            if (janela)
+                janela->mostrarSalvo(item, folder);
+        });
+}
+
+void TExplorerWindow::mostrarSalvo(int itemId, int folderId)
+{
+    protegido([&] {
+        if (!selecionarPasta(folderId))
+            CarregarPastas();
+        selecionarPasta(folderId);
+        CarregarItens();
+        selecionarItem(itemId);
+    });
+}
+
 void TExplorerWindow::RenomearItemClick()
 {
     const int item = itemSelecionado();
@@ -315,11 +391,7 @@ void TExplorerWindow::RenomearItemClick()
         QStringLiteral("Renomear relatório"), QStringLiteral("Nome do relatório:"), nomeItemSelecionado());
     if (!nome || nome->trimmed().isEmpty())
         return;
-    data::Query q(&conexao_);
-    q.setSql(QStringLiteral("Update rb_item Set item_name = @Nome, modified = GetDate() Where item_id = @Item"));
-    q.bindValue(QStringLiteral("Nome"), nome->trimmed());
-    q.bindValue(QStringLiteral("Item"), item);
-    q.execSql();
+    TemplateStore(conexao_).renomear(item, *nome);
     CarregarItens();
     selecionarItem(nome->trimmed());
 }
@@ -353,10 +425,7 @@ void TExplorerWindow::ExcluirItemClick()
     if (!dialogos().question(QStringLiteral("Mover o relatório '%1' para a lixeira?").arg(nomeItemSelecionado()),
                              QStringLiteral("Confirmar a exclusão?")))
         return;
-    data::Query q(&conexao_);
-    q.setSql(QStringLiteral("Update rb_item Set folder_id = -2, deleted = GetDate() Where item_id = @Item"));
-    q.bindValue(QStringLiteral("Item"), item);
-    q.execSql();
+    TemplateStore(conexao_).moverParaLixeira(item);
     CarregarItens();
 }
 
@@ -369,21 +438,13 @@ void TExplorerWindow::RestaurarItemClick()
         QStringLiteral("Restaurar relatório"), QStringLiteral("Restaurar para a pasta:"), kPastaDestinoPadrao);
     if (!destino || destino->trimmed().isEmpty())
         return;
-    data::Query q(&conexao_);
-    q.setSql(QStringLiteral("Select Min(folder_id) From rb_folder Where folder_id > 0 and folder_name = @Nome"));
-    q.bindValue(QStringLiteral("Nome"), destino->trimmed());
-    q.open();
-    const QVariant pasta = q.isEof() ? QVariant() : q.value(0);
-    q.close();
-    if (pasta.isNull()) {
+    TemplateStore store(conexao_);
+    const int pasta = store.folderId(*destino);
+    if (pasta == 0) {
         dialogos().error(QStringLiteral("Pasta não encontrada: %1").arg(destino->trimmed()));
         return;
     }
-    data::Query u(&conexao_);
-    u.setSql(QStringLiteral("Update rb_item Set folder_id = @Pasta, deleted = NULL Where item_id = @Item"));
-    u.bindValue(QStringLiteral("Pasta"), pasta.toInt());
-    u.bindValue(QStringLiteral("Item"), item);
-    u.execSql();
+    store.restaurar(item, pasta);
     CarregarItens();
 }
 

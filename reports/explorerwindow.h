@@ -1,7 +1,8 @@
 // The report explorer: the folders of rb_folder as a tree with a recycle bin ("Lixeira") beside
 // them, the layouts of the chosen folder from rb_item, and the actions a technician files layouts
-// with: new folder, rename, open to preview, remove to the recycle bin, restore and empty the bin.
-// Every name the user types travels as a bound parameter.
+// with: new folder, rename, delete an empty folder, new report and design (the designer), open to
+// preview, remove to the recycle bin, restore and empty the bin. Every name the user types travels
+// as a bound parameter.
 #pragma once
 
 #include <QPointer>
@@ -37,12 +38,16 @@ public:
     bool selecionarPasta(int folderId); // kLixeira chooses the recycle bin
     int pastaSelecionada() const;       // 0 when none
     bool selecionarItem(const QString &nome);
+    bool selecionarItem(int itemId);
     int itemSelecionado() const;        // 0 when none
     QString nomeItemSelecionado() const;
 
     // The actions behind the buttons and the right-button menus.
     void NovaPastaClick();
     void RenomearPastaClick();
+    void ExcluirPastaClick();
+    void NovoRelatorioClick();  // the designer on a new layout for the chosen folder
+    void DesenharItemClick();   // the designer on the chosen layout
     void RenomearItemClick();
     void AbrirItemClick();
     void ExcluirItemClick();
@@ -51,9 +56,13 @@ public:
 
     QTreeWidget *TreePastas = nullptr;
     QTreeWidget *ListItens = nullptr;
-    QToolBar *BarraFerramentas = nullptr;
+    QToolBar *BarraFerramentas = nullptr; // folders
+    QToolBar *BarraRelatorios = nullptr;  // layouts
     QAction *ActNovaPasta = nullptr;
     QAction *ActRenomearPasta = nullptr;
+    QAction *ActExcluirPasta = nullptr;
+    QAction *ActNovoRelatorio = nullptr;
+    QAction *ActDesenharItem = nullptr;
     QAction *ActRenomearItem = nullptr;
     QAction *ActAbrirItem = nullptr;
     QAction *ActExcluirItem = nullptr;
@@ -63,6 +72,7 @@ public:
 private:
     void atualizarAcoes();
     template <typename F> void protegido(F &&f);
+    void mostrarSalvo(int itemId, int folderId); // after the designer saved
 
     data::Connection &conexao_;
     static QPointer<TExplorerWindow> aberta_;

@@ -171,6 +171,7 @@ public:
                                                           QByteArray::AbortOnBase64DecodingErrors);
             if (png.isEmpty() || !e.image.loadFromData(png, "PNG"))
                 layout_.fail(QStringLiteral("imagem PNG inválida em %1").arg(where));
+            e.png = png;
             break;
         }
         case Element::Type::Barcode: {
@@ -385,6 +386,154 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
     if (fixed + tallest > printable)
         l.fail(QStringLiteral("as faixas não cabem numa página"));
     return l;
+}
+
+QString bandTypeName(Band::Type type)
+{
+    switch (type) {
+    case Band::Type::Title: return QStringLiteral("title");
+    case Band::Type::PageHeader: return QStringLiteral("pageHeader");
+    case Band::Type::Detail: return QStringLiteral("detail");
+    case Band::Type::SubDetail: return QStringLiteral("subDetail");
+    case Band::Type::Summary: return QStringLiteral("summary");
+    case Band::Type::PageFooter: return QStringLiteral("pageFooter");
+    }
+    return QString();
+}
+
+IntExpr parseIntExpr(const Layout &layout, const QString &text, const QString &where)
+{
+    return Reader(layout).expr(text, where);
+}
+
+QString exprText(const IntExpr &expr)
+{
+    QString out;
+    for (size_t i = 0; i < expr.terms.size(); ++i) {
+        const IntExpr::Term &t = expr.terms[i];
+        if (i > 0)
+            out += t.sign < 0 ? QStringLiteral(" - ") : QStringLiteral(" + ");
+        else if (t.sign < 0)
+            out += QLatin1Char('-');
+        out += t.parameter.isEmpty() ? QString::number(t.literal) : QLatin1Char('@') + t.parameter;
+    }
+    return out;
+}
+
+namespace {
+
+QJsonObject elementJson(const Element &e)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("x"), e.rect.x());
+    o.insert(QStringLiteral("y"), e.rect.y());
+    o.insert(QStringLiteral("width"), e.rect.width());
+    o.insert(QStringLiteral("height"), e.rect.height());
+    switch (e.type) {
+    case Element::Type::Text: {
+        o.insert(QStringLiteral("type"), QStringLiteral("text"));
+        o.insert(QStringLiteral("text"), e.text);
+        QJsonObject font;
+        font.insert(QStringLiteral("family"), e.fontFamily);
+        font.insert(QStringLiteral("size"), e.fontSize);
+        if (e.bold)
+            font.insert(QStringLiteral("bold"), true);
+        o.insert(QStringLiteral("font"), font);
+        const QString align = (e.alignment & Qt::AlignHCenter) ? QStringLiteral("center")
+                            : (e.alignment & Qt::AlignRight)   ? QStringLiteral("right")
+                                                               : QStringLiteral("left");
+        o.insert(QStringLiteral("align"), align);
+        break;
+    }
+    case Element::Type::Line:
+        o.insert(QStringLiteral("type"), QStringLiteral("line"));
+        o.insert(QStringLiteral("lineWidth"), e.lineWidth);
+        break;
+    case Element::Type::Rect:
+        o.insert(QStringLiteral("type"), QStringLiteral("rect"));
+        o.insert(QStringLiteral("lineWidth"), e.lineWidth);
+        if (e.filled)
+            o.insert(QStringLiteral("filled"), true);
+        break;
+    case Element::Type::Image:
+        o.insert(QStringLiteral("type"), QStringLiteral("image"));
+        o.insert(QStringLiteral("png"), QString::fromLatin1(e.png.toBase64()));
+        break;
+    case Element::Type::Barcode:
+        o.insert(QStringLiteral("type"), QStringLiteral("barcode"));
+        o.insert(QStringLiteral("data"), e.text);
+        o.insert(QStringLiteral("symbology"), QStringLiteral("code128"));
+        break;
+    }
+    return o;
+}
+
+} // namespace
+
+QByteArray Layout::toJson() const
+{
+    QJsonObject root;
+    root.insert(QStringLiteral("format"), QStringLiteral("vantiro-report"));
+    root.insert(QStringLiteral("version"), kFormatVersion);
+    if (!name.isEmpty())
+        root.insert(QStringLiteral("name"), name);
+
+    // The stored page is the paper in portrait; the orientation turns it.
+    const QSizeF paper = landscape ? pageSize.transposed() : pageSize;
+    QJsonObject page;
+    page.insert(QStringLiteral("width"), paper.width());
+    page.insert(QStringLiteral("height"), paper.height());
+    page.insert(QStringLiteral("orientation"), landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"));
+    page.insert(QStringLiteral("margins"), QJsonObject{{QStringLiteral("left"), marginLeft},
+                                                       {QStringLiteral("top"), marginTop},
+                                                       {QStringLiteral("right"), marginRight},
+                                                       {QStringLiteral("bottom"), marginBottom}});
+    root.insert(QStringLiteral("page"), page);
+
+    QJsonArray params;
+    for (const auto &p : parameters)
+        params.append(QJsonObject{{QStringLiteral("name"), p.name}, {QStringLiteral("type"), p.kind}});
+    if (!params.isEmpty())
+        root.insert(QStringLiteral("parameters"), params);
+
+    QJsonArray sets;
+    for (const auto &d : dataSets) {
+        QJsonObject o{{QStringLiteral("name"), d.name}};
+        if (d.isSequence())
+            o.insert(QStringLiteral("sequence"), QJsonObject{{QStringLiteral("field"), d.field},
+                                                             {QStringLiteral("from"), exprText(d.from)},
+                                                             {QStringLiteral("count"), exprText(d.count)}});
+        else
+            o.insert(QStringLiteral("sql"), d.sql);
+        sets.append(o);
+    }
+    if (!sets.isEmpty())
+        root.insert(QStringLiteral("dataSets"), sets);
+
+    QJsonArray bandList;
+    for (const auto &b : bands) {
+        QJsonObject o{{QStringLiteral("type"), bandTypeName(b.type)}, {QStringLiteral("height"), b.height}};
+        if (b.type == Band::Type::Detail || b.type == Band::Type::SubDetail)
+            o.insert(QStringLiteral("dataSet"), b.dataSet);
+        if (b.type == Band::Type::Detail) {
+            if (b.columns != 1)
+                o.insert(QStringLiteral("columns"), b.columns);
+            if (b.columnWidth > 0)
+                o.insert(QStringLiteral("columnWidth"), b.columnWidth);
+        }
+        if (b.type == Band::Type::SubDetail) {
+            o.insert(QStringLiteral("masterField"), b.masterField);
+            o.insert(QStringLiteral("detailField"), b.detailField);
+        }
+        QJsonArray els;
+        for (const auto &e : b.elements)
+            els.append(elementJson(e));
+        if (!els.isEmpty())
+            o.insert(QStringLiteral("elements"), els);
+        bandList.append(o);
+    }
+    root.insert(QStringLiteral("bands"), bandList);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
 std::vector<QRectF> code128Bars(const QString &data)

@@ -36,6 +36,7 @@ struct Element {
     qreal lineWidth = 0.2;
     bool filled = false;
     QImage image;
+    QByteArray png;       // Image: the PNG bytes as embedded in the layout
 };
 
 struct Band {
@@ -79,6 +80,9 @@ public:
     std::vector<Band> bands;
     bool usesPageCount = false; // some text holds [Pages]
 
+    // The layout in the stored form: what parse() reads back into an equal layout.
+    QByteArray toJson() const;
+
     const DataSet *dataSet(const QString &name) const;
     const Parameter *parameter(const QString &name) const; // case-insensitive
     [[noreturn]] void fail(const QString &what) const;
@@ -87,5 +91,13 @@ public:
 // The bars of a Code 128 symbol for `data`, as rectangles in the unit square (x and width as a
 // fraction of the symbol's width, full height). Throws ReportError when the data cannot be encoded.
 std::vector<QRectF> code128Bars(const QString &data);
+
+// The names the stored form gives the band types ("title", "pageHeader", ...).
+QString bandTypeName(Band::Type type);
+// Reads an integer expression as the layout reader does: its @Parameters must be declared in
+// `layout`. Throws ReportError.
+IntExpr parseIntExpr(const Layout &layout, const QString &text, const QString &where);
+// Writes an integer expression back in the form the reader takes ("@A + 1").
+QString exprText(const IntExpr &expr);
 
 } // namespace vantiro::reports

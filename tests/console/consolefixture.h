@@ -95,8 +95,10 @@ public:
         QListWidget *list = window_->LBoxBases;
         const QList<QListWidgetItem *> found = list->findItems(database, Qt::MatchExactly);
         QVERIFY2(!found.isEmpty(), qPrintable(database + QStringLiteral(" is not listed")));
-        list->setCurrentItem(found.first());
-        window_->LBoxBasesClick(); // also when it was highlighted already
+        if (list->currentItem() == found.first() && found.first()->isSelected())
+            window_->LBoxBasesClick(); // chosen again, as a click on the highlighted entry does
+        else
+            list->setCurrentItem(found.first()); // the change of highlight chooses it
     }
 
     // Boxes shown since the last call, as "<caption>|<text>".

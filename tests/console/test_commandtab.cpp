@@ -37,6 +37,7 @@ private slots:
     void fontSizeOfTabOne();
     void statusBoxOfTabOne();
     void autoExecution();
+    void ticksWaitForAnOpenBox();
     void clickInEditorOneStopsAutoExecution();
     void annotationPages();
     void tabControlsCarryTheirNames();
@@ -415,6 +416,40 @@ void TestCommandTab::autoExecution()
     QVERIFY(!timer->isActive());
     w.CkAutoExecuta->setChecked(true);
     QCOMPARE(timer->interval(), 5000);
+}
+
+// A notifier whose message box stays open for one tick of the timer.
+class TickWhileBoxOpen : public data::Notifier {
+public:
+    explicit TickWhileBoxOpen(QTimer *timer) : timer_(timer) {}
+    void plain(const QString &text) override
+    {
+        shown << text;
+        emit timer_->timeout({}); // the timer fires while the box waits for the technician
+    }
+    void error(const QString &text) override { shown << text; }
+    void information(const QString &text) override { shown << text; }
+    void confirmation(const QString &text) override { shown << text; }
+    QStringList shown;
+
+private:
+    QTimer *timer_;
+};
+
+void TestCommandTab::ticksWaitForAnOpenBox()
+{
+    ConsoleFixture f;
+    prepare(f);
+    TFrmComandoBanco &w = f.window();
+    TCommandTab *tab = w.commandTab(1);
+    tab->editor()->setPlainText(QStringLiteral("Select * From NaoExiste"));
+    TickWhileBoxOpen boxes(w.TimerAutoExecuta);
+    data::setNotifier(&boxes);
+    w.CkAutoExecuta->setChecked(true);
+    emit w.TimerAutoExecuta->timeout({});
+    data::setNotifier(&DialogService::instance());
+    QCOMPARE(boxes.shown, QStringList{QStringLiteral("Falha: Invalid object name 'NaoExiste'.")});
+    QCOMPARE(tab->status(), QStringLiteral("Erro: Invalid object name 'NaoExiste'."));
 }
 
 void TestCommandTab::clickInEditorOneStopsAutoExecution()

@@ -22,6 +22,10 @@ private slots:
     void showingListsTheDatabases();
     void choosingADatabaseListsTablesAndViews();
     void choosingAgainReplacesTheLists();
+    void mouseAndKeysChooseDatabases();
+    void databaseThatCannotBeOpened();
+    void contextForTableMaintenance();
+    void unreachableServerLeavesTheListEmpty();
     void detachAttachAndDropRoundTrip();
     void attachFromADetachedDataFile();
     void dropAfterThreeQuestions();
@@ -113,6 +117,150 @@ void TestConsoleShell::choosingAgainReplacesTheLists()
     QCOMPARE(w.Tabelas, (QStringList{"Abc", "Clientes", "[Minha Tabela]", "vClientes"}));
     QVERIFY(w.Campos.isEmpty());
     QCOMPARE(w.PnlFontededados->lbxFields->count(), 0);
+}
+
+void TestConsoleShell::mouseAndKeysChooseDatabases()
+{
+    ConsoleFixture f;
+    makeShopDatabase(f, QStringLiteral("Loja"));
+    makeShopDatabase(f, QStringLiteral("Outra"));
+    VT_TRY(f.exec(QStringLiteral("USE Outra DROP VIEW vClientes DROP TABLE [Minha Tabela] USE master")));
+    TFrmComandoBanco &w = f.open();
+    QListWidget *list = w.LBoxBases;
+    auto click = [list](const QString &name) {
+        QListWidgetItem *item = list->findItems(name, Qt::MatchExactly).first();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    };
+    click(QStringLiteral("Loja"));
+    QCOMPARE(w.selectedDatabase(), QStringLiteral("Loja"));
+    QCOMPARE(w.Tabelas.size(), 3);
+    QVERIFY(!w.PnlBases->isVisible());
+    // A click on the highlighted entry chooses it again: new lists.
+    w.PnlBases->show();
+    w.Tabelas << QStringLiteral("sobra");
+    click(QStringLiteral("Loja"));
+    QCOMPARE(w.Tabelas.size(), 3);
+    // Moving with the keyboard chooses too; Enter closes the panel.
+    w.PnlBases->show();
+    const int loja = list->row(list->findItems(QStringLiteral("Loja"), Qt::MatchExactly).first());
+    const bool down = loja < list->count() - 1;
+    const QString next = list->item(down ? loja + 1 : loja - 1)->text();
+    list->setFocus();
+    QTest::keyClick(list, down ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(w.selectedDatabase(), next);
+    QCOMPARE(w.UniConexaoBases.currentDatabase(), next);
+    w.PnlBases->show();
+    QTest::keyClick(list, Qt::Key_Return);
+    QVERIFY(!w.PnlBases->isVisible());
+    // A double click closes the panel as well; the right button changes nothing.
+    w.PnlBaseSelecionadaClick();
+    const QString before = w.highlightedDatabase();
+    QListWidgetItem *other = list->item(0)->text() == before ? list->item(1) : list->item(0);
+    QTest::mousePress(list->viewport(), Qt::RightButton, {}, list->visualItemRect(other).center());
+    QCOMPARE(w.highlightedDatabase(), before);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(other).center());
+    QVERIFY(!w.PnlBases->isVisible());
+    QCOMPARE(w.selectedDatabase(), other->text());
+    QCOMPARE(w.PnlBaseSelecionada->toolTip(), QStringLiteral("Selecionar banco! (Botão direito p/ anexar base)"));
+    QCOMPARE(w.PopupMenuAnexar->actions().size(), 1);
+    QCOMPARE(w.AnexarBase1->text(), QStringLiteral("Anexar Base"));
+}
+
+void TestConsoleShell::databaseThatCannotBeOpened()
+{
+    ConsoleFixture f;
+    makeShopDatabase(f, QStringLiteral("Loja"));
+    makeShopDatabase(f, QStringLiteral("Fora"));
+    VT_TRY(f.exec(QStringLiteral("ALTER DATABASE Fora SET OFFLINE")));
+    TFrmComandoBanco &w = f.open();
+    QVERIFY(f.listed(w.LBoxBases).contains(QStringLiteral("Fora")));
+    for (bool openBefore : {false, true}) {
+        if (openBefore)
+            f.choose(QStringLiteral("Loja"));
+        QCOMPARE(w.UniConexaoBases.isConnected(), openBefore);
+        f.takeBoxes();
+        f.choose(QStringLiteral("Fora"));
+        const QStringList boxes = f.takeBoxes();
+        QVERIFY2(boxes == QStringList{QStringLiteral("Vantiro|Erro ao conectar!")}, qPrintable(boxes.join(QLatin1Char('\n'))));
+        QCOMPARE(w.selectedDatabase(), QStringLiteral("Fora"));
+        QCOMPARE(w.PnlFontededados->lbxTables->count(), 0);
+        QVERIFY(w.Tabelas.isEmpty());
+    }
+}
+
+void TestConsoleShell::contextForTableMaintenance()
+{
+    ConsoleFixture f;
+    makeShopDatabase(f, QStringLiteral("Loja"));
+    TFrmComandoBanco &w = f.open();
+    ConsoleContext &c = w;
+    QCOMPARE(c.hostWindow(), &w);
+    QCOMPARE(&c.consoleConnection(), &w.UniConexaoBases);
+    QCOMPARE(c.tabelaInsertBox(), w.CBoxTabelaInsert);
+    QCOMPARE(c.highlightedDatabase(), QString());
+    w.LBoxBases->setCurrentItem(w.LBoxBases->findItems(QStringLiteral("Loja"), Qt::MatchExactly).first());
+    QCOMPARE(c.highlightedDatabase(), QStringLiteral("Loja"));
+    QCOMPARE(c.selectedDatabase(), QStringLiteral("Loja"));
+    QCOMPARE(&c.tabelas(), &w.Tabelas);
+    QCOMPARE(&c.campos(), &w.Campos);
+
+    // A table created behind the console's back appears when the database is chosen again.
+    VT_TRY(f.exec(QStringLiteral("USE Loja CREATE TABLE Nova (Ordem int) USE master")));
+    c.chooseHighlightedDatabase();
+    QVERIFY(c.tabelas().contains(QStringLiteral("Nova")));
+
+    // The selected table's columns, again after a change.
+    TSchemaBrowser &b = *w.PnlFontededados;
+    b.lbxTables->setCurrentItem(b.lbxTables->findItems(QStringLiteral("Nova"), Qt::MatchExactly).first());
+    QCOMPARE(c.selectedTable(), QStringLiteral("Nova"));
+    QCOMPARE(c.campos(), QStringList{QStringLiteral("Ordem")});
+    VT_TRY(f.exec(QStringLiteral("USE Loja ALTER TABLE Nova ADD Obs varchar(10) NULL USE master")));
+    c.chooseSelectedTableAgain();
+    QCOMPARE(c.campos(), (QStringList{"Ordem", "Obs"}));
+    b.lbxFields->setCurrentRow(1);
+    QCOMPARE(c.focusedField(), QStringLiteral("Obs"));
+    QCOMPARE(c.focusedFieldDetails().type, QStringLiteral("varchar"));
+
+    // New lists from outside, with the filter applied again.
+    b.EdtFiltraTabela->setText(QStringLiteral("CLI"));
+    c.replaceTableLists({"Clientes", "Nova"}, {"Clientes", "Nova", "vClientes"});
+    QCOMPARE(c.tabelas(), (QStringList{"Clientes", "Nova"}));
+    QVERIFY(c.campos().isEmpty());
+    QCOMPARE(f.listed(b.lbxTables), QStringList{QStringLiteral("Clientes")});
+    QCOMPARE(w.CBoxTabelaInsert->count(), 3);
+    b.EdtFiltraTabela->clear();
+    c.replaceTableLists({"Clientes", "Nova"}, {"Clientes"});
+    QCOMPARE(f.listed(b.lbxTables), (QStringList{"Clientes", "Nova"}));
+
+    // The caption and the connection's database, without listing.
+    c.setSelectedDatabase(QStringLiteral("master"));
+    QCOMPARE(c.selectedDatabase(), QStringLiteral("master"));
+    QCOMPARE(w.UniConexaoBases.currentDatabase(), QStringLiteral("master"));
+    QCOMPARE(f.listed(b.lbxTables), (QStringList{"Clientes", "Nova"}));
+
+    // The splitter rule takes the window's width.
+    QVERIFY(w.Splitter3CanResize(300));
+    QVERIFY(!w.Splitter3CanResize(49));
+    QVERIFY(!w.Splitter3CanResize(w.width()));
+}
+
+void TestConsoleShell::unreachableServerLeavesTheListEmpty()
+{
+    ConsoleFixture f;
+    TFrmComandoBanco &w = f.open();
+    QVERIFY(w.LBoxBases->count() > 0);
+    f.takeBoxes();
+    w.UniConexaoBases.setServer(QStringLiteral("/proc/sem/instancia"));
+    emit w.ImgAtuBases->clicked();
+    const QStringList boxes = f.takeBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().startsWith(QStringLiteral("Erro|")), qPrintable(boxes.first()));
+    QCOMPARE(w.LBoxBases->count(), 0);
+    QVERIFY(!w.UniConexaoBases.isConnected());
+    // The window stays usable: with the server back the list fills again.
+    w.UniConexaoBases.setServer(data::Conexao->server());
+    w.ImgAtuBasesClick();
+    QVERIFY(w.LBoxBases->count() > 0);
 }
 
 void TestConsoleShell::detachAttachAndDropRoundTrip()
@@ -413,6 +561,10 @@ void TestConsoleShell::layoutAtDesignSize()
         w.commandTab(1)->bitExecuteClick();
         QTest::qWait(50);
         QVERIFY(w.grab().save(QString::fromLocal8Bit(png).replace(QStringLiteral(".png"), QStringLiteral("-base.png"))));
+        w.PnlFontededados->Buscartabelasquecontmdeterminadocampo1Click();
+        w.MenuItem1Click();
+        QTest::qWait(50);
+        QVERIFY(w.grab().save(QString::fromLocal8Bit(png).replace(QStringLiteral(".png"), QStringLiteral("-busca.png"))));
     }
 }
 

@@ -6,6 +6,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QSplitterHandle>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QToolButton>
@@ -18,6 +21,7 @@ class TestSchemaBrowser : public QObject {
     Q_OBJECT
 private slots:
     void controlsAndMenus();
+    void splitterKeepsTheColumnPanelAtLeast50();
     void filterModes_data();
     void filterModes();
     void filterFieldForcesUpperCase();
@@ -80,6 +84,8 @@ void TestSchemaBrowser::controlsAndMenus()
     QVERIFY(!b.CBoxApenasNomeTabela->isChecked());
     QCOMPARE(b.CBoxApenasNomeTabela->toolTip(), QStringLiteral("Apenas Nome"));
     QCOMPARE(b.BtnAddComando->text(), QStringLiteral("Adicionar (Enter)"));
+    QCOMPARE(b.Splitter1->handle(1)->toolTip(), QStringLiteral("Alterar largura"));
+    QVERIFY(b.lbxTables->toolTip().isEmpty());
     auto items = [](QMenu *menu) {
         QStringList list;
         for (QAction *a : menu->actions())
@@ -97,6 +103,32 @@ void TestSchemaBrowser::controlsAndMenus()
                           "CopiarTipo1=Copiar: Tipo", "-", "NovaColuna1=Nova Coluna", "-",
                           "ApagarColuna1=Apagar Coluna"}));
     QCOMPARE(f.window().tablesListWidget(), b.lbxTables);
+}
+
+void TestSchemaBrowser::splitterKeepsTheColumnPanelAtLeast50()
+{
+    ConsoleFixture f;
+    TSchemaBrowser &b = prepare(f);
+    QSplitter *splitter = b.Splitter1;
+    QSplitterHandle *handle = splitter->handle(1);
+    auto drag = [&](int handleY) {
+        const QPoint grab(handle->width() / 2, handle->height() / 2);
+        QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+        const QPoint target = handle->mapFromGlobal(splitter->mapToGlobal(QPoint(grab.x(), handleY + grab.y())));
+        QMouseEvent move(QEvent::MouseMove, QPointF(target), handle->mapToGlobal(QPointF(target)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, target);
+    };
+    const int bottom = splitter->height() - splitter->handleWidth();
+    // Leaving the column panel 30 pixels high is refused: the handle stays (the splitter alone would
+    // stop at the panel's smallest height instead).
+    const QList<int> before = splitter->sizes();
+    drag(bottom - 30);
+    QCOMPARE(splitter->sizes(), before);
+    // 350 pixels is fine.
+    drag(bottom - 350);
+    QCOMPARE(b.PnlCampos->height(), 350);
 }
 
 void TestSchemaBrowser::filterModes_data()

@@ -1,0 +1,384 @@
+#include "reports/layouteditor.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace vantiro::reports {
+
+namespace {
+
+// Where a band type goes among the others (lower: nearer the top of the list).
+int rank(Band::Type type)
+{
+    switch (type) {
+    case Band::Type::PageHeader: return 0;
+    case Band::Type::Title: return 1;
+    case Band::Type::Detail:
+    case Band::Type::SubDetail: return 2;
+    case Band::Type::Summary: return 3;
+    case Band::Type::PageFooter: return 4;
+    }
+    return 2;
+}
+
+bool once(Band::Type type)
+{
+    return type != Band::Type::Detail && type != Band::Type::SubDetail;
+}
+
+[[noreturn]] void refuse(const QString &what)
+{
+    throw ReportError(what.toStdString());
+}
+
+const QRegularExpression &placeholder()
+{
+    static const QRegularExpression ph(QStringLiteral(R"(\[([^\[\]|]*)(?:\|([^\[\]]*))?\])"));
+    return ph;
+}
+
+} // namespace
+
+Layout LayoutEditor::novoLayout()
+{
+    Layout l;
+    l.name = QString();
+    Band header;
+    header.type = Band::Type::PageHeader;
+    header.height = 15;
+    Band title;
+    title.type = Band::Type::Title;
+    title.height = 20;
+    Band footer;
+    footer.type = Band::Type::PageFooter;
+    footer.height = 10;
+    l.bands = {header, title, footer};
+    return l;
+}
+
+LayoutEditor::LayoutEditor() : layout_(novoLayout()) {}
+
+LayoutEditor::LayoutEditor(Layout layout) : layout_(std::move(layout)) {}
+
+void LayoutEditor::load(const QByteArray &bytes, const QString &name)
+{
+    layout_ = Layout::parse(bytes, name);
+    modified_ = false;
+}
+
+template <typename F> void LayoutEditor::change(F &&edit)
+{
+    Layout copy = layout_;
+    edit(copy);
+    // The reader is the judge of what a layout may be.
+    Layout checked = Layout::parse(copy.toJson(), copy.name);
+    checked.name = copy.name;
+    layout_ = std::move(checked);
+    modified_ = true;
+}
+
+// ---- page --------------------------------------------------------------------------------------
+
+void LayoutEditor::setName(const QString &name)
+{
+    change([&](Layout &l) { l.name = name.trimmed(); });
+}
+
+void LayoutEditor::setPage(QSizeF paper, bool landscape, QMarginsF margins)
+{
+    change([&](Layout &l) {
+        l.landscape = landscape;
+        l.pageSize = landscape ? paper.transposed() : paper;
+        l.marginLeft = margins.left();
+        l.marginTop = margins.top();
+        l.marginRight = margins.right();
+        l.marginBottom = margins.bottom();
+    });
+}
+
+QSizeF LayoutEditor::printableSize() const
+{
+    return {layout_.pageSize.width() - layout_.marginLeft - layout_.marginRight,
+            layout_.pageSize.height() - layout_.marginTop - layout_.marginBottom};
+}
+
+// ---- bands -------------------------------------------------------------------------------------
+
+void LayoutEditor::checkBand(int band) const
+{
+    if (band < 0 || band >= int(layout_.bands.size()))
+        refuse(QStringLiteral("faixa inexistente"));
+}
+
+int LayoutEditor::addBand(Band::Type type, const QString &dataSet, qreal height)
+{
+    if (once(type))
+        for (const auto &b : layout_.bands)
+            if (b.type == type)
+                refuse(QStringLiteral("o relatório já tem a faixa \"%1\"").arg(bandCaption(b)));
+    int at = 0;
+    while (at < int(layout_.bands.size()) && rank(layout_.bands[at].type) <= rank(type))
+        ++at;
+    change([&](Layout &l) {
+        Band b;
+        b.type = type;
+        b.height = height;
+        if (type == Band::Type::Detail || type == Band::Type::SubDetail)
+            b.dataSet = dataSet;
+        l.bands.insert(l.bands.begin() + at, b);
+    });
+    return at;
+}
+
+void LayoutEditor::removeBand(int band)
+{
+    checkBand(band);
+    change([&](Layout &l) { l.bands.erase(l.bands.begin() + band); });
+}
+
+void LayoutEditor::setBandHeight(int band, qreal height)
+{
+    checkBand(band);
+    change([&](Layout &l) { l.bands[band].height = height; });
+}
+
+void LayoutEditor::setBandDataSet(int band, const QString &dataSet)
+{
+    checkBand(band);
+    const Band::Type t = layout_.bands[band].type;
+    if (t != Band::Type::Detail && t != Band::Type::SubDetail)
+        refuse(QStringLiteral("só faixas de detalhe imprimem um conjunto de dados"));
+    change([&](Layout &l) { l.bands[band].dataSet = dataSet; });
+}
+
+void LayoutEditor::setBandColumns(int band, int columns, qreal columnWidth)
+{
+    checkBand(band);
+    if (layout_.bands[band].type != Band::Type::Detail)
+        refuse(QStringLiteral("só a faixa de detalhe tem colunas"));
+    change([&](Layout &l) {
+        l.bands[band].columns = columns;
+        l.bands[band].columnWidth = columnWidth;
+    });
+}
+
+void LayoutEditor::setBandLink(int band, const QString &masterField, const QString &detailField)
+{
+    checkBand(band);
+    if (layout_.bands[band].type != Band::Type::SubDetail)
+        refuse(QStringLiteral("só a sub-faixa de detalhe se liga à faixa de detalhe"));
+    change([&](Layout &l) {
+        l.bands[band].masterField = masterField.trimmed();
+        l.bands[band].detailField = detailField.trimmed();
+    });
+}
+
+qreal LayoutEditor::bandWidth(int band) const
+{
+    checkBand(band);
+    const Band &b = layout_.bands[band];
+    const qreal printable = printableSize().width();
+    if (b.type != Band::Type::Detail || b.columns <= 1)
+        return printable;
+    return b.columnWidth > 0 ? b.columnWidth : printable / b.columns;
+}
+
+// ---- elements ----------------------------------------------------------------------------------
+
+void LayoutEditor::checkElement(int band, int index) const
+{
+    checkBand(band);
+    if (index < 0 || index >= int(layout_.bands[band].elements.size()))
+        refuse(QStringLiteral("elemento inexistente"));
+}
+
+QRectF LayoutEditor::fitted(int band, QRectF rect, bool line) const
+{
+    const qreal width = bandWidth(band);
+    const qreal height = layout_.bands[band].height;
+    // A line runs from (x, y) to (x + w, y + h) and may point any way: its bounding box is kept in.
+    const QRectF box = rect.normalized();
+    qreal w = std::min(box.width(), width);
+    qreal h = std::min(box.height(), height);
+    if (!line) {
+        w = std::max(w, std::min(kMinSize, width));
+        h = std::max(h, std::min(kMinSize, height));
+    } else if (w < kMinSize && h < kMinSize) {
+        w = std::min(kMinSize, width);
+    }
+    const qreal x = std::clamp(box.x(), 0.0, std::max(0.0, width - w));
+    const qreal y = std::clamp(box.y(), 0.0, std::max(0.0, height - h));
+    if (!line)
+        return QRectF(x, y, w, h);
+    // Keep the line's direction.
+    const qreal sx = rect.width() < 0 ? -1 : 1;
+    const qreal sy = rect.height() < 0 ? -1 : 1;
+    return QRectF(sx < 0 ? x + w : x, sy < 0 ? y + h : y, sx * w, sy * h);
+}
+
+int LayoutEditor::addElement(int band, Element element)
+{
+    checkBand(band);
+    element.rect = fitted(band, element.rect, element.type == Element::Type::Line);
+    const int index = int(layout_.bands[band].elements.size());
+    change([&](Layout &l) { l.bands[band].elements.push_back(element); });
+    return index;
+}
+
+void LayoutEditor::moveElement(int band, int index, QPointF topLeft)
+{
+    checkElement(band, index);
+    Element &e = layout_.bands[band].elements[index];
+    const bool line = e.type == Element::Type::Line;
+    // Moving keeps the size; only the position is kept inside the band.
+    const QRectF box = e.rect.normalized();
+    const QPointF shift = topLeft - box.topLeft();
+    e.rect = fitted(band, e.rect.translated(shift), line);
+    modified_ = true;
+}
+
+void LayoutEditor::resizeElement(int band, int index, QRectF rect)
+{
+    checkElement(band, index);
+    Element &e = layout_.bands[band].elements[index];
+    e.rect = fitted(band, rect, e.type == Element::Type::Line);
+    modified_ = true;
+}
+
+void LayoutEditor::removeElement(int band, int index)
+{
+    checkElement(band, index);
+    layout_.bands[band].elements.erase(layout_.bands[band].elements.begin() + index);
+    modified_ = true;
+}
+
+void LayoutEditor::setElement(int band, int index, const Element &element)
+{
+    checkElement(band, index);
+    Element e = element;
+    e.rect = fitted(band, element.rect, element.type == Element::Type::Line);
+    change([&](Layout &l) { l.bands[band].elements[index] = e; });
+}
+
+const Element &LayoutEditor::element(int band, int index) const
+{
+    checkElement(band, index);
+    return layout_.bands[band].elements[index];
+}
+
+// ---- data sets ---------------------------------------------------------------------------------
+
+int LayoutEditor::addDataSet(const DataSet &dataSet)
+{
+    const int index = int(layout_.dataSets.size());
+    change([&](Layout &l) { l.dataSets.push_back(dataSet); });
+    return index;
+}
+
+void LayoutEditor::setDataSet(int index, const DataSet &dataSet)
+{
+    if (index < 0 || index >= int(layout_.dataSets.size()))
+        refuse(QStringLiteral("conjunto de dados inexistente"));
+    const QString old = layout_.dataSets[index].name;
+    change([&](Layout &l) {
+        l.dataSets[index] = dataSet;
+        if (old.compare(dataSet.name, Qt::CaseSensitive) != 0)
+            for (auto &b : l.bands)
+                if (b.dataSet.compare(old, Qt::CaseInsensitive) == 0)
+                    b.dataSet = dataSet.name;
+    });
+}
+
+void LayoutEditor::removeDataSet(int index)
+{
+    if (index < 0 || index >= int(layout_.dataSets.size()))
+        refuse(QStringLiteral("conjunto de dados inexistente"));
+    const QString name = layout_.dataSets[index].name;
+    for (const auto &b : layout_.bands)
+        if (b.dataSet.compare(name, Qt::CaseInsensitive) == 0)
+            refuse(QStringLiteral("o conjunto de dados \"%1\" é impresso pela faixa \"%2\"").arg(name, bandCaption(b)));
+    change([&](Layout &l) { l.dataSets.erase(l.dataSets.begin() + index); });
+}
+
+QString LayoutEditor::freeDataSetName(const QString &base) const
+{
+    if (!layout_.dataSet(base))
+        return base;
+    for (int n = 2;; ++n)
+        if (!layout_.dataSet(base + QString::number(n)))
+            return base + QString::number(n);
+}
+
+// ---- parameters --------------------------------------------------------------------------------
+
+int LayoutEditor::addParameter(const Parameter &parameter)
+{
+    const int index = int(layout_.parameters.size());
+    change([&](Layout &l) { l.parameters.push_back(parameter); });
+    return index;
+}
+
+void LayoutEditor::setParameter(int index, const Parameter &parameter)
+{
+    if (index < 0 || index >= int(layout_.parameters.size()))
+        refuse(QStringLiteral("parâmetro inexistente"));
+    change([&](Layout &l) { l.parameters[index] = parameter; });
+}
+
+void LayoutEditor::removeParameter(int index)
+{
+    if (index < 0 || index >= int(layout_.parameters.size()))
+        refuse(QStringLiteral("parâmetro inexistente"));
+    change([&](Layout &l) { l.parameters.erase(l.parameters.begin() + index); });
+}
+
+// ---- free functions ----------------------------------------------------------------------------
+
+QString bandCaption(const Band &band)
+{
+    switch (band.type) {
+    case Band::Type::Title: return QStringLiteral("Título");
+    case Band::Type::PageHeader: return QStringLiteral("Cabeçalho de página");
+    case Band::Type::Detail:
+        return band.columns > 1 ? QStringLiteral("Detalhe: %1 (%2 colunas)").arg(band.dataSet).arg(band.columns)
+                                : QStringLiteral("Detalhe: %1").arg(band.dataSet);
+    case Band::Type::SubDetail:
+        return QStringLiteral("Sub-detalhe: %1 (%2 = %3)").arg(band.dataSet, band.detailField, band.masterField);
+    case Band::Type::Summary: return QStringLiteral("Resumo");
+    case Band::Type::PageFooter: return QStringLiteral("Rodapé de página");
+    }
+    return QString();
+}
+
+QString withFormat(const QString &text, const QString &format)
+{
+    QString out;
+    qsizetype at = 0;
+    for (auto it = placeholder().globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out += text.mid(at, m.capturedStart() - at);
+        out += QLatin1Char('[') + m.captured(1) + (format.isEmpty() ? QString() : QLatin1Char('|') + format)
+             + QLatin1Char(']');
+        at = m.capturedEnd();
+    }
+    out += text.mid(at);
+    return out;
+}
+
+QString formatOf(const QString &text)
+{
+    QString common;
+    bool first = true;
+    for (auto it = placeholder().globalMatch(text); it.hasNext();) {
+        const QString f = it.next().captured(2);
+        if (first)
+            common = f;
+        else if (f != common)
+            return QString();
+        first = false;
+    }
+    return common;
+}
+
+} // namespace vantiro::reports

@@ -1,0 +1,539 @@
+// The report designer opened from the explorer on a provisioned instance: a new report with a data
+// set over a real table, a text and a field placed with the palette and the mouse, saved into
+// rb_item, found in the explorer and previewed (texts read from the rendered pages); replacing,
+// opening a stored layout to design it, parameters with test values, import and export of layout
+// files; and the explorer's recycle bin and folder deletion around rb_item's key.
+#include "mainwindowfixture.h"
+
+#include "reports/dataseteditor.h"
+#include "reports/designercanvas.h"
+#include "reports/designerproperties.h"
+#include "reports/designerwindow.h"
+#include "reports/explorerwindow.h"
+#include "reports/parametereditor.h"
+#include "reports/previewwindow.h"
+#include "reports/printing.h"
+#include "reports/templatestore.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+using namespace vantiro;
+using namespace vantiro::app;
+using app::test::MainWindowFixture;
+using reports::Band;
+using reports::Element;
+using reports::TDesignerWindow;
+using reports::TExplorerWindow;
+using reports::TPreviewWindow;
+using Peca = TDesignerWindow::Peca;
+
+class TestDesigner : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<MainWindowFixture> f;
+
+    TExplorerWindow &openExplorer()
+    {
+        f->writeConfig();
+        TFrmPrincipal &w = f->start();
+        f->takeBoxes();
+        [&] { QVERIFY(w.FormKeyDown(Qt::Key_R, Qt::ControlModifier)); }();
+        TExplorerWindow *e = TExplorerWindow::aberta();
+        if (!e)
+            qFatal("explorer not open");
+        return *e;
+    }
+    int folderId(const QString &name)
+    {
+        return reports::TemplateStore(f->look()).folderId(name);
+    }
+    static QStringList itemNames(const TExplorerWindow &e)
+    {
+        QStringList names;
+        for (int i = 0; i < e.ListItens->topLevelItemCount(); ++i)
+            names << e.ListItens->topLevelItem(i)->text(0);
+        return names;
+    }
+    static QList<TPreviewWindow *> previews()
+    {
+        QList<TPreviewWindow *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *p = dynamic_cast<TPreviewWindow *>(w); p && p->isVisible())
+                out << p;
+        return out;
+    }
+    static void closePreviews()
+    {
+        for (TPreviewWindow *p : previews())
+            p->close();
+        QApplication::processEvents();
+    }
+    // A mouse event straight to the canvas (the page may lie outside the visible part of its
+    // scroll area, where a click through the window would land elsewhere).
+    static void mouse(QWidget *w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        QMouseEvent ev(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                       buttons, {});
+        QApplication::sendEvent(w, &ev);
+    }
+    static void click(QWidget *w, QPoint at)
+    {
+        mouse(w, QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(w, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+    // Clicks the palette entry, then into `band` at `mm`.
+    static void place(TDesignerWindow &d, Peca peca, int band, QPointF mm)
+    {
+        d.acaoDaPeca(peca)->trigger();
+        QVERIFY(d.Canvas->armado());
+        click(d.Canvas, d.Canvas->pontoDe(band, mm));
+        QVERIFY(!d.Canvas->armado());
+        QVERIFY(!d.acaoDaPeca(peca)->isChecked());
+    }
+    static void typeInto(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    // The data set "formas" over Vantiro_FormasPagamento, typed into the data-set editor and run.
+    static void addFormas(TDesignerWindow &d, const QString &sql)
+    {
+        auto *c = d.Conjuntos;
+        QTest::mouseClick(c->BtnNovo, Qt::LeftButton);
+        c->EdtNome->setText(QStringLiteral("formas"));
+        c->MmSql->setPlainText(sql);
+        QTest::mouseClick(c->BtnAplicar, Qt::LeftButton);
+        QTest::mouseClick(c->BtnExecutar, Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        f = std::make_unique<MainWindowFixture>();
+        reports::setPreviewHandler({}); // the real preview window
+    }
+    void cleanup()
+    {
+        closePreviews();
+        if (TDesignerWindow *d = TDesignerWindow::aberta()) {
+            d->editor().markSaved(); // nothing to ask when closing
+            delete d;
+        }
+        delete TExplorerWindow::aberta();
+        f.reset();
+    }
+
+    void newReportSavedFoundAndPreviewed()
+    {
+        TExplorerWindow &e = openExplorer();
+        f->exec(QStringLiteral("Insert Into Vantiro_FormasPagamento (Descricao) Values ('PIX'), ('DINHEIRO'), "
+                               "('CARTÃO')"));
+        const int rel = folderId(QStringLiteral("App_VantiroRel"));
+        QVERIFY(e.selecionarPasta(rel));
+        QVERIFY(e.ActNovoRelatorio->isEnabled());
+        e.ActNovoRelatorio->trigger();
+        TDesignerWindow *d = TDesignerWindow::aberta();
+        QVERIFY(d);
+        QCOMPARE(d->windowTitle(), QStringLiteral("Quenor - Gerador de Relatórios"));
+        QVERIFY(d->isVisible());
+        QVERIFY(d->windowState() & Qt::WindowMaximized);
+        QCOMPARE(d->folderId(), rel);
+        QCOMPARE(d->itemId(), 0);
+
+        // The data set: its query runs on the report's connection and lists its columns.
+        addFormas(*d, QStringLiteral("SELECT Descricao, Inativo FROM Vantiro_FormasPagamento ORDER BY Descricao"));
+        QVERIFY(f->takeBoxes().isEmpty());
+        QCOMPARE(d->editor().layout().dataSets.size(), size_t(1));
+        QCOMPARE(d->editor().layout().dataSets[0].name, QStringLiteral("formas"));
+        QCOMPARE(d->Conjuntos->LBoxCampos->count(), 2);
+        QCOMPARE(d->Conjuntos->LBoxCampos->item(0)->text(), QStringLiteral("Descricao (varchar)"));
+        QCOMPARE(d->Conjuntos->LblResultado->text(), QStringLiteral("2 coluna(s), 3 linha(s)"));
+
+        // A detail band on it, between the title and the page footer.
+        d->adicionarFaixa(Band::Type::Detail);
+        const auto &bands = d->editor().layout().bands;
+        QCOMPARE(bands.size(), size_t(4));
+        QCOMPARE(bands[2].type, Band::Type::Detail);
+        QCOMPARE(bands[2].dataSet, QStringLiteral("formas"));
+
+        // A static text in the title, typed into the property panel.
+        place(*d, Peca::Texto, 1, QPointF(5, 4));
+        QCOMPARE(d->Canvas->selecao(), (reports::DesignerSelection{1, 0}));
+        QCOMPARE(d->editor().element(1, 0).rect.topLeft(), QPointF(5, 4));
+        typeInto(d->Propriedades->EdtTexto, QStringLiteral("Formas de pagamento"));
+        QCOMPARE(d->editor().element(1, 0).text, QStringLiteral("Formas de pagamento"));
+
+        // A field in the detail: the palette's field takes the data set's first column.
+        place(*d, Peca::Campo, 2, QPointF(10, 2));
+        QCOMPARE(d->editor().element(2, 0).text, QStringLiteral("[Descricao]"));
+        QCOMPARE(d->Propriedades->CBoxCampo->count(), 2);
+
+        // Dragged 20 mm to the right with the mouse.
+        const QRectF antes = d->editor().element(2, 0).rect;
+        const QPoint de = d->Canvas->pontoDe(2, antes.center());
+        const QPoint para = de + QPoint(int(20 * d->Canvas->escala()), 0);
+        mouse(d->Canvas, QEvent::MouseButtonPress, de, Qt::LeftButton);
+        mouse(d->Canvas, QEvent::MouseMove, para, Qt::LeftButton);
+        mouse(d->Canvas, QEvent::MouseButtonRelease, para, Qt::NoButton);
+        QCOMPARE(d->editor().element(2, 0).rect, antes.translated(20, 0));
+        QCOMPARE(d->Propriedades->EdtX->value(), antes.x() + 20);
+
+        // Arrow keys nudge it: half a millimetre, five with Shift.
+        QTest::keyClick(d->Canvas, Qt::Key_Down);
+        QTest::keyClick(d->Canvas, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(d->editor().element(2, 0).rect, antes.translated(15, 0.5));
+
+        // The detail band made 5 mm taller by dragging its lower edge.
+        const QRectF corpo = d->Canvas->corpoDaFaixa(2);
+        const QPoint borda(int(corpo.center().x()), int(std::lround(corpo.bottom())));
+        mouse(d->Canvas, QEvent::MouseButtonPress, borda, Qt::LeftButton);
+        mouse(d->Canvas, QEvent::MouseMove, borda + QPoint(0, int(5 * d->Canvas->escala())), Qt::LeftButton);
+        mouse(d->Canvas, QEvent::MouseButtonRelease, borda + QPoint(0, int(5 * d->Canvas->escala())), Qt::NoButton);
+        QCOMPARE(d->editor().layout().bands[2].height, 20.0);
+        QCOMPARE(d->Canvas->selecao(), (reports::DesignerSelection{2, -1}));
+        QCOMPARE(d->Propriedades->EdtFaixaAltura->value(), 20.0);
+
+        // A line placed and removed again with Del.
+        place(*d, Peca::Linha, 2, QPointF(0, 9));
+        QCOMPARE(d->editor().layout().bands[2].elements.size(), size_t(2));
+        QTest::keyClick(d->Canvas, Qt::Key_Delete);
+        QCOMPARE(d->editor().layout().bands[2].elements.size(), size_t(1));
+        QCOMPARE(d->Canvas->selecao(), (reports::DesignerSelection{2, -1}));
+
+        // Saved into App_VantiroRel under the name typed.
+        QVERIFY(d->editor().modified());
+        ui::DialogService::instance().queueAnswer(QStringLiteral("App_VantiroRel"));
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Formas de pagamento"));
+        d->ActSalvar->trigger();
+        QVERIFY2(f->takeBoxes().filter(QStringLiteral("error")).isEmpty(), "no error");
+        QVERIFY(!d->editor().modified());
+        const int item = d->itemId();
+        QVERIFY(item > 0);
+        const auto stored = reports::TemplateStore(f->look()).item(item);
+        QVERIFY(stored);
+        QCOMPARE(stored->name, QStringLiteral("Formas de pagamento"));
+        QCOMPARE(stored->folderId, rel);
+        QCOMPARE(stored->layout, d->editor().bytes());
+
+        // The explorer lists it, chosen.
+        QVERIFY(itemNames(e).contains(QStringLiteral("Formas de pagamento")));
+        QCOMPARE(e.itemSelecionado(), item);
+
+        // Opened from the explorer: the preview shows the title and one line per row.
+        e.AbrirItemClick();
+        QVERIFY(f->takeBoxes().isEmpty());
+        QList<TPreviewWindow *> abertas = previews();
+        QCOMPARE(abertas.size(), 1);
+        QVERIFY(abertas.first()->shownPage());
+        QCOMPARE(abertas.first()->shownPage()->texts(),
+                 QStringList({QStringLiteral("Formas de pagamento"), QStringLiteral("CARTÃO"),
+                              QStringLiteral("DINHEIRO"), QStringLiteral("PIX")}));
+        closePreviews();
+
+        // The designer's own preview shows the same.
+        d->ActVisualizar->trigger();
+        abertas = previews();
+        QCOMPARE(abertas.size(), 1);
+        QCOMPARE(abertas.first()->shownPage()->texts().first(), QStringLiteral("Formas de pagamento"));
+        QCOMPARE(abertas.first()->shownPage()->texts().size(), 4);
+        closePreviews();
+
+        // Replacing: same row, new bytes, modified moves on.
+        f->exec(QStringLiteral("Update rb_item Set modified = '2021-01-01' Where item_id = %1").arg(item));
+        const int total = f->count(QStringLiteral("rb_item"));
+        QVERIFY(e.selecionarItem(item));
+        d->Canvas->selecionar({1, 0});
+        typeInto(d->Propriedades->EdtTexto, QStringLiteral("Formas de pagamento ativas"));
+        d->ActSalvar->trigger();
+        QVERIFY(f->takeBoxes().isEmpty()); // nothing asked when replacing
+        QCOMPARE(f->count(QStringLiteral("rb_item")), total);
+        const auto replaced = reports::TemplateStore(f->look()).item(item);
+        QCOMPARE(replaced->layout, d->editor().bytes());
+        QVERIFY(replaced->modified > QDateTime(QDate(2021, 1, 1), QTime(0, 0)));
+        QVERIFY(replaced->layout.contains("Formas de pagamento ativas"));
+
+        // "Desenhar" on the item opens it into the designer.
+        QVERIFY(d->close());
+        QVERIFY(!TDesignerWindow::aberta());
+        QVERIFY(e.selecionarItem(QStringLiteral("Formas de pagamento")));
+        e.ActDesenharItem->trigger();
+        d = TDesignerWindow::aberta();
+        QVERIFY(d);
+        QCOMPARE(d->itemId(), item);
+        QCOMPARE(d->nomeItem(), QStringLiteral("Formas de pagamento"));
+        QCOMPARE(d->editor().element(1, 0).text, QStringLiteral("Formas de pagamento ativas"));
+        QVERIFY(!d->editor().modified());
+        QVERIFY(d->LblSituacao->text().contains(QStringLiteral("App_VantiroRel / Formas de pagamento")));
+    }
+
+    void parametersFormatsAndFailingQueries()
+    {
+        TExplorerWindow &e = openExplorer();
+        f->exec(QStringLiteral("Insert Into Vantiro_ValoresEncomendas (Descricao, Valor) Values ('PEQUENA', 10), "
+                               "('GRANDE', 1234.5)"));
+        QVERIFY(e.selecionarPasta(folderId(QStringLiteral("App_VantiroRel"))));
+        e.NovoRelatorioClick();
+        TDesignerWindow *d = TDesignerWindow::aberta();
+        QVERIFY(d);
+
+        // A parameter with a test value, used by the query.
+        QTest::mouseClick(d->Parametros->BtnNovo, Qt::LeftButton);
+        QCOMPARE(d->Parametros->TabParametros->rowCount(), 1);
+        d->Parametros->TabParametros->item(0, reports::TParameterEditor::kNome)->setText(QStringLiteral("Minimo"));
+        auto *tipo = qobject_cast<QComboBox *>(
+            d->Parametros->TabParametros->cellWidget(0, reports::TParameterEditor::kTipo));
+        tipo->setCurrentIndex(1);
+        d->Parametros->CelulaAlterada(0, reports::TParameterEditor::kTipo);
+        d->Parametros->TabParametros->item(0, reports::TParameterEditor::kValor)->setText(QStringLiteral("100"));
+        QCOMPARE(d->editor().layout().parameters.size(), size_t(1));
+        QCOMPARE(d->editor().layout().parameters[0].name, QStringLiteral("Minimo"));
+        QCOMPARE(d->editor().layout().parameters[0].kind, QStringLiteral("integer"));
+
+        auto *c = d->Conjuntos;
+        QTest::mouseClick(c->BtnNovo, Qt::LeftButton);
+        c->EdtNome->setText(QStringLiteral("valores"));
+        c->MmSql->setPlainText(QStringLiteral("SELECT Descricao, Valor FROM Vantiro_ValoresEncomendas WHERE Valor > @Minimo"));
+        QTest::mouseClick(c->BtnAplicar, Qt::LeftButton);
+        QTest::mouseClick(c->BtnExecutar, Qt::LeftButton);
+        QCOMPARE(c->LblResultado->text(), QStringLiteral("2 coluna(s), 1 linha(s)"));
+        d->adicionarFaixa(Band::Type::Detail);
+
+        // A field with the money format chosen in the property panel.
+        place(*d, Peca::Campo, 2, QPointF(0, 0));
+        auto *p = d->Propriedades;
+        QCOMPARE(d->editor().element(2, 0).text, QStringLiteral("[Descricao]"));
+        typeInto(p->EdtTexto, QStringLiteral("[Valor]"));
+        p->CBoxFormato->setCurrentIndex(p->CBoxFormato->findData(QStringLiteral("money")));
+        p->ElementoAlterado();
+        QCOMPARE(d->editor().element(2, 0).text, QStringLiteral("[Valor|money]"));
+        // The page number element in the page footer.
+        place(*d, Peca::Pagina, 3, QPointF(100, 1));
+        QCOMPARE(d->editor().element(3, 0).text, QStringLiteral("Página [Page] de [Pages]"));
+
+        // An image from a file, embedded as PNG; a cancelled file choice places nothing.
+        const QString png = QDir(f->folder()).filePath(QStringLiteral("logo.bmp"));
+        {
+            QImage logo(10, 5, QImage::Format_RGB32);
+            logo.fill(Qt::blue);
+            QVERIFY(logo.save(png, "BMP"));
+        }
+        place(*d, Peca::Imagem, 1, QPointF(2, 2));
+        QVERIFY(d->editor().layout().bands[1].elements.empty());
+        ui::DialogService::instance().queueAnswer(png);
+        place(*d, Peca::Imagem, 1, QPointF(2, 2));
+        QCOMPARE(d->editor().layout().bands[1].elements.size(), size_t(1));
+        const Element &imagem = d->editor().element(1, 0);
+        QCOMPARE(imagem.type, Element::Type::Image);
+        QCOMPARE(imagem.rect, QRectF(2, 2, 30, 15));
+        QVERIFY(imagem.png.startsWith("\x89PNG"));
+        QCOMPARE(reports::Layout::parse(d->editor().bytes(), QString()).bands[1].elements[0].image.size(), QSize(10, 5));
+        f->takeBoxes();
+
+        d->ActVisualizarClick();
+        QVERIFY(f->takeBoxes().isEmpty());
+        QList<TPreviewWindow *> abertas = previews();
+        QCOMPARE(abertas.size(), 1);
+        QCOMPARE(abertas.first()->shownPage()->texts(),
+                 QStringList({QStringLiteral("R$ 1.234,50"), QStringLiteral("Página 1 de 1")}));
+        closePreviews();
+
+        // A query that fails: the preview is not opened and the error names the data set.
+        c->MmSql->setPlainText(QStringLiteral("SELECT Valor FROM Tabela_Que_Nao_Existe"));
+        QTest::mouseClick(c->BtnAplicar, Qt::LeftButton);
+        QTest::mouseClick(c->BtnExecutar, Qt::LeftButton);
+        QStringList boxes = f->takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().startsWith(QStringLiteral("error: Erro: Invalid object name")), qPrintable(boxes.first()));
+        d->ActVisualizarClick();
+        boxes = f->takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains(QStringLiteral("Erro ao visualizar o relatório")) &&
+                     boxes.first().contains(QStringLiteral("valores")),
+                 qPrintable(boxes.first()));
+        QVERIFY(previews().isEmpty());
+
+        // A number sequence for a label sheet: a bad expression is refused, a good one stored.
+        QTest::mouseClick(c->BtnNovo, Qt::LeftButton);
+        c->EdtNome->setText(QStringLiteral("numeros"));
+        c->CBoxTipo->setCurrentIndex(1);
+        c->EdtDe->setText(QStringLiteral("@Outro + 1"));
+        c->EdtQuantidade->setText(QStringLiteral("3"));
+        QTest::mouseClick(c->BtnAplicar, Qt::LeftButton);
+        boxes = f->takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains(QStringLiteral("não declarado")), qPrintable(boxes.first()));
+        QVERIFY(!d->editor().layout().dataSet(QStringLiteral("numeros")));
+        c->EdtDe->setText(QStringLiteral("@Minimo + 1"));
+        QTest::mouseClick(c->BtnAplicar, Qt::LeftButton);
+        QVERIFY(f->takeBoxes().isEmpty());
+        const reports::DataSet *numeros = d->editor().layout().dataSet(QStringLiteral("numeros"));
+        QVERIFY(numeros && numeros->isSequence());
+        QCOMPARE(reports::exprText(numeros->from), QStringLiteral("@Minimo + 1"));
+        QCOMPARE(numeros->field, QStringLiteral("Numero"));
+
+        // A band height the page cannot hold is refused, the field shows the height kept.
+        d->Canvas->selecionar({2, -1});
+        p->EdtFaixaAltura->setValue(400);
+        p->FaixaAlterada();
+        boxes = f->takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first().startsWith(QStringLiteral("error:")));
+        QCOMPARE(d->editor().layout().bands[2].height, 15.0);
+        QCOMPARE(p->EdtFaixaAltura->value(), 15.0);
+    }
+
+    void importExportAndClosingWithChanges()
+    {
+        TExplorerWindow &e = openExplorer();
+        const int rel = folderId(QStringLiteral("App_VantiroRel"));
+        QVERIFY(e.selecionarPasta(rel));
+        QVERIFY(e.selecionarItem(QStringLiteral("Entregas do Dia")));
+        e.DesenharItemClick();
+        TDesignerWindow *d = TDesignerWindow::aberta();
+        QVERIFY(d);
+        const int item = d->itemId();
+        const QByteArray original = reports::TemplateStore(f->look()).item(item)->layout;
+
+        // Export: the file holds the layout the designer shows.
+        const QString arquivo = QDir(f->folder()).filePath(QStringLiteral("dia.json"));
+        ui::DialogService::instance().queueAnswer(arquivo);
+        d->ActExportarClick();
+        QFile lido(arquivo);
+        QVERIFY(lido.open(QIODevice::ReadOnly));
+        const QByteArray exportado = lido.readAll();
+        QCOMPARE(exportado, d->editor().bytes());
+        QCOMPARE(reports::Layout::parse(exportado, QString()).toJson(), reports::Layout::parse(original, QString()).toJson());
+
+        // Import of a foreign file: an error, the design unchanged.
+        const QString estranho = QDir(f->folder()).filePath(QStringLiteral("estranho.json"));
+        {
+            QFile w(estranho);
+            QVERIFY(w.open(QIODevice::WriteOnly));
+            w.write("{\"format\":\"outro\"}");
+        }
+        ui::DialogService::instance().queueAnswer(estranho);
+        d->ActImportarClick();
+        QCOMPARE(f->takeBoxes().filter(QStringLiteral("error:")).size(), 1);
+        QVERIFY(!d->editor().modified());
+        QCOMPARE(d->editor().bytes(), exportado);
+
+        // Import of another layout into this item: modified; closing asks, Yes saves over the item.
+        reports::LayoutEditor outro;
+        outro.setName(QStringLiteral("Importado"));
+        const QString novo = QDir(f->folder()).filePath(QStringLiteral("novo.json"));
+        {
+            QFile w(novo);
+            QVERIFY(w.open(QIODevice::WriteOnly));
+            w.write(outro.bytes());
+        }
+        ui::DialogService::instance().queueAnswer(novo);
+        d->ActImportarClick();
+        QVERIFY(d->editor().modified());
+        QCOMPARE(d->editor().layout().name, QStringLiteral("Importado"));
+        QCOMPARE(d->itemId(), item);
+        ui::DialogService::instance().clearShown();
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        QVERIFY(d->close());
+        const auto &shown = ui::DialogService::instance().shown();
+        QCOMPARE(shown.size(), size_t(1));
+        QCOMPARE(shown.front().caption, QStringLiteral("Atenção!"));
+        QCOMPARE(shown.front().text, QStringLiteral("O relatório foi alterado. Salvar as alterações?"));
+        QCOMPARE(reports::TemplateStore(f->look()).item(item)->layout, outro.bytes());
+        QCOMPARE(reports::TemplateStore(f->look()).item(item)->name, QStringLiteral("Entregas do Dia"));
+
+        // Save as under a name the folder already has: asked; No keeps both as they were.
+        e.DesenharItemClick();
+        d = TDesignerWindow::aberta();
+        QVERIFY(d);
+        const int total = f->count(QStringLiteral("rb_item"));
+        f->takeBoxes();
+        ui::DialogService::instance().queueAnswer(QStringLiteral("App_VantiroRel"));
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Entregas a Receber na Rota"));
+        ui::DialogService::instance().queueAnswer(QStringLiteral("No"));
+        QVERIFY(!d->ActSalvarComoClick());
+        QCOMPARE(f->takeBoxes().filter(QStringLiteral("question:")).size(), 1);
+        QCOMPARE(f->count(QStringLiteral("rb_item")), total);
+        QCOMPARE(d->itemId(), item);
+        // A folder that does not exist: said so, nothing stored.
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Nenhuma"));
+        QVERIFY(!d->ActSalvarComoClick());
+        QCOMPARE(f->takeBoxes().filter(QStringLiteral("error: Pasta não encontrada: Nenhuma")).size(), 1);
+        // A new name in App_Vantiro: a second item, the designer now on it.
+        ui::DialogService::instance().queueAnswer(QStringLiteral("App_Vantiro"));
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Cópia do dia"));
+        QVERIFY(d->ActSalvarComoClick());
+        QCOMPARE(f->count(QStringLiteral("rb_item")), total + 1);
+        QVERIFY(d->itemId() != item);
+        QCOMPARE(d->folderId(), folderId(QStringLiteral("App_Vantiro")));
+        QCOMPARE(e.pastaSelecionada(), folderId(QStringLiteral("App_Vantiro")));
+        QVERIFY(itemNames(e).contains(QStringLiteral("Cópia do dia")));
+    }
+
+    void recycleBinKeepsSameNamedLayoutsAndEmptyFoldersGo()
+    {
+        TExplorerWindow &e = openExplorer();
+        const int rel = folderId(QStringLiteral("App_VantiroRel"));
+        const int app = folderId(QStringLiteral("App_Vantiro"));
+        reports::TemplateStore store(f->look());
+        const int a = store.salvarNovo(rel, QStringLiteral("Igual"), reports::LayoutEditor().bytes());
+        const int b = store.salvarNovo(app, QStringLiteral("Igual"), reports::LayoutEditor().bytes());
+        f->exec(QStringLiteral("Update rb_item Set modified = '2023-03-03 10:00:00' Where item_name = 'Igual'"));
+
+        for (const int pasta : {rel, app}) {
+            QVERIFY(e.selecionarPasta(pasta));
+            QVERIFY(e.selecionarItem(QStringLiteral("Igual")));
+            ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+            e.ExcluirItemClick();
+            QVERIFY(f->takeBoxes().filter(QStringLiteral("error")).isEmpty());
+        }
+        QVERIFY(e.selecionarPasta(TExplorerWindow::kLixeira));
+        QCOMPARE(itemNames(e), QStringList({QStringLiteral("Igual"), QStringLiteral("Igual")}));
+        for (const int id : {a, b})
+            QCOMPARE(store.item(id)->folderId, reports::TemplateStore::kLixeira);
+
+        // Both restored into App_VantiroRel.
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(e.selecionarItem(QStringLiteral("Igual")));
+            ui::DialogService::instance().queueAnswer(QStringLiteral("App_VantiroRel"));
+            e.RestaurarItemClick();
+        }
+        QVERIFY(f->takeBoxes().filter(QStringLiteral("error")).isEmpty());
+        QVERIFY(e.selecionarPasta(rel));
+        QCOMPARE(itemNames(e).count(QStringLiteral("Igual")), 2);
+
+        // Folders: one with layouts stays and says why; a new empty one goes.
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        e.ExcluirPastaClick();
+        QStringList boxes = f->takeBoxes();
+        QVERIFY2(boxes.contains(QStringLiteral("plain: A pasta 'App_VantiroRel' não pode ser excluída. A pasta não "
+                                               "está vazia: contém 4 relatório(s).")),
+                 qPrintable(boxes.join('\n')));
+        QVERIFY(folderId(QStringLiteral("App_VantiroRel")) == rel);
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Vazia"));
+        e.NovaPastaClick();
+        const int vazia = folderId(QStringLiteral("Vazia"));
+        QVERIFY(vazia > 0);
+        QVERIFY(e.selecionarPasta(vazia));
+        ui::DialogService::instance().queueAnswer(QStringLiteral("No"));
+        e.ExcluirPastaClick();
+        QCOMPARE(folderId(QStringLiteral("Vazia")), vazia);
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        e.ExcluirPastaClick();
+        QCOMPARE(folderId(QStringLiteral("Vazia")), 0);
+        QVERIFY(e.TreePastas->findItems(QStringLiteral("Vazia"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDesigner)
+#include "test_designer.moc"
