@@ -44,6 +44,15 @@ QString caminho(const QString &pasta, const QString &arquivo)
     return QDir(pasta).filePath(arquivo);
 }
 
+// A finished export leaves the grid on the last row it wrote, as a walk over the grid would.
+void irParaUltimaLinha(const AbaExportacao &aba)
+{
+    if (!aba.grid || !aba.model || aba.grid->model() != aba.model || aba.model->rowCount() == 0)
+        return;
+    const QModelIndex current = aba.grid->currentIndex();
+    aba.grid->setCurrentIndex(aba.model->index(aba.model->rowCount() - 1, current.isValid() ? current.column() : 0));
+}
+
 } // namespace
 
 QList<int> colunasDaGrade(QTableView *grid, int fieldCount)
@@ -97,6 +106,7 @@ bool ExportarDBGrid(const AbaExportacao &aba, const QString &pasta)
         if (!concluido(outcome, walker, false))
             return false;
     }
+    irParaUltimaLinha(aba);
     try {
         gravarLinhas(path, linhas);
     } catch (const ExportError &e) {
@@ -117,6 +127,7 @@ bool ExportarPlanilha(const AbaExportacao &aba, const QString &pasta)
         TResultWalker walker(*aba.model, aba.janela, QStringLiteral("Exportando dados do dbGrid para o Excel"));
         if (!concluido(TXlsxExport::gerar(walker, path), walker, false))
             return false;
+        irParaUltimaLinha(aba);
     } catch (const ExportError &e) {
         ui::DialogService::instance().error(e.message());
         return false;
@@ -136,6 +147,7 @@ bool GerarInserts(const AbaExportacao &aba, const QString &tabela, const QString
         if (!concluido(outcome, walker, true))
             return false;
     }
+    irParaUltimaLinha(aba);
     const QString path = caminho(pasta, arquivo);
     try {
         gravarLinhas(path, linhas);

@@ -133,6 +133,7 @@ private slots:
         QCOMPARE(bytes(text), QByteArray("Ana|1,5\r\nBruno|\r\nCarla|3\r\n"));
         QStringList boxes = f.takeBoxes();
         QCOMPARE(boxes.last(), QStringLiteral("Vantiro|Arquivos Gerado em => ") + QDir::toNativeSeparators(text));
+        QCOMPARE(tab2->grid()->currentIndex().row(), 2); // the export ends on the last row
 
         TCommandTab *tab3 = f.window().commandTab(3);
         run(tab3, QStringLiteral("Select Ordem, Nome From Clientes"));
