@@ -148,13 +148,20 @@ void ligarOrdenacao(QTableView *grid)
         if (!model || section < 0 || section >= model->columnCount())
             return;
         ordenarPorTitulo(*model, section, grid->window());
-        grid->horizontalHeader()->setSortIndicatorShown(true);
-        grid->horizontalHeader()->setSortIndicator(section, model->sortOrder());
     });
-    if (auto *model = qobject_cast<data::ResultModel *>(grid->model())) {
-        QObject::connect(model, &QAbstractItemModel::modelReset, grid,
-                         [grid] { grid->horizontalHeader()->setSortIndicatorShown(false); });
-    }
+    // The indicator follows the model's order, whichever grid of the result was clicked.
+    auto *model = qobject_cast<data::ResultModel *>(grid->model());
+    if (!model)
+        return;
+    auto indicar = [grid, model] {
+        QHeaderView *h = grid->horizontalHeader();
+        h->setSortIndicatorShown(model->sortColumn() >= 0);
+        if (model->sortColumn() >= 0)
+            h->setSortIndicator(model->sortColumn(), model->sortOrder());
+    };
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, grid, indicar);
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid, indicar);
+    indicar();
 }
 
 void sincronizarGrades(QTableView *principal, QTableView *base)

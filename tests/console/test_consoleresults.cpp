@@ -233,6 +233,9 @@ private slots:
         QTest::mouseClick(tab->grid()->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(tab->cellValueBox()->toPlainText(), QStringLiteral("Ana"));
         QCOMPARE(tab->gridBase()->currentIndex().row(), 1);
+        const QByteArray png = qgetenv("VANTIRO_RESULTS_PNG"); // a picture of the tab, to look at
+        if (!png.isEmpty())
+            QVERIFY(f.window().grab().save(QString::fromLocal8Bit(png)));
 
         // a new run clears the order
         run(tab, QStringLiteral("Select Ordem, Nome From Clientes"));
