@@ -223,6 +223,7 @@ public:
         resetRuntimeError();
         int line = stmt ? stmt->line : 0;
         if (runtimeNumber) return SqlError(msg, runtimeNumber, line);
+        if (msg.rfind("vt547:", 0) == 0) return SqlError(msg.substr(6), 547, line); // foreign key triggers
         if (msg == "Divide by zero error encountered.") return SqlError(msg, err::DivideByZero, line);
         auto after = [&](const char *prefix) -> std::string {
             return msg.rfind(prefix, 0) == 0 ? msg.substr(std::strlen(prefix)) : std::string();

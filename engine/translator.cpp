@@ -1027,6 +1027,24 @@ struct Translator::Impl {
             auto a = args(x, sc);
             return call("vt_replace", a, varcharOf(-1, a[0].type && a[0].type->isUnicode()));
         }
+        if (f == "QUOTENAME") {
+            arity(x, 1, 2);
+            auto a = args(x, sc);
+            std::string open = "[", close = "]";
+            if (a.size() == 2) {
+                std::string q = a[1].constant ? a[1].value.asText() : std::string("?");
+                if (q == "'" || q == "\"") open = close = q;
+                else if (q == "(" || q == ")") open = "(", close = ")";
+                else if (q != "[" && q != "]")
+                    fail("The construct 'QUOTENAME with this quote character' is not supported by the embedded engine.",
+                         err::NotSupported, x.line);
+            }
+            TExpr e;
+            e.sql = "(" + quoteString(open) + " || replace(" + a[0].sql + ", " + quoteString(close) + ", " +
+                    quoteString(close + close) + ") || " + quoteString(close) + ")";
+            e.type = typeOf(BaseType::NVarChar, 258);
+            return e;
+        }
         if (f == "REPLICATE") {
             arity(x, 2, 2);
             return call("vt_replicate", args(x, sc), varcharOf(-1));
@@ -1148,7 +1166,14 @@ struct Translator::Impl {
         if (f == "OBJECT_ID") {
             arity(x, 1, 2);
             TExpr a = expr(*x.args[0], sc);
-            if (!a.constant) fail("The construct 'OBJECT_ID of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
+            if (!a.constant) {
+                // a name read from a catalogue view: an object of the current database
+                TExpr e;
+                e.sql = "(SELECT id FROM " + quoteIdent(cat.schemaOf(currentDb(&sc))) + ".__vt_objects WHERE name = " +
+                        a.sql + ")";
+                e.type = kInt;
+                return e;
+            }
             if (a.value.isNull()) return constant(Value::null(), kInt);
             ObjectName on = parseObjectName(a.value.asText(), x.line);
             std::string db = Catalog::databaseFor(on, currentDb(&sc));
@@ -1216,7 +1241,7 @@ struct Translator::Impl {
         if (f == "HOST_NAME") return constant(Value::text(st.machineName), kSysname);
         if (f == "APP_NAME") return constant(Value::text("Vantiro"), kSysname);
         if (f == "STR" || f == "FORMAT" || f == "PATINDEX" || f == "STUFF" || f == "SOUNDEX" || f == "DIFFERENCE" ||
-            f == "STRING_AGG" || f == "STRING_SPLIT" || f == "TRANSLATE" || f == "QUOTENAME" || f == "EOMONTH" ||
+            f == "STRING_AGG" || f == "STRING_SPLIT" || f == "TRANSLATE" || f == "EOMONTH" ||
             f == "DATEFROMPARTS" || f == "CHOOSE" || f == "CHECKSUM" || f == "HASHBYTES" || f == "JSON_VALUE")
             fail("The construct '" + f + "' is not supported by the embedded engine.", err::NotSupported, x.line);
         fail("'" + f + "' is not a recognized built-in function name.", 195, x.line);
