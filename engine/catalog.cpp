@@ -197,7 +197,10 @@ std::string Catalog::schemaOf(std::string_view database)
         }
     }
     std::string q = quoteIdent(info->name);
-    execSql(db_, "PRAGMA " + q + ".journal_mode=WAL; PRAGMA " + q + ".synchronous=NORMAL;");
+    // The journal mode is kept in the file (WAL since its creation); SQLite refuses to change it,
+    // or the sync level, inside a transaction, where a statement may reach a database first.
+    if (sqlite3_get_autocommit(db_))
+        execSql(db_, "PRAGMA " + q + ".journal_mode=WAL; PRAGMA " + q + ".synchronous=NORMAL;");
     attachOrder_.push_back(info->name);
     return info->name;
 }
@@ -505,7 +508,7 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                  " CASE state WHEN 'ONLINE' THEN 0 ELSE 6 END AS state, state AS state_desc,"
                  " 'Latin1_General_CI_AS' AS collation_name, 150 AS compatibility_level,"
                  " 'MULTI_USER' AS user_access_desc, 0 AS is_read_only, 'SIMPLE' AS recovery_model_desc,"
-                 " filename AS physical_name FROM main.__vt_databases)";
+                 " filename AS physical_name FROM main.__vt_databases NOT INDEXED ORDER BY database_id)";
         return r;
     }
     if (!legacy && !info) return std::nullopt;

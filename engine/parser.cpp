@@ -907,9 +907,30 @@ private:
         if (acceptWord("DATABASE")) {
             auto s = std::make_unique<Stmt>(StmtKind::AlterDatabase);
             s->database = anyName();
+            if (!(isWord("SET") || isWord("MODIFY") || isWord("COLLATE") || isWord("ADD") || isWord("REMOVE")))
+                syntaxError();
             size_t start = i_;
-            while (!atEnd() && !isOp(";") && !(startsStatement() && !isWord("SET"))) {
+            while (!atEnd() && !isOp(";")) {
+                if (startsStatement() && !isWord("SET") && !(isWord("WITH") && isWordAt(1, "ROLLBACK")) &&
+                    !(isWord("WITH") && isWordAt(1, "NO_WAIT")))
+                    break;
                 if (i_ > start && isWord("SET")) break;
+                // the termination clause ends the statement: WITH ROLLBACK IMMEDIATE | AFTER n [SECONDS] | NO_WAIT
+                if (isWord("WITH") && (isWordAt(1, "ROLLBACK") || isWordAt(1, "NO_WAIT"))) {
+                    ++i_;
+                    if (acceptWord("ROLLBACK")) {
+                        if (acceptWord("AFTER")) {
+                            if (cur().kind != TokenKind::Integer) syntaxError();
+                            ++i_;
+                            acceptWord("SECONDS");
+                        } else {
+                            expectWord("IMMEDIATE");
+                        }
+                    } else {
+                        expectWord("NO_WAIT");
+                    }
+                    break;
+                }
                 ++i_;
             }
             s->optionText = sourceText(start, i_);

@@ -1749,6 +1749,8 @@ struct Translator::Impl {
         } else if (s.select) {
             Scope sc;
             auto q = selectSql(*s.select, sc, true);
+            if (q.columns.size() != targets.size() && s.columns.empty())
+                fail("Column name or number of supplied values does not match table definition.", 213, s.line);
             if (q.columns.size() != targets.size())
                 fail(q.columns.size() > targets.size()
                          ? "The select list for the INSERT statement contains more items than the insert list. The number of SELECT values must match the number of INSERT columns."
