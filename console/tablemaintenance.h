@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QMenu;
+
 namespace vantiro::console {
 
 class ConsoleContext;
@@ -43,7 +45,7 @@ public:
     void ApagarColuna1Click();
 
 private:
-    void connectAction(class QMenu *menu, const char *name, void (TTableMaintenance::*handler)());
+    void connectAction(QMenu *menu, const char *name, void (TTableMaintenance::*handler)());
     // Runs a handler; a database error that no statement reported itself goes to an error box.
     void acao(const std::function<void()> &handler);
     // Runs one statement through TGerais::ExecuteQry on the console connection (it reports its

@@ -63,8 +63,10 @@ class TestTableMaintenance : public QObject {
             const char *kind = s.kind == DialogService::Kind::Question ? "question"
                                : s.kind == DialogService::Kind::Error  ? "error"
                                                                        : "plain";
+            // a question's caption names the object; other boxes carry the standard caption
+            const bool question = s.kind == DialogService::Kind::Question;
             out << QString::fromLatin1(kind) + QStringLiteral(": ") +
-                       (s.caption.isEmpty() ? QString() : s.caption + QStringLiteral(" / ")) + s.text;
+                       (question ? s.caption + QStringLiteral(" / ") : QString()) + s.text;
         }
         DialogService::instance().clearShown();
         return out;
