@@ -186,21 +186,27 @@ std::string Catalog::schemaOf(std::string_view database)
     SqliteStmt att(db_, "ATTACH DATABASE ?1 AS " + quoteIdent(info->name));
     att.bind(1, info->fileName);
     att.step();
-    {
-        // files made before foreign keys were kept get their table on first use
-        SqliteStmt fk(db_, "SELECT count(*) FROM " + quoteIdent(info->name) +
-                               ".sqlite_schema WHERE name = '__vt_foreign_keys'");
-        fk.step();
-        if (fk.integer(0) == 0) {
-            fk.finalize();
-            ensureMetadata(info->name);
+    try {
+        {
+            // files made before foreign keys were kept get their table on first use
+            SqliteStmt fk(db_, "SELECT count(*) FROM " + quoteIdent(info->name) +
+                                   ".sqlite_schema WHERE name = '__vt_foreign_keys'");
+            fk.step();
+            if (fk.integer(0) == 0) {
+                fk.finalize();
+                ensureMetadata(info->name);
+            }
         }
+        std::string q = quoteIdent(info->name);
+        // The journal mode is kept in the file (WAL since its creation); SQLite refuses to change it,
+        // or the sync level, inside a transaction, where a statement may reach a database first.
+        if (sqlite3_get_autocommit(db_))
+            execSql(db_, "PRAGMA " + q + ".journal_mode=WAL; PRAGMA " + q + ".synchronous=NORMAL;");
+    } catch (...) {
+        // leave the connection as it was: the next use attaches again
+        sqlite3_exec(db_, ("DETACH DATABASE " + quoteIdent(info->name)).c_str(), nullptr, nullptr, nullptr);
+        throw;
     }
-    std::string q = quoteIdent(info->name);
-    // The journal mode is kept in the file (WAL since its creation); SQLite refuses to change it,
-    // or the sync level, inside a transaction, where a statement may reach a database first.
-    if (sqlite3_get_autocommit(db_))
-        execSql(db_, "PRAGMA " + q + ".journal_mode=WAL; PRAGMA " + q + ".synchronous=NORMAL;");
     attachOrder_.push_back(info->name);
     return info->name;
 }

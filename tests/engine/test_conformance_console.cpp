@@ -170,7 +170,10 @@ private slots:
         row("attach of a database that exists", attachStatement("%DIR%", "QN_Principal"),
             "!Database 'QN_Principal' already exists. Choose a different database name.");
         row("detach of a name that needs quoting", detachStatement("Minha Base"), "!Incorrect syntax near 'Base'.");
-        row("drop", dropStatement("Base1") + go + "select count(*) from sys.databases where name = 'Base1'", "\n--\n0");
+        row("drop, the selected database with it",
+            "USE Base1" + go + dropStatement("Base1") + go + "select count(*) from sys.databases where name = 'Base1'" + go +
+                "select db_name()" + go + "USE Base1",
+            "\n--\n\n--\n0\n--\nmaster\n--\n!Database 'Base1' does not exist. Make sure that the name is entered correctly.");
         row("drop of a missing database", dropStatement("Nenhuma"),
             "!Cannot drop the database 'Nenhuma', because it does not exist or you do not have permission.");
         row("off line and on line",
@@ -259,6 +262,13 @@ private slots:
             "Vantiro\nVantiro_Etiquetas");
         row("column search ends with", columnSearch("%cao"), "Vantiro_FormasPagamento\nVantiro_ValoresEncomendas");
         row("column search contains, views left out", columnSearch("%lien%"), "Vantiro");
+        row("select built from the chosen columns", "Select Ordem, Cliente From QN_Principal..Vantiro",
+            "1|JOSÉ D'ÁVILA\n2|MARIA\n3|ANA");
+        row("select built with no column chosen", "Select * From QN_Principal..Vantiro_Resumo", "1|JOSÉ D'ÁVILA\n2|MARIA\n3|ANA");
+        row("row count of a name in brackets",
+            "create table [Minha Tabela] (a int)" + go + "insert into [Minha Tabela] values (1)" + go +
+                " Select COUNT(*) Total From [Minha Tabela]",
+            "\n--\n\n--\n1");
         row("found table listed", "Select * From QN_Principal..Vantiro_FormasPagamento Where Descricao = 'PIX'", "3|PIX|0");
 
         // ---- table maintenance ----
