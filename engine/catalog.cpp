@@ -465,6 +465,24 @@ std::string Catalog::objectName(const std::string &schema, int64_t id)
     return st.step() ? st.text(0) : std::string();
 }
 
+std::string Catalog::foreignKeyConflict(const std::string &schema, const std::string &database, int64_t constraintId,
+                                        const std::string &action, bool reference)
+{
+    std::string q = quoteIdent(schema);
+    SqliteStmt st(db_, "SELECT f.name, " + std::string(reference ? "o.name, c.name" : "r.name, rc.name") + " FROM " + q +
+                           ".__vt_foreign_keys k JOIN " + q + ".__vt_objects f ON f.id = k.constraint_id JOIN " + q +
+                           ".__vt_objects o ON o.id = k.object_id JOIN " + q +
+                           ".__vt_objects r ON r.id = k.ref_object_id JOIN " + q +
+                           ".__vt_columns c ON c.object_id = k.object_id AND c.colid = k.colid JOIN " + q +
+                           ".__vt_columns rc ON rc.object_id = k.ref_object_id AND rc.colid = k.ref_colid"
+                           " WHERE k.constraint_id = ?1 AND k.ordinal = 1");
+    st.bind(1, constraintId);
+    if (!st.step()) return {};
+    return "The " + action + " statement conflicted with the " + (reference ? "REFERENCE" : "FOREIGN KEY") +
+           " constraint \"" + st.text(0) + "\". The conflict occurred in database \"" + database + "\", table \"dbo." +
+           st.text(1) + "\", column '" + st.text(2) + "'.";
+}
+
 std::optional<ResolvedTable> Catalog::tryResolve(const ast::ObjectName &name, const std::string &currentDb)
 {
     if (!name.server.empty()) return std::nullopt;

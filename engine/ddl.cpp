@@ -339,7 +339,12 @@ void SchemaEditor::addForeignKey(const std::string &database, const std::string 
                            "\". The conflict occurred in database \"" + database + "\", table \"dbo." +
                            (reference ? table : parent->name) + "\", column '" +
                            (reference ? cols[0]->name : refs[0]->name) + "'.";
-        return "SELECT RAISE(ABORT, " + quoteString("vt547:" + text) + ");";
+        // the session words the message from the catalogue when it happens (names may have
+        // changed since); the text made now is the fallback
+        return "SELECT RAISE(ABORT, " +
+               quoteString(std::string("vt547:") + action + ":" + (reference ? "R" : "F") + ":" + std::to_string(id) +
+                           ":" + text) +
+               ");";
     };
     if (checkRows) {
         SqliteStmt bad(cat_.db(), "SELECT EXISTS (SELECT 1 FROM " + q + "." + childTable + " AS NEW WHERE " + childNotNull +

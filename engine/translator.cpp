@@ -1731,6 +1731,8 @@ struct Translator::Impl {
             sql += " (" + cols + ") VALUES ";
             for (size_t row = 0; row < s.values.size(); ++row) {
                 const auto &vals = s.values[row];
+                if (vals.size() != targets.size() && s.columns.empty())
+                    fail("Column name or number of supplied values does not match table definition.", 213, s.line);
                 if (vals.size() > targets.size())
                     fail("There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.",
                          110, s.line);

@@ -247,6 +247,27 @@ private slots:
             "The conflict occurred in database \"QN_Principal\", table \"dbo.Pai\", column 'Ordem'.\n--\n"
             "!The DELETE statement conflicted with the REFERENCE constraint \"FK_F\". The conflict occurred in database "
             "\"QN_Principal\", table \"dbo.Filho\", column 'Ordem_Pai'.\n--\n2");
+        row("foreign key messages name the objects as they are now",
+            "create table Pai (Ordem int identity(1,1) not null primary key, Nome varchar(10) unique)" + go +
+                "create table Filho (Ordem int identity(1,1) not null, Nome varchar(10) constraint FK_N references Pai (Nome))" + go +
+                "insert into Pai (Nome) values ('abc')" + go + "insert into Filho (Nome) values ('ABC ')" + go +
+                "exec sp_rename 'Filho.Nome', 'NomePai', 'COLUMN'" + go + "exec sp_rename 'Pai', 'Pais'" + go +
+                "insert into Filho (NomePai) values ('x')" + go + "update Pais set Nome = 'y'" + go +
+                "update Filho set NomePai = 'z'" + go + "truncate table Pais" + go + "select count(*) from Filho",
+            "\n--\n\n--\n\n--\n\n--\n\n--\n\n--\n!The INSERT statement conflicted with the FOREIGN KEY constraint \"FK_N\". "
+            "The conflict occurred in database \"QN_Principal\", table \"dbo.Pais\", column 'Nome'.\n--\n"
+            "!The UPDATE statement conflicted with the REFERENCE constraint \"FK_N\". The conflict occurred in database "
+            "\"QN_Principal\", table \"dbo.Filho\", column 'NomePai'.\n--\n"
+            "!The UPDATE statement conflicted with the FOREIGN KEY constraint \"FK_N\". The conflict occurred in database "
+            "\"QN_Principal\", table \"dbo.Pais\", column 'Nome'.\n--\n"
+            "!Cannot truncate table 'Pais' because it is being referenced by a FOREIGN KEY constraint.\n--\n1");
+        row("foreign key to columns without a key",
+            "create table Pai (Ordem int identity(1,1) not null primary key, Nome varchar(10))" + go +
+                "create table Filho (Ordem int identity(1,1) not null, Nome varchar(10) constraint FK_N references Pai (Nome))",
+            "\n--\n!There are no primary or candidate keys in the referenced table 'Pai' that match the referencing column "
+            "list in the foreign key 'FK_N'.");
+        row("cascading foreign key", "create table Filho (Ordem int identity(1,1) not null, Ordem_V int references Vantiro (Ordem) on delete cascade)",
+            "!The construct 'ON DELETE CASCADE' is not supported by the embedded engine.");
         row("a referenced table is not dropped",
             "create table Pai (Ordem int identity(1,1) not null primary key)" + go +
                 "create table Filho (Ordem int identity(1,1) not null, Ordem_Pai int constraint FK_F references Pai (Ordem))" + go +
@@ -425,6 +446,10 @@ private slots:
                 "delete from Vantiro_FormasPagamento where Inativo = 1 and Descricao = 'GRANDE'" + go +
                 "select Ordem, Descricao, Inativo from Vantiro_FormasPagamento where Ordem > 3",
             "\n--\n\n--\n4|PEQUENA|1");
+        row("typed: insert of all columns",
+            "insert into Vantiro_FormasPagamento values ('BOLETO', 1)" + go + "insert into Vantiro_FormasPagamento values (9, 'X', 0)" + go +
+                "select Ordem, Descricao, Inativo from Vantiro_FormasPagamento where Ordem > 3",
+            "\n--\n!Column name or number of supplied values does not match table definition.\n--\n4|BOLETO|1");
         row("typed: variables", "declare @d datetime, @n int\nset @d = '2026-12-14'\nselect @n = count(*) from Vantiro where Data >= @d\nselect @n, @d",
             "2|2026-12-14 00:00:00.000");
         row("typed: aggregates", "select count(*), count(Data_Hora_Recebimento), min(Valor), max(Valor), avg(Valor) from Vantiro_Etiquetas e join Vantiro v on v.Ordem = e.Ordem_Vantiro",
