@@ -139,8 +139,30 @@ std::string Catalog::schemaOf(std::string_view database)
     if (iequals(database, "master")) return "main";
     if (iequals(database, "tempdb")) return "temp";
     // Already attached: its name is its schema (taking a database off line detaches it first).
+    // Another session may have dropped, detached or taken it off line since: looked at once a batch.
     for (auto it = attachOrder_.begin(); it != attachOrder_.end(); ++it) {
         if (iequals(*it, database)) {
+            auto &checked = registrationCheckedAt_[lower(*it)];
+            if (checked != epoch_) {
+                checked = epoch_;
+                auto info = findDatabase(*it);
+                if (!info || info->state != "ONLINE" || !iequals(info->name, *it)) {
+                    std::string gone = *it;
+                    if (sqlite3_get_autocommit(db_)) {
+                        try {
+                            releaseDatabase(gone);
+                        } catch (const SqlError &) {
+                            // a result still open on it: let go on a later use
+                            checked = 0;
+                        }
+                    }
+                    if (!info)
+                        throw SqlError("Database '" + std::string(database) +
+                                           "' does not exist. Make sure that the name is entered correctly.",
+                                       err::DatabaseMissing);
+                    throw SqlError("Database '" + info->name + "' cannot be opened because it is offline.", 942);
+                }
+            }
             if (std::next(it) != attachOrder_.end()) {
                 std::string s = *it;
                 attachOrder_.erase(it);
@@ -293,6 +315,7 @@ void Catalog::releaseDatabase(const std::string &name)
         throw SqlError("Cannot detach the database '" + name + "' because it is currently in use.", 3703);
     cache_.erase(lower(*it));
     attachOrder_.erase(it);
+    ++generation_; // translations kept for it are made anew
 }
 
 void Catalog::dropDatabase(const std::string &name)

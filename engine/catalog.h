@@ -132,6 +132,7 @@ private:
     std::map<std::string, std::map<std::string, std::shared_ptr<const TableMeta>>> cache_; // schema -> lower name
     std::map<std::string, int64_t> schemaVersion_;
     std::map<std::string, uint64_t> versionCheckedAt_; // schema -> epoch of the last cookie check
+    std::map<std::string, uint64_t> registrationCheckedAt_; // schema -> epoch of the last look in master
     uint64_t epoch_ = 1;
     uint64_t generation_ = 1;
     void checkVersion(const std::string &schema);

@@ -519,6 +519,29 @@ private slots:
         QCOMPARE(runBatch(s, "select count(*), sum(N) from Base1..T"), std::string("3|6"));
     }
 
+    // A database detached, dropped or taken off line by one session is gone for the others too:
+    // their statements fail instead of writing into a file no longer part of the instance.
+    void otherSessionsLoseADetachedDatabase()
+    {
+        freshInstance();
+        Session &console = *session_;
+        Session app(instance_, "Base1");
+        QCOMPARE(runBatch(app, "create table T (Ordem int identity(1,1) not null, N int); insert into T (N) values (1)"),
+                 std::string());
+        QCOMPARE(runBatch(app, "select count(*) from Base1..T"), std::string("1"));
+        QCOMPARE(runBatch(console, detachStatement("Base1")), std::string());
+        QCOMPARE(runBatch(app, "insert into Base1..T (N) values (2)"),
+                 std::string("!Database 'Base1' does not exist. Make sure that the name is entered correctly."));
+        QCOMPARE(runBatch(console, attachStatement(folder(), "Base1")), std::string());
+        QCOMPARE(runBatch(app, "insert into Base1..T (N) values (3); select sum(N) from Base1..T"), std::string("4"));
+        QCOMPARE(runBatch(console, "ALTER DATABASE Base1 SET OFFLINE"), std::string());
+        QCOMPARE(runBatch(app, "select count(*) from Base1..T"),
+                 std::string("!Database 'Base1' cannot be opened because it is offline."));
+        QCOMPARE(runBatch(console, "ALTER DATABASE Base1 SET ONLINE; " + dropStatement("Base1")), std::string());
+        QCOMPARE(runBatch(app, "select count(*) from Base1..T"),
+                 std::string("!Database 'Base1' does not exist. Make sure that the name is entered correctly."));
+    }
+
     // Both databases of a copy are reached from the console connection whatever its current one.
     void copyBatchFromAnyCurrentDatabase()
     {
