@@ -1247,6 +1247,20 @@ struct Translator::Impl {
         fail("'" + f + "' is not a recognized built-in function name.", 195, x.line);
     }
 
+    void checkOrdinal(const Expr &x, size_t columns)
+    {
+        long long n = 0;
+        try {
+            n = std::stoll(x.text);
+        } catch (const std::exception &) {
+            n = 0;
+        }
+        if (n < 1 || static_cast<size_t>(n) > columns)
+            fail("The ORDER BY position number " + x.text +
+                     " is out of range of the number of items in the select list.",
+                 108, x.line);
+    }
+
     ObjectName parseObjectName(const std::string &text, int line)
     {
         try {
@@ -1421,10 +1435,97 @@ struct Translator::Impl {
         return o;
     }
 
+    // ---- grouping: a column of the select list outside every aggregate must be grouped ----
+    static bool isAggregateCall(const Expr &e)
+    {
+        if (e.kind != ExprKind::Function || e.over) return false;
+        std::string f = upper(e.text);
+        return f == "COUNT" || f == "COUNT_BIG" || f == "SUM" || f == "AVG" || f == "MIN" || f == "MAX" ||
+               f == "STDEV" || f == "STDEVP" || f == "VAR" || f == "VARP";
+    }
+
+    static bool containsAggregate(const Expr *e)
+    {
+        if (!e) return false;
+        if (isAggregateCall(*e)) return true;
+        if (e->kind == ExprKind::Subquery || e->kind == ExprKind::Exists) return false;
+        if (containsAggregate(e->left.get()) || containsAggregate(e->right.get()) || containsAggregate(e->extra.get()))
+            return true;
+        for (const auto &a : e->args)
+            if (containsAggregate(a.get())) return true;
+        return false;
+    }
+
+    static bool sameExpr(const Expr *a, const Expr *b)
+    {
+        if (!a || !b) return a == b;
+        if (a->kind != b->kind || a->negated != b->negated || a->distinct != b->distinct || a->star != b->star)
+            return false;
+        if (a->kind == ExprKind::String ? a->text != b->text : !iequals(a->text, b->text)) return false;
+        if (a->kind == ExprKind::Column) return sameColumn(*a, *b);
+        if (a->parts.size() != b->parts.size() || a->args.size() != b->args.size()) return false;
+        if (a->select || b->select || a->over || b->over) return false;
+        if (a->castType != b->castType) return false;
+        if (!sameExpr(a->left.get(), b->left.get()) || !sameExpr(a->right.get(), b->right.get()) ||
+            !sameExpr(a->extra.get(), b->extra.get()) || !sameExpr(a->style.get(), b->style.get()))
+            return false;
+        for (size_t i = 0; i < a->args.size(); ++i)
+            if (!sameExpr(a->args[i].get(), b->args[i].get())) return false;
+        return true;
+    }
+
+    static bool sameColumn(const Expr &a, const Expr &b)
+    {
+        if (a.parts.empty() || b.parts.empty() || !iequals(a.parts.back(), b.parts.back())) return false;
+        if (a.parts.size() >= 2 && b.parts.size() >= 2) return iequals(a.parts[a.parts.size() - 2], b.parts[b.parts.size() - 2]);
+        return true;
+    }
+
+    // The first column of `e` that is neither grouped nor inside an aggregate, or nullptr.
+    static const Expr *ungrouped(const Expr *e, const std::vector<ExprPtr> &groupBy)
+    {
+        if (!e) return nullptr;
+        for (const auto &g : groupBy)
+            if (sameExpr(e, g.get())) return nullptr;
+        if (isAggregateCall(*e)) return nullptr;
+        switch (e->kind) {
+        case ExprKind::Column: return e;
+        case ExprKind::Subquery:
+        case ExprKind::Exists: return nullptr;
+        default: break;
+        }
+        for (const Expr *c : {e->left.get(), e->right.get(), e->extra.get()})
+            if (const Expr *u = ungrouped(c, groupBy)) return u;
+        for (const auto &a : e->args)
+            if (const Expr *u = ungrouped(a.get(), groupBy)) return u;
+        return nullptr;
+    }
+
+    void checkGrouping(const QuerySpec &q)
+    {
+        bool grouped = !q.groupBy.empty();
+        for (const auto &item : q.items) grouped = grouped || containsAggregate(item.expr.get());
+        if (!grouped) return;
+        for (const auto &item : q.items) {
+            const Expr *u = ungrouped(item.expr.get(), q.groupBy);
+            if (!u || u->kind != ExprKind::Column) continue;
+            std::string table;
+            if (u->parts.size() >= 2) {
+                table = u->parts[u->parts.size() - 2];
+            } else if (q.from.size() == 1 && q.from[0]->kind == TableSource::Kind::Named) {
+                table = q.from[0]->alias.empty() ? q.from[0]->name.object : q.from[0]->alias;
+            }
+            fail("Column '" + (table.empty() ? std::string() : table + ".") + u->parts.back() +
+                     "' is invalid in the select list because it is not contained in either an aggregate function or the GROUP BY clause.",
+                 8120, u->line);
+        }
+    }
+
     std::string specSql(const QuerySpec &q, Scope &sc, std::vector<OutputColumn> &cols,
                         std::vector<std::string> &assignTo, bool forceAliases, const std::vector<OrderItem> *orderBy,
                         const Select *whole)
     {
+        checkGrouping(q);
         std::string s = "SELECT ";
         if (q.distinct) s += "DISTINCT ";
         std::string from;
@@ -1483,6 +1584,7 @@ struct Translator::Impl {
             for (size_t i = 0; i < orderBy->size(); ++i) {
                 const auto &o = (*orderBy)[i];
                 // a number names a column of the select list; it must stay a number
+                if (o.expr->kind == ExprKind::Integer) checkOrdinal(*o.expr, cols.size());
                 std::string term = o.expr->kind == ExprKind::Integer ? o.expr->text : expr(*o.expr, sc).sql;
                 s += (i ? ", " : "") + term + (o.descending ? " DESC" : "");
             }
@@ -1573,6 +1675,7 @@ struct Translator::Impl {
                 const auto &o = sel.orderBy[i];
                 std::string term;
                 if (o.expr->kind == ExprKind::Integer) {
+                    checkOrdinal(*o.expr, r.columns.size());
                     term = o.expr->text;
                 } else {
                     term = expr(*o.expr, order).sql;

@@ -450,6 +450,17 @@ private slots:
             "insert into Vantiro_FormasPagamento values ('BOLETO', 1)" + go + "insert into Vantiro_FormasPagamento values (9, 'X', 0)" + go +
                 "select Ordem, Descricao, Inativo from Vantiro_FormasPagamento where Ordem > 3",
             "\n--\n!Column name or number of supplied values does not match table definition.\n--\n4|BOLETO|1");
+        row("typed: a column outside the grouping", "select Cliente, count(*) from Vantiro",
+            "!Column 'Vantiro.Cliente' is invalid in the select list because it is not contained in either an aggregate "
+            "function or the GROUP BY clause.");
+        row("typed: grouped expression and aliases",
+            "select year(v.Data) Ano, count(*) Qtd, max(v.Cliente) from Vantiro v group by year(v.Data)", "2026|3|MARIA");
+        row("typed: an ordinal past the select list", "select Cliente from Vantiro order by 2",
+            "!The ORDER BY position number 2 is out of range of the number of items in the select list.");
+        row("typed: dates typed day first through CONVERT 103",
+            "select count(*) from Vantiro where Data >= convert(datetime, '14/12/2026', 103)\nGO\n"
+            "select convert(datetime, '2026-12-13 23:59:59', 120), convert(varchar(10), convert(datetime, '01/02/2026', 103), 120)",
+            "2\n--\n2026-12-13 23:59:59.000|2026-02-01");
         row("typed: variables", "declare @d datetime, @n int\nset @d = '2026-12-14'\nselect @n = count(*) from Vantiro where Data >= @d\nselect @n, @d",
             "2|2026-12-14 00:00:00.000");
         row("typed: aggregates", "select count(*), count(Data_Hora_Recebimento), min(Valor), max(Valor), avg(Valor) from Vantiro_Etiquetas e join Vantiro v on v.Ordem = e.Ordem_Vantiro",
