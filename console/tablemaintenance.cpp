@@ -197,7 +197,8 @@ void TTableMaintenance::ApagarTabela1Click()
 
 void TTableMaintenance::recarregarTabelasAposApagar()
 {
-    ctx_.setSelectedDatabase(ctx_.highlightedDatabase());
+    const QString destacada = ctx_.highlightedDatabase();
+    ctx_.setSelectedDatabase(destacada.isEmpty() ? ctx_.selectedDatabase() : destacada);
     auto listar = [this](const QString &sql) {
         QStringList nomes;
         data::Query q(&ctx_.consoleConnection());
