@@ -1,5 +1,6 @@
 #include "console/tablemaintenance.h"
 
+#include "console/consolecatalog.h"
 #include "console/consolecontext.h"
 #include "console/pnlcopiandoregistros.h"
 #include "console/pnlnovacoluna.h"
@@ -204,7 +205,7 @@ void TTableMaintenance::recarregarTabelasAposApagar()
         data::Query q(&ctx_.consoleConnection());
         q.setSql(sql);
         for (q.open(); !q.isEof(); q.next())
-            nomes << nomeListadoDaTabela(q.value(0).toString(), q.value(1).toString());
+            nomes << nomeListado(q.value(0).toString(), q.value(1).toString());
         return nomes;
     };
     const QStringList tabelas = listar(tabelasBaseSql());

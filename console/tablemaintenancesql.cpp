@@ -76,38 +76,4 @@ QString tabelasEViewsSql()
                           "WHERE TABLE_TYPE IN ('BASE TABLE', 'VIEW') ORDER BY TABLE_NAME, TABLE_SCHEMA");
 }
 
-namespace {
-
-bool regular(const QString &nome)
-{
-    if (nome.isEmpty())
-        return false;
-    const QChar first = nome.at(0);
-    if (!(first.isLetter() || first == QLatin1Char('_') || first == QLatin1Char('@') || first == QLatin1Char('#')))
-        return false;
-    for (QChar c : nome)
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#') ||
-              c == QLatin1Char('$')))
-            return false;
-    return true;
-}
-
-QString colchetes(const QString &nome)
-{
-    if (regular(nome))
-        return nome;
-    QString interno = nome;
-    interno.replace(QLatin1Char(']'), QLatin1String("]]"));
-    return QLatin1Char('[') + interno + QLatin1Char(']');
-}
-
-} // namespace
-
-QString nomeListadoDaTabela(const QString &esquema, const QString &nome)
-{
-    if (esquema.isEmpty() || esquema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0)
-        return colchetes(nome);
-    return colchetes(esquema) + QLatin1Char('.') + colchetes(nome);
-}
-
 } // namespace vantiro::console

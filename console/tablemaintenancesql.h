@@ -38,8 +38,5 @@ QString apagarColunaSql(const QString &tabela, const QString &coluna);
 // Base tables, and tables with views, of the current database, as schema and name.
 QString tabelasBaseSql();
 QString tabelasEViewsSql();
-// A name as the table list shows it: in brackets when it is not a regular identifier, preceded by
-// its schema and "." unless the schema is dbo.
-QString nomeListadoDaTabela(const QString &esquema, const QString &nome);
 
 } // namespace vantiro::console

@@ -1,5 +1,6 @@
 // Table maintenance of the console through its real panels and menus, on an embedded instance:
 // rename, create, drop, add and drop columns, copy rows across databases, the DELETE command.
+#include "console/consolecatalog.h"
 #include "console/pnlcopiandoregistros.h"
 #include "console/pnlnovacoluna.h"
 #include "console/pnlrenomeartabela.h"
@@ -489,9 +490,9 @@ private slots:
                "            Insert Into Db2..T Select * From #TempTable ";
         QTest::newRow("refusal") << registrosExistentesMensagem(12)
                                  << "Registros existente (12)  não será possível apagar a tabela!";
-        QTest::newRow("listed dbo name") << nomeListadoDaTabela("dbo", "Vantiro") << "Vantiro";
-        QTest::newRow("listed name with a space") << nomeListadoDaTabela("dbo", "Minha Tabela") << "[Minha Tabela]";
-        QTest::newRow("listed other schema") << nomeListadoDaTabela("vendas", "a]b") << "vendas.[a]]b]";
+        QTest::newRow("listed dbo name") << nomeListado("dbo", "Vantiro") << "Vantiro";
+        QTest::newRow("listed name with a space") << nomeListado("dbo", "Minha Tabela") << "[Minha Tabela]";
+        QTest::newRow("listed other schema") << nomeListado("vendas", "a]b") << "vendas.[a]]b]";
         QTest::newRow("reference") << data::criaTabelaSql("Base1..Teste")
                                    << "Create Table Base1..Teste(Ordem int identity(1,1) Not Null  CONSTRAINT PK_Teste "
                                       "PRIMARY KEY (Ordem) ); ";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "console/consolecontext.h"
+#include "console/schemasql.h"
 #include "data/connection.h"
 #include "data/query.h"
 
@@ -84,23 +85,11 @@ public:
         lbxFields->setCurrentItem(found.isEmpty() ? nullptr : found.first());
         details = {};
         const QString t = selectedTable(), c = focusedField();
-        details.type = first(QStringLiteral(" SELECT Data_Type, IS_Nullable, CHARACTER_MAXIMUM_LENGTH   FROM "
-                                            "INFORMATION_SCHEMA.COLUMNS  WHERE TABLE_NAME = '") +
-                             t + QStringLiteral("' and COLUMN_NAME = '") + c + QStringLiteral("'"));
-        details.defaultConstraint = first(QStringLiteral(" SELECT OBJECT_NAME(cdefault) Coluna FROM dbo.syscolumns   "
-                                                         "WHERE id = OBJECT_ID('") +
-                                          t + QStringLiteral("') ") + QStringLiteral("  AND name = '") + c +
-                                          QStringLiteral("'"));
-        details.primaryKey = first(QStringLiteral(" SELECT constraint_name AS PK  FROM information_schema.key_column_usage "
-                                                  " WHERE OBJECTPROPERTY(OBJECT_ID(constraint_name), 'IsPrimaryKey') = 1 "
-                                                  " and table_name = '") +
-                                   t + QStringLiteral("'") + QStringLiteral(" and Column_Name = '") + c + QStringLiteral("'"));
-        details.foreignKey = first(QStringLiteral(" SELECT    f.name AS foreign_key_name  FROM sys.foreign_keys AS f  "
-                                                  "Inner Join sys.foreign_key_columns AS fc     ON f.object_id = "
-                                                  "fc.constraint_object_id  Inner Join dbo.syscolumns  coluna On id =  "
-                                                  "f.parent_object_id  Where f.parent_object_id = OBJECT_ID('") +
-                                   t + QStringLiteral("')") + QStringLiteral("   and coluna.name = '") + c +
-                                   QStringLiteral("' and status = 0 "));
+        // The same detail queries the schema browser runs.
+        details.type = first(sqlTipoDoCampo(t, c));
+        details.defaultConstraint = first(sqlValorPadraoDoCampo(t, c));
+        details.primaryKey = first(sqlChavePrimariaDoCampo(t, c));
+        details.foreignKey = first(sqlChaveEstrangeiraDoCampo(t, c));
     }
     QStringList listed(const QListWidget *list) const
     {
