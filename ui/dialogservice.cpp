@@ -55,9 +55,11 @@ void DialogService::record(Kind kind, const QString &caption, const QString &tex
 
 QWidget *DialogService::parentWindow() const
 {
-    if (parent_)
-        return parent_;
-    return QApplication::activeWindow();
+    // The window the user is working in comes first, so a box raised from the console or the
+    // designer stays on top of it; the main window is the fallback when none is active.
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    return parent_;
 }
 
 void DialogService::showBox(Kind kind, const QString &text)
