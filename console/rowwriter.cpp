@@ -198,10 +198,11 @@ void TRowWriter::attach(const data::Query *query, const data::FieldList &fields)
         motivo_ = QStringLiteral("A tabela %1 não foi encontrada.").arg(tabela_);
         return;
     }
-    if (chave_.isEmpty() && indexOf(colunasTabela_, QStringLiteral("Ordem")) >= 0)
-        chave_.append(colunasTabela_.at(indexOf(colunasTabela_, QStringLiteral("Ordem"))));
+    // Without a declared key the rows are told apart by the identity column Ordem.
+    if (chave_.isEmpty() && identidade_.compare(QLatin1String("Ordem"), Qt::CaseInsensitive) == 0)
+        chave_.append(identidade_);
     if (chave_.isEmpty()) {
-        motivo_ = QStringLiteral("A tabela %1 não tem chave primária nem a coluna Ordem.").arg(tabela_);
+        motivo_ = QStringLiteral("A tabela %1 não tem chave primária nem a coluna de identidade Ordem.").arg(tabela_);
         return;
     }
     QStringList names;

@@ -1,6 +1,6 @@
 // Writes the rows edited in the editable result grid back to the table the command reads (the
 // table of its FROM clause), identifying each row by the table's key: its declared primary key,
-// else its column Ordem. Values travel as bound parameters; the table and column names come from
+// else its identity column Ordem. Values travel as bound parameters; the table and column names come from
 // the technician's command and the server's catalogue.
 #pragma once
 

@@ -175,6 +175,8 @@ private slots:
                                       << "SELECT Codigo, Nome FROM T" << true;
         QTest::newRow("no key, no Ordem") << "CREATE TABLE T (Codigo varchar(5), Nome varchar(10))"
                                           << "SELECT Codigo, Nome FROM T" << false;
+        QTest::newRow("Ordem that is no identity") << "CREATE TABLE T (Ordem int, Codigo varchar(5), Nome varchar(10))"
+                                                   << "SELECT Ordem, Codigo, Nome FROM T" << false;
         QTest::newRow("key not in the result") << "CREATE TABLE T (Ordem int identity(1,1), Codigo varchar(5), Nome varchar(10))"
                                                << "SELECT Codigo, Nome FROM T" << false;
         QTest::newRow("no FROM") << "CREATE TABLE T (Codigo varchar(5), Nome varchar(10))"
