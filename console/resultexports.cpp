@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 
 namespace vantiro::console {
@@ -45,12 +46,12 @@ QString caminho(const QString &pasta, const QString &arquivo)
 }
 
 // A finished export leaves the grid on the last row it wrote, as a walk over the grid would.
-void irParaUltimaLinha(const AbaExportacao &aba)
+void irParaUltimaLinha(const QPointer<QTableView> &grid, const QPointer<data::ResultModel> &model)
 {
-    if (!aba.grid || !aba.model || aba.grid->model() != aba.model || aba.model->rowCount() == 0)
+    if (!grid || !model || grid->model() != model || model->rowCount() == 0)
         return;
-    const QModelIndex current = aba.grid->currentIndex();
-    aba.grid->setCurrentIndex(aba.model->index(aba.model->rowCount() - 1, current.isValid() ? current.column() : 0));
+    const QModelIndex current = grid->currentIndex();
+    grid->setCurrentIndex(model->index(model->rowCount() - 1, current.isValid() ? current.column() : 0));
 }
 
 } // namespace
@@ -72,10 +73,13 @@ QList<int> colunasDaGrade(QTableView *grid, int fieldCount)
     return columns;
 }
 
-bool ExportarDBGrid(const AbaExportacao &aba, const QString &pasta)
+bool ExportarDBGrid(const AbaExportacao &aba, QString pasta)
 {
     if (!aba.model || aba.model->rowCount() == 0 || TResultWalker::isWalking(aba.model))
         return false;
+    const QPointer<data::ResultModel> model(aba.model);
+    const QPointer<QTableView> grid(aba.grid);
+    const QList<int> colunas = colunasDaGrade(aba.grid, aba.model->columnCount());
     TTextExport::Opcoes opcoes;
     opcoes.larguraFixa = aba.larguraFixa && aba.larguraFixa->isChecked();
     if (!opcoes.larguraFixa) {
@@ -102,11 +106,11 @@ bool ExportarDBGrid(const AbaExportacao &aba, const QString &pasta)
     QStringList linhas;
     {
         TResultWalker walker(*aba.model, aba.janela, QStringLiteral("Exportar para TXT"));
-        const auto outcome = TTextExport::gerar(walker, opcoes, colunasDaGrade(aba.grid, aba.model->columnCount()), linhas);
+        const auto outcome = TTextExport::gerar(walker, opcoes, colunas, linhas);
         if (!concluido(outcome, walker, false))
             return false;
     }
-    irParaUltimaLinha(aba);
+    irParaUltimaLinha(grid, model);
     try {
         gravarLinhas(path, linhas);
     } catch (const ExportError &e) {
@@ -118,16 +122,19 @@ bool ExportarDBGrid(const AbaExportacao &aba, const QString &pasta)
     return true;
 }
 
-bool ExportarPlanilha(const AbaExportacao &aba, const QString &pasta)
+bool ExportarPlanilha(const AbaExportacao &aba, QString pasta)
 {
     if (!aba.model || aba.model->rowCount() == 0 || TResultWalker::isWalking(aba.model))
         return false;
+    const QPointer<data::ResultModel> model(aba.model);
+    const QPointer<QTableView> grid(aba.grid);
+    const QList<int> colunas = colunasDaGrade(aba.grid, aba.model->columnCount());
     const QString path = caminho(pasta, aba.arquivoPlanilha);
     try {
         TResultWalker walker(*aba.model, aba.janela, QStringLiteral("Exportando dados do dbGrid para o Excel"));
         if (!concluido(TXlsxExport::gerar(walker, path), walker, false))
             return false;
-        irParaUltimaLinha(aba);
+        irParaUltimaLinha(grid, model);
     } catch (const ExportError &e) {
         ui::DialogService::instance().error(e.message());
         return false;
@@ -136,18 +143,21 @@ bool ExportarPlanilha(const AbaExportacao &aba, const QString &pasta)
     return true;
 }
 
-bool GerarInserts(const AbaExportacao &aba, const QString &tabela, const QString &pasta, const QString &arquivo)
+bool GerarInserts(const AbaExportacao &aba, QString tabela, QString pasta, QString arquivo)
 {
     if (!aba.model || aba.model->rowCount() == 0 || TResultWalker::isWalking(aba.model))
         return false;
+    const QPointer<data::ResultModel> model(aba.model);
+    const QPointer<QTableView> grid(aba.grid);
+    const QList<int> colunas = colunasDaGrade(aba.grid, aba.model->columnCount());
     QStringList linhas;
     {
         TResultWalker walker(*aba.model, aba.janela, QStringLiteral("Gerar Inserts"));
-        const auto outcome = TInsertScript::gerar(walker, tabela, colunasDaGrade(aba.grid, aba.model->columnCount()), linhas);
+        const auto outcome = TInsertScript::gerar(walker, tabela, colunas, linhas);
         if (!concluido(outcome, walker, true))
             return false;
     }
-    irParaUltimaLinha(aba);
+    irParaUltimaLinha(grid, model);
     const QString path = caminho(pasta, arquivo);
     try {
         gravarLinhas(path, linhas);

@@ -16,7 +16,9 @@ class ResultModel;
 
 namespace vantiro::console {
 
-// What an export needs of its tab.
+// What an export needs of its tab. The window may close while an export runs (it lets the
+// window process its events): the exports copy what they need and check the controls again
+// before touching them afterwards.
 struct AbaExportacao {
     data::ResultModel *model = nullptr;
     QTableView *grid = nullptr;         // column order; may be null (result order)
@@ -32,13 +34,13 @@ struct AbaExportacao {
 QList<int> colunasDaGrade(QTableView *grid, int fieldCount);
 
 // Text export of the tab's result into `pasta` + arquivoTexto; true when the file was written.
-bool ExportarDBGrid(const AbaExportacao &aba, const QString &pasta);
+bool ExportarDBGrid(const AbaExportacao &aba, QString pasta);
 
 // Spreadsheet export of the tab's result into `pasta` + arquivoPlanilha; true when written.
-bool ExportarPlanilha(const AbaExportacao &aba, const QString &pasta);
+bool ExportarPlanilha(const AbaExportacao &aba, QString pasta);
 
 // INSERT script of the tab's result into `pasta` + `arquivo`, for the table `tabela`; failures
 // end silently. True when the script was written.
-bool GerarInserts(const AbaExportacao &aba, const QString &tabela, const QString &pasta, const QString &arquivo);
+bool GerarInserts(const AbaExportacao &aba, QString tabela, QString pasta, QString arquivo);
 
 } // namespace vantiro::console

@@ -117,11 +117,12 @@ bool ordenarPorTitulo(data::ResultModel &model, int column, QWidget *dialogParen
         finished->store(true);
     });
 
-    QProgressDialog progress(QStringLiteral("Ordenando %1 registros...").arg(model.rowCount()), QStringLiteral("Cancelar"),
-                             0, 0, dialogParent);
-    progress.setWindowTitle(QStringLiteral("Ordenar"));
-    progress.setMinimumDuration(500);
-    QObject::connect(&progress, &QProgressDialog::canceled, [cancel] { cancel->store(true); });
+    // The dialog is a child of the window, which may close while the sort runs.
+    QPointer<QProgressDialog> progress = new QProgressDialog(
+        QStringLiteral("Ordenando %1 registros...").arg(model.rowCount()), QStringLiteral("Cancelar"), 0, 0, dialogParent);
+    progress->setWindowTitle(QStringLiteral("Ordenar"));
+    progress->setMinimumDuration(500);
+    QObject::connect(progress.data(), &QProgressDialog::canceled, [cancel] { cancel->store(true); });
     QEventLoop loop;
     QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
     worker->start();
@@ -129,8 +130,10 @@ bool ordenarPorTitulo(data::ResultModel &model, int column, QWidget *dialogParen
         loop.exec();
     worker->wait();
     delete worker;
-    progress.disconnect();
-    progress.hide();
+    if (progress) {
+        progress->disconnect();
+        delete progress.data();
+    }
     if (alive)
         QObject::disconnect(reset);
     if (!alive || replaced || !sorted || cancel->load())

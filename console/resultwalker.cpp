@@ -29,6 +29,7 @@ TResultWalker::TResultWalker(data::ResultModel &model, QWidget *dialogParent, co
 TResultWalker::~TResultWalker()
 {
     walking().remove(walked_);
+    delete progress_.data();
 }
 
 bool TResultWalker::isWalking(const data::ResultModel *model)
@@ -41,17 +42,19 @@ void TResultWalker::breathe(int done, int total, const QString &label)
     if (chunkHook_)
         chunkHook_();
     if (!progress_) {
-        progress_ = std::make_unique<QProgressDialog>(label, QStringLiteral("Cancelar"), 0, total, dialogParent_);
+        progress_ = new QProgressDialog(label, QStringLiteral("Cancelar"), 0, total, dialogParent_);
         progress_->setWindowTitle(caption_);
         progress_->setWindowModality(Qt::NonModal);
         progress_->setMinimumDuration(700);
         progress_->setAutoClose(false);
         progress_->setAutoReset(false);
-        connect(progress_.get(), &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
+        connect(progress_.data(), &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
     }
-    progress_->setMaximum(total);
-    progress_->setLabelText(label);
-    progress_->setValue(total == 0 ? 0 : done);
+    if (progress_) {
+        progress_->setMaximum(total);
+        progress_->setLabelText(label);
+        progress_->setValue(total == 0 ? 0 : done);
+    }
     QCoreApplication::processEvents();
 }
 

@@ -55,7 +55,7 @@ private:
     const data::ResultModel *walked_;
     QPointer<QWidget> dialogParent_;
     QString caption_;
-    std::unique_ptr<QProgressDialog> progress_;
+    QPointer<QProgressDialog> progress_; // a child of the window, which may go first
     data::ResultModel::Snapshot snapshot_;
     bool cancelled_ = false;
     bool replaced_ = false;

@@ -1,6 +1,7 @@
 // The result side of the real console window: in-place editing on tab 4, exports from the tabs'
 // buttons, the INSERT script panel, sorting and the cell-value box of tab 1, and "Formatar SQL".
 #include "console/consoleresults.h"
+#include "console/resultwalker.h"
 #include "consolefixture.h"
 #include "httpstub.h"
 
@@ -176,6 +177,27 @@ private slots:
         // after the export the run goes through
         QTest::mouseClick(tab->runButton(), Qt::LeftButton);
         QCOMPARE(tab->model()->fields().first().name, QStringLiteral("X"));
+    }
+
+    // The console closed while an export writes: the export finishes from the rows it froze.
+    void closeDuringAnExport()
+    {
+        ConsoleFixture f;
+        prepare(f);
+        VT_TRY(f.exec(QStringLiteral("USE Loja CREATE TABLE D (d int) INSERT INTO D VALUES (0),(1),(2),(3),(4),(5),(6),(7),(8),(9) USE master")));
+        TCommandTab *tab = f.window().commandTab(4);
+        run(tab, QStringLiteral("Select a.d + 10 * b.d + 100 * c.d + 1000 * e.d AS N From D a, D b, D c, D e"));
+        bool closedWhileWriting = false;
+        QTimer::singleShot(0, &f.window(), [&] {
+            closedWhileWriting = TResultWalker::isWalking(tab->model());
+            f.window().close();
+        });
+        const QString sheet = f.window().Caminho + QStringLiteral("Planilha4.xlsx");
+        QTest::mouseClick(tab->excelExportButton(), Qt::LeftButton);
+        QVERIFY(closedWhileWriting);
+        QVERIFY(!f.window().isVisible());
+        QVERIFY(!f.window().UniConexaoBases.isConnected());
+        QVERIFY(bytes(sheet).startsWith("PK"));
     }
 
     // "Gerar Inserts" on tab 1 opens the panel; "Iniciar" on tab 2 writes tab 2's script into
