@@ -245,7 +245,9 @@ struct Translator::Impl {
             e.sql = param(slotName(x.slot));
             SlotSpec &sp = slots[x.slot];
             sp.token = x.slot;
-            sp.negated = !x.text.empty() && x.text[0] == '-';
+            sp.negated = (x.kind == ast::ExprKind::Integer || x.kind == ast::ExprKind::Decimal ||
+                          x.kind == ast::ExprKind::Float || x.kind == ast::ExprKind::Money) &&
+                         !x.text.empty() && x.text[0] == '-'; // a text literal keeps its own sign
             sp.kind = x.kind;
             sp.national = x.nationalString;
         }

@@ -129,9 +129,7 @@ private slots:
         second.reset();
     }
 
-    // Negative numbers: the script reads back on SQL Server; the embedded engine refuses a
-    // negative number text for a money or decimal column in a one-statement INSERT
-    // (Msg 235 / 8114), which this case marks until the engine takes it.
+    // Negative numbers: the quoted texts convert back into the money and decimal columns.
     void negativeNumbersRoundTrip()
     {
         f_->exec(QStringLiteral("CREATE TABLE Origem (Id int, Valor money, Taxa decimal(9,4));"
@@ -141,9 +139,9 @@ private slots:
         const QString line = QString::fromUtf8(f_->bytes(f_->folder() + QStringLiteral("Insert1.txt"))).trimmed();
         QCOMPARE(line, QStringLiteral("INSERT INTO Origem (Id,Valor,Taxa) VALUES ('1','-0.5','-12345.6789') ;"));
         f_->exec(QStringLiteral("DELETE FROM Origem"));
-        QEXPECT_FAIL("", "the embedded engine refuses '-0.5' for money in a one-statement INSERT", Abort);
         VT_TRY(data::test::exec(*f_->connection, line));
         QCOMPARE(data::test::scalar(*f_->connection, QStringLiteral("SELECT Valor FROM Origem")).toDouble(), -0.5);
+        QCOMPARE(data::test::scalar(*f_->connection, QStringLiteral("SELECT Taxa FROM Origem")).toDouble(), -12345.6789);
     }
 
     // No rows: nothing written, nothing opened, nothing shown. A missing folder: silently nothing.
