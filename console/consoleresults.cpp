@@ -12,7 +12,6 @@
 #include "console/resultwalker.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QFrame>
 #include <QPushButton>
@@ -32,8 +31,6 @@ TResultadosConsole::TResultadosConsole(TFrmComandoBanco &janela) : QObject(&jane
         connect(tab->textExportButton(), &QPushButton::clicked, this, [this, n] { ExportarTexto(n); });
         connect(tab->excelExportButton(), &QPushButton::clicked, this, [this, n] { ExportarExcel(n); });
         connect(tab->formatButton(), &ui::PanelButton::clicked, this, [this, n] { FormatarSql(n); });
-        tab->runButton()->installEventFilter(this);
-        tab->editor()->installEventFilter(this);
     }
 
     TCommandTab *tab1 = janela.commandTab(1);
@@ -54,32 +51,6 @@ TResultadosConsole::TResultadosConsole(TFrmComandoBanco &janela) : QObject(&jane
     tab4->model()->setWriteBack(gravador_);
     new TEditableGrid(tab4->grid(), tab4->model(), tab4);
     connect(gravador_.get(), &TRowWriter::descricao, tab4, [tab4](const QString &texto) { tab4->setStatus(texto); });
-}
-
-bool TResultadosConsole::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::KeyPress)
-        return false;
-    for (int n = 1; n <= 4; ++n) {
-        TCommandTab *tab = janela_.commandTab(n);
-        if (!TResultWalker::isWalking(tab->model()))
-            continue;
-        bool run = false;
-        if (watched == tab->runButton()) {
-            run = type != QEvent::KeyPress || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
-        } else if (watched == tab->editor() && type == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-            run = key->key() == Qt::Key_F5
-                  || (mods == Qt::AltModifier && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter));
-        }
-        if (run) {
-            tab->setStatus(ExportacaoEmAndamento);
-            return true;
-        }
-    }
-    return false;
 }
 
 AbaExportacao TResultadosConsole::aba(int numero) const

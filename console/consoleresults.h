@@ -5,6 +5,7 @@
 #pragma once
 
 #include "console/rest.h"
+#include "console/resultwalker.h"
 
 #include <QObject>
 #include <QPointer>
@@ -40,12 +41,7 @@ public:
     IcRestRef Api; // the request of the last "Formatar SQL"
 
     // Status of a tab whose run was refused because an export is reading its result.
-    static inline const QString ExportacaoEmAndamento = QStringLiteral("Aguarde o fim da exportação!");
-
-protected:
-    // A run asked for (run button, F5, Alt+Enter) while an export walks the tab's result waits
-    // for the export: it is refused with a status message.
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    static inline const QString ExportacaoEmAndamento = TResultWalker::AguardeExportacao;
 
 private:
     AbaExportacao aba(int numero) const;

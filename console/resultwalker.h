@@ -44,6 +44,8 @@ public:
 
     // True while a walk over `model` is under way: a new run of its tab must wait.
     static bool isWalking(const data::ResultModel *model);
+    // Status text of a tab whose run was refused because its result is being walked.
+    static inline const QString AguardeExportacao = QStringLiteral("Aguarde o fim da exportação!");
 
     // Called at every chunk, before the event queue is looked at (tests start runs and cancels here).
     void setChunkHook(std::function<void()> hook) { chunkHook_ = std::move(hook); }

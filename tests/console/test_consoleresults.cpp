@@ -160,10 +160,13 @@ private slots:
         run(tab, QStringLiteral("Select a.d + 10 * b.d + 100 * c.d + 1000 * e.d AS N From D a, D b, D c, D e"));
         tab->editor()->setPlainText(QStringLiteral("Select 'outro' AS X"));
         bool tried = false;
+        f.window().PgCtrlComandos->setCurrentWidget(tab);
         QTimer::singleShot(0, tab, [&] {
             tried = true;
             QTest::mouseClick(tab->runButton(), Qt::LeftButton);
             QTest::keyClick(tab->editor(), Qt::Key_F5);
+            // nor does a tick of the auto-execution
+            f.window().TimerAutoExecutaTimer();
         });
         DialogService::instance().queueAnswer(QStringLiteral(";"));
         QTest::mouseClick(tab->textExportButton(), Qt::LeftButton);
