@@ -1,6 +1,7 @@
 #include "console/commandtab.h"
 
 #include "console/consolecontext.h"
+#include "console/resultwalker.h"
 #include "console/tsqlhighlighter.h"
 #include "console/wordedit.h"
 #include "data/connection.h"
@@ -352,6 +353,12 @@ void TCommandTab::setStatus(const QString &texto)
 
 bool TCommandTab::bitExecuteClick()
 {
+    // An export or sort is still reading this tab's result: every way of running (button, keys,
+    // auto-execution) waits for it, so the result is never closed under it.
+    if (TResultWalker::isWalking(model())) {
+        setStatus(TResultWalker::AguardeExportacao);
+        return false;
+    }
     const QString base = contexto_.selectedDatabase();
     if (base == NoDatabaseSelected) {
         setStatus(QStringLiteral("Selecione uma base!"));

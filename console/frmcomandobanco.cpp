@@ -4,8 +4,14 @@
 #include "console/annotationpage.h"
 #include "console/commandtab.h"
 #include "console/consolecatalog.h"
+#include "console/consoleresults.h"
 #include "console/schemabrowser.h"
 #include "console/schemasql.h"
+#include "console/floatingpanel.h"
+#include "console/pnlcopiandoregistros.h"
+#include "console/pnlnovacoluna.h"
+#include "console/pnlrenomeartabela.h"
+#include "console/tablemaintenance.h"
 #include "data/connectionsingleton.h"
 #include "data/dberror.h"
 #include "data/gerais.h"
@@ -54,6 +60,13 @@ TFrmComandoBanco::TFrmComandoBanco(QWidget *owner) : QWidget(owner, Qt::Window)
     EncerrarAplicacao = [] { QCoreApplication::quit(); };
     montarJanela();
     ligarEventos();
+    // Rename, create, copy, drop and the column operations of the two list menus.
+    Manutencao = new TTableMaintenance(*this, this);
+    ArrastarPeloFundo::instalar(Manutencao->PnlRenomearTabela());
+    ArrastarPeloFundo::instalar(Manutencao->PnlCopiandoRegistros());
+    ArrastarPeloFundo::instalar(Manutencao->PnlNovaColuna());
+    // Sorting, tab-4 editing, exports and formatting of the tabs' results.
+    new TResultadosConsole(*this);
 }
 
 TFrmComandoBanco::~TFrmComandoBanco()

@@ -34,6 +34,7 @@ namespace vantiro::console {
 
 class TCommandTab;
 class TSchemaBrowser;
+class TTableMaintenance;
 
 class TFrmComandoBanco : public QWidget, public ConsoleContext {
     Q_OBJECT
@@ -104,6 +105,7 @@ public:
     QMenu *PopupMenuAnexar = nullptr;
     QAction *AnexarBase1 = nullptr;
     TSchemaBrowser *PnlFontededados = nullptr;
+    TTableMaintenance *Manutencao = nullptr;
 
     QFrame *PnlFundoPrincipal = nullptr;
     QFrame *PnlTopo = nullptr;

@@ -73,11 +73,15 @@ QString sqlChavePrimariaDoCampo(const QString &tabela, const QString &campo)
 
 QString sqlChaveEstrangeiraDoCampo(const QString &tabela, const QString &campo)
 {
+    // The foreign key that holds this very column: syscolumns is joined on the key's own column
+    // (colid), so another column of the table never shows a key it is not part of, and the column's
+    // nullability does not hide its key. "Apagar Coluna" drops the constraint named here.
     return QStringLiteral(" SELECT    f.name AS foreign_key_name  FROM sys.foreign_keys AS f  Inner Join "
                           "sys.foreign_key_columns AS fc     ON f.object_id = fc.constraint_object_id  Inner Join "
-                          "dbo.syscolumns  coluna On id =  f.parent_object_id  Where f.parent_object_id = OBJECT_ID(") +
+                          "dbo.syscolumns  coluna On coluna.id =  fc.parent_object_id And coluna.colid = "
+                          "fc.parent_column_id  Where f.parent_object_id = OBJECT_ID(") +
            quotedLiteral(tabela) + QStringLiteral(")") + QStringLiteral("   and coluna.name = ") + quotedLiteral(campo) +
-           QStringLiteral(" and status = 0 ");
+           QLatin1Char(' ');
 }
 
 QString montarSelect(const QStringList &colunas, const QString &base, const QString &tabela)

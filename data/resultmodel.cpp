@@ -73,6 +73,8 @@ int threeWay(const T &a, const T &b)
 
 } // namespace
 
+RowWriteBack::~RowWriteBack() = default;
+
 ResultModel::ResultModel(QObject *parent)
     : QAbstractTableModel(parent), collator_(QLocale(QLocale::Portuguese, QLocale::Brazil))
 {
@@ -84,6 +86,7 @@ ResultModel::~ResultModel() = default;
 void ResultModel::setQuery(Query *query)
 {
     beginResetModel();
+    dropPending();
     query_ = query;
     fields_ = query ? query->fields() : FieldList();
     rows_.clear();
@@ -92,6 +95,8 @@ void ResultModel::setQuery(Query *query)
     sortColumn_ = -1;
     sortOrder_ = Qt::AscendingOrder;
     atEnd_ = !query || !query->isOpen() || query->isEof();
+    if (writeBack_)
+        writeBack_->attach(query, fields_);
     endResetModel();
     fetchMore();
 }
@@ -167,7 +172,10 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (writeBack_ && writeBack_->canWrite(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
 }
 
 bool ResultModel::canFetchMore(const QModelIndex &parent) const
@@ -216,7 +224,20 @@ void ResultModel::fetchMore(const QModelIndex &parent)
         emit fetchFailed(error);
 }
 
+namespace {
+
+int compareValues(const QCollator &collator, const QVariant &a, const QVariant &b);
+
+} // namespace
+
 int ResultModel::compare(const QVariant &a, const QVariant &b) const
+{
+    return compareValues(collator_, a, b);
+}
+
+namespace {
+
+int compareValues(const QCollator &collator_, const QVariant &a, const QVariant &b)
 {
     const Family fa = familyOf(a);
     const Family fb = familyOf(b);
@@ -237,6 +258,69 @@ int ResultModel::compare(const QVariant &a, const QVariant &b) const
         }
     }
     return collator_.compare(withoutTrailingBlanks(a.toString()), withoutTrailingBlanks(b.toString()));
+}
+
+struct SortCancelled {};
+
+} // namespace
+
+ResultModel::SortJob ResultModel::prepareSort(int column, Qt::SortOrder order) const
+{
+    SortJob job;
+    job.column_ = column;
+    job.order_ = order;
+    job.rows_ = rows_;
+    job.collator_ = collator_;
+    job.textColumn_ = column >= 0 && column < fields_.size() && fields_[column].metaType().id() == QMetaType::QString;
+    return job;
+}
+
+bool ResultModel::SortJob::run(const std::atomic_bool &cancel)
+{
+    const int n = int(rows_.size());
+    if (textColumn_) {
+        keys_.reserve(size_t(n));
+        for (int r = 0; r < n; ++r) {
+            if ((r & 1023) == 0 && cancel.load())
+                return false;
+            keys_.push_back(collator_.sortKey(withoutTrailingBlanks(rows_.at(r).value(column_).toString())));
+        }
+    }
+    result_.resize(size_t(n));
+    for (int r = 0; r < n; ++r)
+        result_[size_t(r)] = r;
+    unsigned long comparisons = 0;
+    auto less = [&](int a, int b) {
+        if ((++comparisons & 4095) == 0 && cancel.load())
+            throw SortCancelled();
+        const QVariant &va = rows_.at(a).at(column_); // const access: the rows stay shared with the model
+        const QVariant &vb = rows_.at(b).at(column_);
+        const int c = textColumn_ && !va.isNull() && !vb.isNull() ? keys_[size_t(a)].compare(keys_[size_t(b)])
+                                                                   : compareValues(collator_, va, vb);
+        return order_ == Qt::AscendingOrder ? c < 0 : c > 0;
+    };
+    try {
+        std::stable_sort(result_.begin(), result_.end(), less);
+    } catch (const SortCancelled &) {
+        return false;
+    }
+    return true;
+}
+
+bool ResultModel::adoptSort(SortJob &&job)
+{
+    if (job.column_ < 0 || job.column_ >= fields_.size() || job.rows_.size() != rows_.size()
+        || job.result_.size() != size_t(rows_.size()))
+        return false;
+    for (qsizetype r = 0; r < rows_.size(); ++r) {
+        if (!rows_.at(r).isSharedWith(job.rows_.at(r)))
+            return false; // the rows were edited or replaced meanwhile
+    }
+    sortColumn_ = job.column_;
+    sortOrder_ = job.order_;
+    textKeys_ = std::move(job.keys_);
+    applyOrder(std::move(job.result_));
+    return true;
 }
 
 bool ResultModel::lessThan(int a, int b) const
@@ -308,6 +392,192 @@ void ResultModel::sort(int column, Qt::SortOrder order)
         newOrder[size_t(r)] = r; // stable from the server's order, whatever the previous sort
     sortRange(newOrder.begin(), newOrder.end());
     applyOrder(std::move(newOrder));
+}
+
+ResultModel::Snapshot ResultModel::snapshot() const
+{
+    Snapshot s;
+    s.fields_ = fields_;
+    s.rows_ = rows_;
+    s.order_ = order_;
+    return s;
+}
+
+QVariantList ResultModel::rowValues(int row) const
+{
+    const int source = sourceRow(row);
+    return source < 0 ? QVariantList() : rows_[source];
+}
+
+void ResultModel::setRowValues(int row, const QVariantList &values)
+{
+    const int source = sourceRow(row);
+    if (source < 0)
+        return;
+    rows_[source] = values;
+    if (sortColumn_ >= 0 && size_t(source) < textKeys_.size())
+        textKeys_[size_t(source)] = collator_.sortKey(withoutTrailingBlanks(values.value(sortColumn_).toString()));
+    emit dataChanged(index(row, 0), index(row, int(fields_.size()) - 1));
+}
+
+int ResultModel::appendRowValues(const QVariantList &values)
+{
+    const int row = int(rows_.size());
+    beginInsertRows(QModelIndex(), row, row);
+    rows_.append(values);
+    if (sortColumn_ >= 0) {
+        order_.push_back(row);
+        addSortKeys(row);
+    }
+    endInsertRows();
+    return row;
+}
+
+void ResultModel::removeDisplayedRow(int row)
+{
+    const int source = sourceRow(row);
+    if (source < 0)
+        return;
+    beginRemoveRows(QModelIndex(), row, row);
+    if (pendingSource_ == source)
+        dropPending();
+    else if (pendingSource_ > source)
+        --pendingSource_;
+    rows_.removeAt(source);
+    if (!order_.empty()) {
+        order_.erase(order_.begin() + row);
+        for (int &r : order_) {
+            if (r > source)
+                --r;
+        }
+    }
+    if (size_t(source) < textKeys_.size())
+        textKeys_.erase(textKeys_.begin() + source);
+    endRemoveRows();
+}
+
+void ResultModel::setWriteBack(std::shared_ptr<RowWriteBack> writeBack)
+{
+    beginResetModel();
+    dropPending();
+    writeBack_ = std::move(writeBack);
+    if (writeBack_)
+        writeBack_->attach(query_, fields_);
+    endResetModel();
+}
+
+void ResultModel::dropPending()
+{
+    pendingSource_ = -1;
+    pendingNew_ = false;
+    pendingOriginal_.clear();
+}
+
+int ResultModel::pendingRow() const
+{
+    if (pendingSource_ < 0 || order_.empty())
+        return pendingSource_;
+    const auto it = std::find(order_.begin(), order_.end(), pendingSource_);
+    return it == order_.end() ? -1 : int(it - order_.begin());
+}
+
+bool ResultModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const int row = index.row();
+    if (pendingSource_ >= 0 && pendingSource_ != sourceRow(row) && !post(index.column()))
+        return false;
+    QVariantList values = rowValues(row);
+    while (values.size() < fields_.size())
+        values.append(QVariant(fields_[values.size()].metaType()));
+    QVariant stored = value;
+    const QMetaType type = fields_[index.column()].metaType();
+    if (!stored.isValid() || stored.isNull())
+        stored = QVariant(type);
+    const QVariant &old = values[index.column()];
+    if (old.isNull() == stored.isNull() && (old.isNull() || old == stored))
+        return true;
+    if (pendingSource_ < 0) {
+        pendingSource_ = sourceRow(row);
+        pendingNew_ = false;
+        pendingOriginal_ = values;
+    }
+    values[index.column()] = stored;
+    setRowValues(row, values);
+    return true;
+}
+
+bool ResultModel::insertRows(int, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count != 1 || !writeBack_ || !writeBack_->canInsert())
+        return false;
+    if (pendingSource_ >= 0 && !post())
+        return false;
+    QVariantList values;
+    for (const FieldInfo &f : fields_)
+        values.append(QVariant(f.metaType()));
+    appendRowValues(values);
+    pendingSource_ = int(rows_.size()) - 1;
+    pendingNew_ = true;
+    pendingOriginal_ = values;
+    return true;
+}
+
+bool ResultModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count != 1 || row < 0 || row >= rows_.size() || !writeBack_)
+        return false;
+    const bool isPending = sourceRow(row) == pendingSource_;
+    if (isPending && pendingNew_) {
+        removeDisplayedRow(row);
+        return true;
+    }
+    if (!writeBack_->canDelete())
+        return false;
+    const QVariantList original = isPending ? pendingOriginal_ : rowValues(row);
+    try {
+        writeBack_->remove(original);
+    } catch (const DbError &e) {
+        emit writeFailed(e.message());
+        return false;
+    }
+    removeDisplayedRow(row);
+    return true;
+}
+
+bool ResultModel::post(int column)
+{
+    const int row = pendingRow();
+    if (row < 0 || !writeBack_)
+        return true;
+    const QVariantList changed = rowValues(row);
+    QVariantList stored;
+    try {
+        stored = pendingNew_ ? writeBack_->insert(changed) : writeBack_->update(pendingOriginal_, changed, column);
+    } catch (const DbError &e) {
+        emit writeFailed(e.message());
+        return false;
+    }
+    dropPending();
+    if (stored.size() == fields_.size() && stored != changed)
+        setRowValues(row, stored);
+    return true;
+}
+
+void ResultModel::cancelPending()
+{
+    const int row = pendingRow();
+    if (row < 0)
+        return;
+    const bool added = pendingNew_;
+    const QVariantList original = pendingOriginal_;
+    if (added) {
+        removeDisplayedRow(row);
+    } else {
+        dropPending();
+        setRowValues(row, original);
+    }
 }
 
 void ResultModel::clearSort()

@@ -125,6 +125,17 @@ struct Select {
     int line = 0;
 };
 
+struct TableConstraint {
+    enum class Kind { PrimaryKey, Unique, ForeignKey, Check, Default } kind = Kind::PrimaryKey;
+    std::string name;
+    std::vector<std::string> columns;
+    ObjectName refTable;             // foreign key
+    std::vector<std::string> refColumns;
+    ExprPtr expr;                    // check / default
+    std::string exprText;
+    std::string forColumn;           // DEFAULT x FOR column
+};
+
 struct ColumnDef {
     std::string name;
     std::string typeText;
@@ -138,18 +149,10 @@ struct ColumnDef {
     bool primaryKey = false;
     bool unique = false;
     std::string keyName;             // CONSTRAINT name PRIMARY KEY/UNIQUE
+    std::vector<std::string> keyColumns; // PRIMARY KEY/UNIQUE (cols) written after the column
+    std::vector<TableConstraint> foreignKeys; // [CONSTRAINT n] [FOREIGN KEY] REFERENCES t (c)
 };
 
-struct TableConstraint {
-    enum class Kind { PrimaryKey, Unique, ForeignKey, Check, Default } kind = Kind::PrimaryKey;
-    std::string name;
-    std::vector<std::string> columns;
-    ObjectName refTable;             // foreign key
-    std::vector<std::string> refColumns;
-    ExprPtr expr;                    // check / default
-    std::string exprText;
-    std::string forColumn;           // DEFAULT x FOR column
-};
 
 enum class StmtKind {
     Select, Insert, Update, Delete, Truncate,

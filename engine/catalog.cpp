@@ -55,7 +55,10 @@ const char *metadataDdl =
     " default_sql TEXT, default_id INTEGER NOT NULL DEFAULT 0, PRIMARY KEY(object_id, colid));"
     "CREATE TABLE IF NOT EXISTS %S.__vt_indexes(object_id INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE,"
     " sqlite_name TEXT NOT NULL, is_unique INTEGER NOT NULL, is_primary_key INTEGER NOT NULL,"
-    " constraint_id INTEGER NOT NULL DEFAULT 0, columns TEXT NOT NULL);";
+    " constraint_id INTEGER NOT NULL DEFAULT 0, columns TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS %S.__vt_foreign_keys(constraint_id INTEGER NOT NULL, ordinal INTEGER NOT NULL,"
+    " object_id INTEGER NOT NULL, colid INTEGER NOT NULL, ref_object_id INTEGER NOT NULL, ref_colid INTEGER NOT NULL,"
+    " PRIMARY KEY(constraint_id, ordinal));";
 
 std::string replaceAll(std::string s, const std::string &from, const std::string &to)
 {
@@ -136,8 +139,30 @@ std::string Catalog::schemaOf(std::string_view database)
     if (iequals(database, "master")) return "main";
     if (iequals(database, "tempdb")) return "temp";
     // Already attached: its name is its schema (taking a database off line detaches it first).
+    // Another session may have dropped, detached or taken it off line since: looked at once a batch.
     for (auto it = attachOrder_.begin(); it != attachOrder_.end(); ++it) {
         if (iequals(*it, database)) {
+            auto &checked = registrationCheckedAt_[lower(*it)];
+            if (checked != epoch_) {
+                checked = epoch_;
+                auto info = findDatabase(*it);
+                if (!info || info->state != "ONLINE" || !iequals(info->name, *it)) {
+                    std::string gone = *it;
+                    if (sqlite3_get_autocommit(db_)) {
+                        try {
+                            releaseDatabase(gone);
+                        } catch (const SqlError &) {
+                            // a result still open on it: let go on a later use
+                            checked = 0;
+                        }
+                    }
+                    if (!info)
+                        throw SqlError("Database '" + std::string(database) +
+                                           "' does not exist. Make sure that the name is entered correctly.",
+                                       err::DatabaseMissing);
+                    throw SqlError("Database '" + info->name + "' cannot be opened because it is offline.", 942);
+                }
+            }
             if (std::next(it) != attachOrder_.end()) {
                 std::string s = *it;
                 attachOrder_.erase(it);
@@ -183,8 +208,27 @@ std::string Catalog::schemaOf(std::string_view database)
     SqliteStmt att(db_, "ATTACH DATABASE ?1 AS " + quoteIdent(info->name));
     att.bind(1, info->fileName);
     att.step();
-    std::string q = quoteIdent(info->name);
-    execSql(db_, "PRAGMA " + q + ".journal_mode=WAL; PRAGMA " + q + ".synchronous=NORMAL;");
+    try {
+        {
+            // files made before foreign keys were kept get their table on first use
+            SqliteStmt fk(db_, "SELECT count(*) FROM " + quoteIdent(info->name) +
+                                   ".sqlite_schema WHERE name = '__vt_foreign_keys'");
+            fk.step();
+            if (fk.integer(0) == 0) {
+                fk.finalize();
+                ensureMetadata(info->name);
+            }
+        }
+        std::string q = quoteIdent(info->name);
+        // The journal mode is kept in the file (WAL since its creation); SQLite refuses to change it,
+        // or the sync level, inside a transaction, where a statement may reach a database first.
+        if (sqlite3_get_autocommit(db_))
+            execSql(db_, "PRAGMA " + q + ".journal_mode=WAL; PRAGMA " + q + ".synchronous=NORMAL;");
+    } catch (...) {
+        // leave the connection as it was: the next use attaches again
+        sqlite3_exec(db_, ("DETACH DATABASE " + quoteIdent(info->name)).c_str(), nullptr, nullptr, nullptr);
+        throw;
+    }
     attachOrder_.push_back(info->name);
     return info->name;
 }
@@ -202,6 +246,16 @@ void Catalog::createDatabase(const std::string &name, const std::string &fileNam
     if (file.is_relative()) file = fs::path(masterFile_).parent_path() / file;
     std::string path = file.string();
     if (attachExisting) {
+        std::error_code ec;
+        if (!fs::exists(file, ec) && fs::is_directory(file.parent_path(), ec)) {
+            // file names as SQL Server reads them on Windows: letter case does not matter
+            for (const auto &entry : fs::directory_iterator(file.parent_path(), ec))
+                if (iequals(entry.path().filename().string(), file.filename().string())) {
+                    file = entry.path();
+                    path = file.string();
+                    break;
+                }
+        }
         if (!fs::exists(file))
             throw SqlError("Unable to open the physical file \"" + path +
                                "\". Operating system error 2: \"2(The system cannot find the file specified.)\".",
@@ -261,6 +315,7 @@ void Catalog::releaseDatabase(const std::string &name)
         throw SqlError("Cannot detach the database '" + name + "' because it is currently in use.", 3703);
     cache_.erase(lower(*it));
     attachOrder_.erase(it);
+    ++generation_; // translations kept for it are made anew
 }
 
 void Catalog::dropDatabase(const std::string &name)
@@ -433,6 +488,24 @@ std::string Catalog::objectName(const std::string &schema, int64_t id)
     return st.step() ? st.text(0) : std::string();
 }
 
+std::string Catalog::foreignKeyConflict(const std::string &schema, const std::string &database, int64_t constraintId,
+                                        const std::string &action, bool reference)
+{
+    std::string q = quoteIdent(schema);
+    SqliteStmt st(db_, "SELECT f.name, " + std::string(reference ? "o.name, c.name" : "r.name, rc.name") + " FROM " + q +
+                           ".__vt_foreign_keys k JOIN " + q + ".__vt_objects f ON f.id = k.constraint_id JOIN " + q +
+                           ".__vt_objects o ON o.id = k.object_id JOIN " + q +
+                           ".__vt_objects r ON r.id = k.ref_object_id JOIN " + q +
+                           ".__vt_columns c ON c.object_id = k.object_id AND c.colid = k.colid JOIN " + q +
+                           ".__vt_columns rc ON rc.object_id = k.ref_object_id AND rc.colid = k.ref_colid"
+                           " WHERE k.constraint_id = ?1 AND k.ordinal = 1");
+    st.bind(1, constraintId);
+    if (!st.step()) return {};
+    return "The " + action + " statement conflicted with the " + (reference ? "REFERENCE" : "FOREIGN KEY") +
+           " constraint \"" + st.text(0) + "\". The conflict occurred in database \"" + database + "\", table \"dbo." +
+           st.text(1) + "\", column '" + st.text(2) + "'.";
+}
+
 std::optional<ResolvedTable> Catalog::tryResolve(const ast::ObjectName &name, const std::string &currentDb)
 {
     if (!name.server.empty()) return std::nullopt;
@@ -482,7 +555,7 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                  " CASE state WHEN 'ONLINE' THEN 0 ELSE 6 END AS state, state AS state_desc,"
                  " 'Latin1_General_CI_AS' AS collation_name, 150 AS compatibility_level,"
                  " 'MULTI_USER' AS user_access_desc, 0 AS is_read_only, 'SIMPLE' AS recovery_model_desc,"
-                 " filename AS physical_name FROM main.__vt_databases)";
+                 " filename AS physical_name FROM main.__vt_databases NOT INDEXED ORDER BY database_id)";
         return r;
     }
     if (!legacy && !info) return std::nullopt;
@@ -576,21 +649,33 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
         return r;
     }
     if (sys && (obj == "foreign_keys" || obj == "foreign_key_columns")) {
-        // Foreign keys are not kept by this engine: the views exist and are empty.
         static auto fk = viewMeta("foreign_keys", {col("name", "nvarchar(128)"), col("object_id", "int"),
-                                                   col("parent_object_id", "int"), col("referenced_object_id", "int")});
+                                                   col("schema_id", "int"), col("parent_object_id", "int"),
+                                                   col("type", "char(2)"), col("type_desc", "nvarchar(60)"),
+                                                   col("referenced_object_id", "int"), col("key_index_id", "int"),
+                                                   col("is_disabled", "bit"), col("is_not_trusted", "bit"),
+                                                   col("delete_referential_action", "tinyint"),
+                                                   col("delete_referential_action_desc", "nvarchar(60)"),
+                                                   col("update_referential_action", "tinyint"),
+                                                   col("update_referential_action_desc", "nvarchar(60)")});
         static auto fkc = viewMeta("foreign_key_columns",
                                    {col("constraint_object_id", "int"), col("constraint_column_id", "int"),
                                     col("parent_object_id", "int"), col("parent_column_id", "int"),
                                     col("referenced_object_id", "int"), col("referenced_column_id", "int")});
         if (obj == "foreign_keys") {
             r.meta = fk;
-            r.from = "(SELECT NULL AS name, NULL AS object_id, NULL AS parent_object_id, NULL AS referenced_object_id"
-                     " WHERE 0)";
+            r.from = "(SELECT o.name AS name, o.id AS object_id, 1 AS schema_id, o.parent_id AS parent_object_id,"
+                     " 'F' AS type, 'FOREIGN_KEY_CONSTRAINT' AS type_desc,"
+                     " (SELECT k.ref_object_id FROM " + s + ".__vt_foreign_keys k WHERE k.constraint_id = o.id"
+                     " AND k.ordinal = 1) AS referenced_object_id, 1 AS key_index_id, 0 AS is_disabled,"
+                     " 0 AS is_not_trusted, 0 AS delete_referential_action,"
+                     " 'NO_ACTION' AS delete_referential_action_desc, 0 AS update_referential_action,"
+                     " 'NO_ACTION' AS update_referential_action_desc FROM " + s + ".__vt_objects o WHERE o.xtype = 'F')";
         } else {
             r.meta = fkc;
-            r.from = "(SELECT NULL AS constraint_object_id, NULL AS constraint_column_id, NULL AS parent_object_id,"
-                     " NULL AS parent_column_id, NULL AS referenced_object_id, NULL AS referenced_column_id WHERE 0)";
+            r.from = "(SELECT constraint_id AS constraint_object_id, ordinal AS constraint_column_id,"
+                     " object_id AS parent_object_id, colid AS parent_column_id, ref_object_id AS referenced_object_id,"
+                     " ref_colid AS referenced_column_id FROM " + s + ".__vt_foreign_keys)";
         }
         return r;
     }
@@ -639,7 +724,11 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                      dbLit + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, o.name AS TABLE_NAME, j.value AS COLUMN_NAME,"
                      " CAST(j.key AS INTEGER) + 1 AS ORDINAL_POSITION FROM " + s + ".__vt_indexes i JOIN " + s +
                      ".__vt_objects o ON o.id = i.object_id, json_each('[\"' || replace(i.columns, ',', '\",\"') || '\"]') j"
-                     " WHERE i.constraint_id <> 0)";
+                     " WHERE i.constraint_id <> 0"
+                     " UNION ALL SELECT " + dbLit + ", 'dbo', f.name, " + dbLit + ", 'dbo', o.name, c.name, k.ordinal FROM " +
+                     s + ".__vt_foreign_keys k JOIN " + s + ".__vt_objects f ON f.id = k.constraint_id JOIN " + s +
+                     ".__vt_objects o ON o.id = k.object_id JOIN " + s +
+                     ".__vt_columns c ON c.object_id = k.object_id AND c.colid = k.colid)";
         } else {
             static auto meta = viewMeta("TABLE_CONSTRAINTS",
                                         {col("CONSTRAINT_CATALOG", "nvarchar(128)"), col("CONSTRAINT_SCHEMA", "nvarchar(128)"),
@@ -650,7 +739,9 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
             r.from = "(SELECT " + dbLit + " AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, i.name AS CONSTRAINT_NAME, " +
                      dbLit + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, o.name AS TABLE_NAME,"
                      " CASE WHEN i.is_primary_key THEN 'PRIMARY KEY' ELSE 'UNIQUE' END AS CONSTRAINT_TYPE FROM " + s +
-                     ".__vt_indexes i JOIN " + s + ".__vt_objects o ON o.id = i.object_id WHERE i.constraint_id <> 0)";
+                     ".__vt_indexes i JOIN " + s + ".__vt_objects o ON o.id = i.object_id WHERE i.constraint_id <> 0"
+                     " UNION ALL SELECT " + dbLit + ", 'dbo', f.name, " + dbLit + ", 'dbo', o.name, 'FOREIGN KEY' FROM " +
+                     s + ".__vt_objects f JOIN " + s + ".__vt_objects o ON o.id = f.parent_id WHERE f.xtype = 'F')";
         }
         return r;
     }

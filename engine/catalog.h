@@ -103,6 +103,10 @@ public:
     // Object id of any object (table, view, constraint) in a database, or 0.
     int64_t objectId(const std::string &schema, std::string_view name, std::string_view xtype = {});
     std::string objectName(const std::string &schema, int64_t id);
+    // SQL Server's text for a row that breaks a foreign key (`reference`: a referenced row is
+    // changed or deleted); empty when the key is not found in `schema`.
+    std::string foreignKeyConflict(const std::string &schema, const std::string &database, int64_t constraintId,
+                                   const std::string &action, bool reference);
     void invalidate(const std::string &schema);
     void invalidateAll();
     // Starts a new batch: schema changes made by other connections are looked for once per batch.
@@ -128,6 +132,7 @@ private:
     std::map<std::string, std::map<std::string, std::shared_ptr<const TableMeta>>> cache_; // schema -> lower name
     std::map<std::string, int64_t> schemaVersion_;
     std::map<std::string, uint64_t> versionCheckedAt_; // schema -> epoch of the last cookie check
+    std::map<std::string, uint64_t> registrationCheckedAt_; // schema -> epoch of the last look in master
     uint64_t epoch_ = 1;
     uint64_t generation_ = 1;
     void checkVersion(const std::string &schema);

@@ -4,6 +4,7 @@
 #include "sqlerror.h"
 #include "textutil.h"
 
+#include <map>
 #include <set>
 
 namespace vantiro::engine {
@@ -228,6 +229,197 @@ void SchemaEditor::addKey(const std::string &schema, const std::string &table, i
     cat_.invalidate(schema);
 }
 
+std::vector<int64_t> SchemaEditor::foreignKeysOf(const std::string &schema, int64_t tableId)
+{
+    std::vector<int64_t> ids;
+    SqliteStmt st(cat_.db(), "SELECT DISTINCT constraint_id FROM " + quoteIdent(schema) +
+                                 ".__vt_foreign_keys WHERE object_id = ?1");
+    st.bind(1, tableId);
+    while (st.step()) ids.push_back(st.integer(0));
+    return ids;
+}
+
+std::string SchemaEditor::foreignKeyOnColumn(const std::string &schema, int64_t tableId, int colid)
+{
+    SqliteStmt st(cat_.db(), "SELECT o.name FROM " + quoteIdent(schema) + ".__vt_foreign_keys k JOIN " +
+                                 quoteIdent(schema) + ".__vt_objects o ON o.id = k.constraint_id"
+                                 " WHERE (k.object_id = ?1 AND k.colid = ?2) OR (k.ref_object_id = ?1 AND k.ref_colid = ?2)"
+                                 " ORDER BY k.constraint_id");
+    st.bind(1, tableId).bind(2, static_cast<int64_t>(colid));
+    return st.step() ? st.text(0) : std::string();
+}
+
+void SchemaEditor::addForeignKey(const std::string &database, const std::string &schema, const std::string &table,
+                                 int64_t tableId, const TableConstraint &k, bool checkRows, int line)
+{
+    // the name first: SQL Server's messages about a bad key already carry it
+    std::string name = k.name;
+    int64_t id = 0;
+    if (name.empty()) {
+        id = insertObject(schema, "__pending", "F", tableId);
+        name = autoConstraintName("FK", table, k.columns.empty() ? std::string() : k.columns[0], id);
+        SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(schema) + ".__vt_objects SET name = ?1 WHERE id = ?2");
+        up.bind(1, name).bind(2, id);
+        up.step();
+    } else {
+        ensureNameFree(schema, name, line);
+    }
+    if (!k.refTable.server.empty() || !iequals(Catalog::databaseFor(k.refTable, database), database))
+        throw SqlError("Cross-database foreign key references are not supported. Foreign key '" + k.refTable.text() + "'.",
+                       1763, line);
+    auto child = cat_.table(schema, table);
+    auto parent = cat_.table(schema, k.refTable.object);
+    if (!parent || parent->xtype != "U")
+        throw SqlError("Foreign key '" + name + "' references invalid table '" + k.refTable.text() + "'.", 1767, line);
+    std::vector<const ColumnMeta *> cols, refs;
+    for (const auto &c : k.columns) {
+        const ColumnMeta *m = child ? child->column(c) : nullptr;
+        if (!m)
+            throw SqlError("Foreign key '" + name + "' references invalid column '" + c + "' in referencing table '" +
+                               table + "'.",
+                           1769, line);
+        cols.push_back(m);
+    }
+    std::vector<std::string> refNames = k.refColumns;
+    if (refNames.empty())
+        for (const auto &key : parent->keys)
+            if (key.primaryKey) refNames = key.columns;
+    for (const auto &c : refNames) {
+        const ColumnMeta *m = parent->column(c);
+        if (!m)
+            throw SqlError("Foreign key '" + name + "' references invalid column '" + c + "' in referenced table '" +
+                               parent->name + "'.",
+                           1770, line);
+        refs.push_back(m);
+    }
+    if (!refs.empty() && refs.size() != cols.size())
+        throw SqlError("Number of referencing columns in foreign key differs from number of referenced columns, table '" +
+                           table + "'.",
+                       8139, line);
+    // the referenced columns must be exactly the columns of a primary or unique key
+    bool keyed = false;
+    for (const auto &key : parent->keys) {
+        if (key.columns.size() != refs.size() || refs.empty()) continue;
+        bool all = true;
+        for (const auto *r : refs) {
+            bool found = false;
+            for (const auto &kc : key.columns) found |= iequals(kc, r->name);
+            all &= found;
+        }
+        keyed |= all;
+    }
+    if (!keyed)
+        throw SqlError("There are no primary or candidate keys in the referenced table '" + parent->name +
+                           "' that match the referencing column list in the foreign key '" + name + "'.",
+                       1776, line);
+    if (id == 0) id = insertObject(schema, name, "F", tableId);
+
+    std::string q = quoteIdent(schema);
+    std::string childMatch, parentMatch, childNotNull, parentChanged, updateOf, refUpdateOf;
+    for (size_t i = 0; i < cols.size(); ++i) {
+        std::string cc = quoteIdent(cols[i]->name), pc = quoteIdent(refs[i]->name);
+        std::string sep = i ? " AND " : "";
+        childMatch += sep + "p." + pc + " = NEW." + cc;
+        parentMatch += sep + "c." + cc + " = OLD." + pc;
+        childNotNull += sep + "NEW." + cc + " IS NOT NULL";
+        parentChanged += (i ? " OR " : "") + ("OLD." + pc + " IS NOT NEW." + pc);
+        updateOf += (i ? ", " : "") + cc;
+        refUpdateOf += (i ? ", " : "") + pc;
+        SqliteStmt ins(cat_.db(), "INSERT INTO " + q +
+                                      ".__vt_foreign_keys(constraint_id, ordinal, object_id, colid, ref_object_id, ref_colid)"
+                                      " VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        ins.bind(1, id).bind(2, static_cast<int64_t>(i + 1)).bind(3, tableId).bind(4, static_cast<int64_t>(cols[i]->colid));
+        ins.bind(5, parent->id).bind(6, static_cast<int64_t>(refs[i]->colid));
+        ins.step();
+    }
+    std::string childTable = quoteIdent(table), parentTable = quoteIdent(parent->name);
+    auto conflict = [&](const char *action, bool reference) {
+        std::string text = std::string("The ") + action + " statement conflicted with the " +
+                           (reference ? "REFERENCE" : "FOREIGN KEY") + " constraint \"" + name +
+                           "\". The conflict occurred in database \"" + database + "\", table \"dbo." +
+                           (reference ? table : parent->name) + "\", column '" +
+                           (reference ? cols[0]->name : refs[0]->name) + "'.";
+        // the session words the message from the catalogue when it happens (names may have
+        // changed since); the text made now is the fallback
+        return "SELECT RAISE(ABORT, " +
+               quoteString(std::string("vt547:") + action + ":" + (reference ? "R" : "F") + ":" + std::to_string(id) +
+                           ":" + text) +
+               ");";
+    };
+    if (checkRows) {
+        SqliteStmt bad(cat_.db(), "SELECT EXISTS (SELECT 1 FROM " + q + "." + childTable + " AS NEW WHERE " + childNotNull +
+                                      " AND NOT EXISTS (SELECT 1 FROM " + q + "." + parentTable + " AS p WHERE " +
+                                      childMatch + "))");
+        bad.step();
+        if (bad.integer(0))
+            throw SqlError("The ALTER TABLE statement conflicted with the FOREIGN KEY constraint \"" + name +
+                               "\". The conflict occurred in database \"" + database + "\", table \"dbo." + parent->name +
+                               "\", column '" + refs[0]->name + "'.",
+                           547, line);
+    }
+    std::string prefix = "CREATE TRIGGER " + q + "." + quoteIdent("__vt_fk" + std::to_string(id));
+    std::string missing = "WHEN " + childNotNull + " AND NOT EXISTS (SELECT 1 FROM " + parentTable + " AS p WHERE " +
+                          childMatch + ") BEGIN ";
+    std::string used = " AND EXISTS (SELECT 1 FROM " + childTable + " AS c WHERE " + parentMatch + ") BEGIN ";
+    execSql(cat_.db(), prefix.substr(0, prefix.size() - 1) + "_ci\" BEFORE INSERT ON " + childTable + " FOR EACH ROW " +
+                           missing + conflict("INSERT", false) + " END");
+    execSql(cat_.db(), prefix.substr(0, prefix.size() - 1) + "_cu\" BEFORE UPDATE OF " + updateOf + " ON " + childTable +
+                           " FOR EACH ROW " + missing + conflict("UPDATE", false) + " END");
+    execSql(cat_.db(), prefix.substr(0, prefix.size() - 1) + "_pd\" BEFORE DELETE ON " + parentTable +
+                           " FOR EACH ROW WHEN 1" + used + conflict("DELETE", true) + " END");
+    execSql(cat_.db(), prefix.substr(0, prefix.size() - 1) + "_pu\" BEFORE UPDATE OF " + refUpdateOf + " ON " +
+                           parentTable + " FOR EACH ROW WHEN (" + parentChanged + ")" + used +
+                           conflict("UPDATE", true) + " END");
+    cat_.invalidate(schema);
+}
+
+void SchemaEditor::dropForeignKey(const std::string &schema, int64_t constraintId)
+{
+    std::string q = quoteIdent(schema);
+    for (const char *suffix : {"_ci", "_cu", "_pd", "_pu"})
+        execSql(cat_.db(), "DROP TRIGGER IF EXISTS " + q + "." +
+                               quoteIdent("__vt_fk" + std::to_string(constraintId) + suffix));
+    for (const char *sql : {".__vt_foreign_keys WHERE constraint_id = ?1", ".__vt_objects WHERE id = ?1"}) {
+        SqliteStmt d(cat_.db(), "DELETE FROM " + q + sql);
+        d.bind(1, constraintId);
+        d.step();
+    }
+    cat_.invalidate(schema);
+}
+
+void SchemaEditor::rebuildWithout(const std::string &schema, const TableMeta &meta, const ColumnMeta &column, int line)
+{
+    if (!meta.indexes.empty() || !foreignKeysOf(schema, meta.id).empty())
+        throw SqlError("The construct 'dropping an identity column of a table with keys or indexes' is not supported by the embedded engine.",
+                       err::NotSupported, line);
+    std::string q = quoteIdent(schema);
+    // the SQLite default of each remaining column, as the table holds it
+    std::map<std::string, std::pair<bool, std::string>> shape; // lower name -> (not null, default text)
+    {
+        SqliteStmt info(cat_.db(), "SELECT name, \"notnull\", dflt_value FROM pragma_table_info(?1, ?2)");
+        info.bind(1, meta.name).bind(2, schema);
+        while (info.step()) shape[lower(info.text(0))] = {info.integer(1) != 0, info.text(2)};
+    }
+    std::string scratch = meta.name + "$rebuild";
+    std::string create = "CREATE TABLE " + q + "." + quoteIdent(scratch) + " (";
+    std::string names;
+    for (const auto &c : meta.columns) {
+        if (c.colid == column.colid) continue;
+        const auto &sh = shape[lower(c.name)];
+        create += (names.empty() ? "" : ", ") + quoteIdent(c.name) + " " +
+                  (c.identity ? std::string("INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL") : c.type.sqliteDecl()) +
+                  (!c.identity && sh.first ? " NOT NULL" : "") +
+                  (!c.identity && !sh.second.empty() ? " DEFAULT " + sh.second : "");
+        names += (names.empty() ? "" : ", ") + quoteIdent(c.name);
+    }
+    create += ")";
+    execSql(cat_.db(), create);
+    execSql(cat_.db(), "INSERT INTO " + q + "." + quoteIdent(scratch) + " (" + names + ") SELECT " + names + " FROM " + q +
+                           "." + quoteIdent(meta.name));
+    execSql(cat_.db(), "DROP TABLE " + q + "." + quoteIdent(meta.name));
+    execSql(cat_.db(), "ALTER TABLE " + q + "." + quoteIdent(scratch) + " RENAME TO " + quoteIdent(meta.name));
+}
+
 std::string SchemaEditor::sqliteDefault(const ColumnDef &c)
 {
     if (!c.defaultExpr || !isConstantDefault(*c.defaultExpr)) return "";
@@ -275,7 +467,9 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
             TableConstraint k;
             k.kind = c.primaryKey ? TableConstraint::Kind::PrimaryKey : TableConstraint::Kind::Unique;
             k.name = c.keyName;
-            k.columns = {c.name};
+            k.columns = c.keyColumns.empty() ? std::vector<std::string>{c.name} : c.keyColumns;
+            if (c.primaryKey)
+                for (const auto &kc : k.columns) pkColumns.insert(lower(kc));
             keys.push_back(std::move(k));
         }
     }
@@ -288,7 +482,7 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
             copy.name = k.name;
             copy.columns = k.columns;
             keys.push_back(std::move(copy));
-        } else if (k.kind != TableConstraint::Kind::Default) {
+        } else if (k.kind != TableConstraint::Kind::Default && k.kind != TableConstraint::Kind::ForeignKey) {
             throw SqlError("The construct 'this table constraint' is not supported by the embedded engine.",
                            err::NotSupported, line);
         }
@@ -334,6 +528,13 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
     }
     cat_.invalidate(t.schema);
     for (const auto &k : keys) addKey(t.schema, t.name, id, k, line);
+    // SQL Server skips foreign keys of temporary tables
+    if (!t.temp) {
+        for (const auto &c : columns)
+            for (const auto &fk : c.foreignKeys) addForeignKey(t.database, t.schema, t.name, id, fk, false, line);
+        for (const auto &k : constraints)
+            if (k.kind == TableConstraint::Kind::ForeignKey) addForeignKey(t.database, t.schema, t.name, id, k, false, line);
+    }
     if (identity && identity->seed != 1) {
         SqliteStmt seq(cat_.db(), "INSERT INTO " + quoteIdent(t.schema) + ".sqlite_sequence(name, seq) VALUES (?1, ?2)");
         seq.bind(1, t.name).bind(2, static_cast<int64_t>(identity->seed - 1));
@@ -430,6 +631,8 @@ void SchemaEditor::alterTable(const Stmt &s)
                 addKey(schema, table, tableId, k, s.line);
             }
             cat_.invalidate(schema);
+            if (!r.temp)
+                for (const auto &fk : c.foreignKeys) addForeignKey(r.database, schema, table, tableId, fk, true, s.line);
         }
         for (const auto &k : s.constraints) {
             if (k.kind == TableConstraint::Kind::Default) {
@@ -445,6 +648,8 @@ void SchemaEditor::alterTable(const Stmt &s)
                 up.step();
             } else if (k.kind == TableConstraint::Kind::PrimaryKey || k.kind == TableConstraint::Kind::Unique) {
                 addKey(schema, table, tableId, k, s.line);
+            } else if (k.kind == TableConstraint::Kind::ForeignKey) {
+                if (!r.temp) addForeignKey(r.database, schema, table, tableId, k, true, s.line);
             } else {
                 throw SqlError("The construct 'this table constraint' is not supported by the embedded engine.",
                                err::NotSupported, s.line);
@@ -477,14 +682,20 @@ void SchemaEditor::alterTable(const Stmt &s)
                                            "'.\nALTER TABLE DROP COLUMN " + c->name +
                                            " failed because one or more objects access this column.",
                                        5074, s.line);
-            if (c->identity)
-                throw SqlError("The construct 'dropping an identity column' is not supported by the embedded engine.",
-                               err::NotSupported, s.line);
+            std::string fk = foreignKeyOnColumn(schema, tableId, c->colid);
+            if (!fk.empty())
+                throw SqlError("The object '" + fk + "' is dependent on column '" + c->name +
+                                   "'.\nALTER TABLE DROP COLUMN " + c->name +
+                                   " failed because one or more objects access this column.",
+                               5074, s.line);
             if (meta->columns.size() == 1)
                 throw SqlError("ALTER TABLE DROP COLUMN failed because '" + c->name +
                                    "' is the only data column in table '" + table + "'. A table must have at least one data column.",
                                4923, s.line);
-            execSql(cat_.db(), "ALTER TABLE " + qtable + " DROP COLUMN " + quoteIdent(c->name));
+            if (c->identity)
+                rebuildWithout(schema, *meta, *c, s.line);
+            else
+                execSql(cat_.db(), "ALTER TABLE " + qtable + " DROP COLUMN " + quoteIdent(c->name));
             SqliteStmt del(cat_.db(), "DELETE FROM " + quoteIdent(schema) + ".__vt_columns WHERE object_id = ?1 AND colid = ?2");
             del.bind(1, tableId).bind(2, static_cast<int64_t>(c->colid));
             del.step();
@@ -505,6 +716,25 @@ void SchemaEditor::alterTable(const Stmt &s)
             int64_t id = find.integer(0);
             std::string xtype = find.text(1);
             find.finalize();
+            if (xtype == "F") {
+                dropForeignKey(schema, id);
+                continue;
+            }
+            if (xtype == "PK" || xtype == "UQ") {
+                SqliteStmt refd(cat_.db(), "SELECT o.name, f.name FROM " + quoteIdent(schema) + ".__vt_foreign_keys k JOIN " +
+                                               quoteIdent(schema) + ".__vt_objects f ON f.id = k.constraint_id JOIN " +
+                                               quoteIdent(schema) + ".__vt_objects o ON o.id = k.object_id JOIN " +
+                                               quoteIdent(schema) + ".__vt_indexes i ON i.constraint_id = ?2"
+                                               " WHERE k.ref_object_id = ?1 AND (',' || lower(i.columns) || ',') LIKE"
+                                               " ('%,' || lower((SELECT name FROM " + quoteIdent(schema) +
+                                               ".__vt_columns WHERE object_id = ?1 AND colid = k.ref_colid)) || ',%')");
+                refd.bind(1, tableId).bind(2, id);
+                if (refd.step())
+                    throw SqlError("The constraint '" + name + "' is being referenced by table '" + refd.text(0) +
+                                       "', foreign key constraint '" + refd.text(1) +
+                                       "'.\nCould not drop constraint. See previous errors.",
+                                   3725, s.line);
+            }
             if (xtype == "D") {
                 SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(schema) +
                                              ".__vt_columns SET default_sql = NULL, default_id = 0 WHERE default_id = ?1");
@@ -576,6 +806,14 @@ void SchemaEditor::dropTables(const Stmt &s)
             throw SqlError("Cannot drop the table '" + name.text() + "', because it does not exist or you do not have permission.",
                            3701, s.line);
         }
+        SqliteStmt refd(cat_.db(), "SELECT 1 FROM " + quoteIdent(r->schema) +
+                                       ".__vt_foreign_keys WHERE ref_object_id = ?1 AND object_id <> ?1");
+        refd.bind(1, r->meta->id);
+        if (refd.step())
+            throw SqlError("Could not drop object '" + name.text() + "' because it is referenced by a FOREIGN KEY constraint.",
+                           3726, s.line);
+        refd.finalize();
+        for (int64_t fk : foreignKeysOf(r->schema, r->meta->id)) dropForeignKey(r->schema, fk);
         execSql(cat_.db(), "DROP TABLE " + quoteIdent(r->schema) + "." + quoteIdent(r->meta->name));
         forgetObject(r->schema, r->meta->id);
     }
@@ -715,6 +953,12 @@ void SchemaEditor::truncate(const Stmt &s)
     if (r.catalogView || r.view)
         throw SqlError("Cannot truncate table '" + s.table.text() + "' because it is not a table.", 4708, s.line);
     std::string q = quoteIdent(r.schema);
+    SqliteStmt refd(cat_.db(), "SELECT 1 FROM " + q + ".__vt_foreign_keys WHERE ref_object_id = ?1");
+    refd.bind(1, r.meta->id);
+    if (refd.step())
+        throw SqlError("Cannot truncate table '" + s.table.text() + "' because it is being referenced by a FOREIGN KEY constraint.",
+                       4712, s.line);
+    refd.finalize();
     execSql(cat_.db(), "DELETE FROM " + q + "." + quoteIdent(r.meta->name));
     if (const ColumnMeta *id = r.meta->identityColumn()) {
         SqliteStmt del(cat_.db(), "DELETE FROM " + q + ".sqlite_sequence WHERE name = ?1");

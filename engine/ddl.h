@@ -46,6 +46,15 @@ private:
     int64_t addDefault(const std::string &schema, const std::string &table, int64_t tableId, const std::string &column,
                        const std::string &name);
     std::string sqliteDefault(const ast::ColumnDef &c);
+    // Foreign keys: the catalogue rows and the triggers that check the rows on both sides.
+    void addForeignKey(const std::string &database, const std::string &schema, const std::string &table,
+                       int64_t tableId, const ast::TableConstraint &k, bool checkRows, int line);
+    void dropForeignKey(const std::string &schema, int64_t constraintId);
+    std::vector<int64_t> foreignKeysOf(const std::string &schema, int64_t tableId);
+    // Name of a foreign key that uses the column on either side, or "".
+    std::string foreignKeyOnColumn(const std::string &schema, int64_t tableId, int colid);
+    // Drops a column SQLite cannot drop in place (the identity) by copying the table without it.
+    void rebuildWithout(const std::string &schema, const TableMeta &meta, const ColumnMeta &column, int line);
     void ensureNameFree(const std::string &schema, const std::string &name, int line);
     void forgetObject(const std::string &schema, int64_t id);
 

@@ -705,11 +705,21 @@ private:
                     if (acceptWord("CLUSTERED") || acceptWord("NONCLUSTERED")) {}
                     c.primaryKey = true;
                     c.keyName = cname;
+                    c.keyColumns = keyColumnList();
                 } else if (acceptWord("UNIQUE")) {
                     if (acceptWord("CLUSTERED") || acceptWord("NONCLUSTERED")) {}
                     c.unique = true;
                     c.keyName = cname;
-                } else if (isWord("CHECK") || isWord("REFERENCES") || isWord("FOREIGN")) {
+                    c.keyColumns = keyColumnList();
+                } else if (isWord("REFERENCES") || isWord("FOREIGN")) {
+                    TableConstraint k;
+                    k.kind = TableConstraint::Kind::ForeignKey;
+                    k.name = cname;
+                    if (acceptWord("FOREIGN")) expectWord("KEY");
+                    k.columns = {c.name};
+                    references(k);
+                    c.foreignKeys.push_back(std::move(k));
+                } else if (isWord("CHECK")) {
                     unsupported(upper(cur().text) + " constraints");
                 } else {
                     syntaxError();
@@ -737,6 +747,49 @@ private:
         return additive();
     }
 
+    // The optional "(col [ASC|DESC], ...)" after a key written at a column.
+    std::vector<std::string> keyColumnList()
+    {
+        std::vector<std::string> cols;
+        if (!acceptOp("(")) return cols;
+        do {
+            cols.push_back(anyName());
+            if (!acceptWord("ASC")) acceptWord("DESC");
+        } while (acceptOp(","));
+        expectOp(")");
+        return cols;
+    }
+
+    // REFERENCES table [(cols)] [ON DELETE|UPDATE NO ACTION] [NOT FOR REPLICATION]
+    void references(TableConstraint &k)
+    {
+        expectWord("REFERENCES");
+        k.refTable = objectName();
+        if (acceptOp("(")) {
+            do {
+                k.refColumns.push_back(anyName());
+            } while (acceptOp(","));
+            expectOp(")");
+        }
+        while (isWord("ON") && (isWordAt(1, "DELETE") || isWordAt(1, "UPDATE"))) {
+            i_ += 2;
+            if (acceptWord("NO")) {
+                expectWord("ACTION");
+            } else if (isWord("CASCADE") || isWord("SET")) {
+                std::string what = upper(t_[i_ - 1].text);
+                std::string action = upper(cur().text);
+                if (action == "SET") action += " " + upper(t_[i_ + 1].text);
+                unsupported("ON " + what + " " + action);
+            } else {
+                syntaxError();
+            }
+        }
+        if (isWord("NOT") && isWordAt(1, "FOR")) {
+            i_ += 2;
+            expectWord("REPLICATION");
+        }
+    }
+
     TableConstraint tableConstraint()
     {
         TableConstraint k;
@@ -754,7 +807,17 @@ private:
             expectWord("FOR");
             k.forColumn = anyName();
             return k;
-        } else if (isWord("FOREIGN") || isWord("CHECK")) {
+        } else if (acceptWord("FOREIGN")) {
+            expectWord("KEY");
+            k.kind = TableConstraint::Kind::ForeignKey;
+            expectOp("(");
+            do {
+                k.columns.push_back(anyName());
+            } while (acceptOp(","));
+            expectOp(")");
+            references(k);
+            return k;
+        } else if (isWord("CHECK")) {
             unsupported(upper(cur().text) + " constraints");
         } else {
             syntaxError();
@@ -844,9 +907,30 @@ private:
         if (acceptWord("DATABASE")) {
             auto s = std::make_unique<Stmt>(StmtKind::AlterDatabase);
             s->database = anyName();
+            if (!(isWord("SET") || isWord("MODIFY") || isWord("COLLATE") || isWord("ADD") || isWord("REMOVE")))
+                syntaxError();
             size_t start = i_;
-            while (!atEnd() && !isOp(";") && !(startsStatement() && !isWord("SET"))) {
+            while (!atEnd() && !isOp(";")) {
+                if (startsStatement() && !isWord("SET") && !(isWord("WITH") && isWordAt(1, "ROLLBACK")) &&
+                    !(isWord("WITH") && isWordAt(1, "NO_WAIT")))
+                    break;
                 if (i_ > start && isWord("SET")) break;
+                // the termination clause ends the statement: WITH ROLLBACK IMMEDIATE | AFTER n [SECONDS] | NO_WAIT
+                if (isWord("WITH") && (isWordAt(1, "ROLLBACK") || isWordAt(1, "NO_WAIT"))) {
+                    ++i_;
+                    if (acceptWord("ROLLBACK")) {
+                        if (acceptWord("AFTER")) {
+                            if (cur().kind != TokenKind::Integer) syntaxError();
+                            ++i_;
+                            acceptWord("SECONDS");
+                        } else {
+                            expectWord("IMMEDIATE");
+                        }
+                    } else {
+                        expectWord("NO_WAIT");
+                    }
+                    break;
+                }
                 ++i_;
             }
             s->optionText = sourceText(start, i_);

@@ -216,6 +216,32 @@ public:
     }
 
     // SQL Server's wording for a SQLite failure met while running `stmt`.
+    // The foreign key triggers raise "vt547:<action>:<R|F>:<constraint id>:<text when made>"; the
+    // names are read again from the catalogue of the statement's table.
+    SqlError foreignKeyError(const std::string &msg, const Stmt *stmt, int line)
+    {
+        std::vector<std::string> part;
+        size_t p = 6;
+        for (int i = 0; i < 3; ++i) {
+            size_t q = msg.find(':', p);
+            if (q == std::string::npos) return SqlError(msg.substr(6), 547, line);
+            part.push_back(msg.substr(p, q - p));
+            p = q + 1;
+        }
+        std::string fallback = msg.substr(p);
+        try {
+            if (stmt && !stmt->table.empty())
+                if (auto r = catalog->tryResolve(stmt->table, state.database)) {
+                    std::string text = catalog->foreignKeyConflict(r->schema, r->database, std::stoll(part[2]), part[0],
+                                                                   part[1] == "R");
+                    if (!text.empty()) return SqlError(text, 547, line);
+                }
+        } catch (const std::exception &) {
+            // the words made with the key stand
+        }
+        return SqlError(fallback, 547, line);
+    }
+
     SqlError mapError(const SqliteError &e, const Stmt *stmt)
     {
         std::string msg = e.what();
@@ -223,6 +249,7 @@ public:
         resetRuntimeError();
         int line = stmt ? stmt->line : 0;
         if (runtimeNumber) return SqlError(msg, runtimeNumber, line);
+        if (msg.rfind("vt547:", 0) == 0) return foreignKeyError(msg, stmt, line);
         if (msg == "Divide by zero error encountered.") return SqlError(msg, err::DivideByZero, line);
         auto after = [&](const char *prefix) -> std::string {
             return msg.rfind(prefix, 0) == 0 ? msg.substr(std::strlen(prefix)) : std::string();

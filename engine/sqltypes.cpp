@@ -2014,7 +2014,20 @@ Value convertValue(const Value &v, const TypeSpec *source, const TypeSpec &targe
     case TypeCategory::String:
         return target.base == BaseType::UniqueIdentifier ? toGuid(v, src, target)
                                                          : toString(v, src, target, mode, style);
-    case TypeCategory::DateTime: return toDateTime(v, src, target, ctx);
+    case TypeCategory::DateTime: {
+        // CONVERT(datetime, text, style): the style tells the order of day, month and year
+        if (style >= 0 && src.category() == TypeCategory::String) {
+            ConvContext styled = ctx;
+            switch (style % 100) {
+            case 1: case 10: styled.dateFormat = DateFormat::mdy; break;
+            case 3: case 4: case 5: styled.dateFormat = DateFormat::dmy; break;
+            case 11: case 20: case 21: case 23: case 26: case 27: styled.dateFormat = DateFormat::ymd; break;
+            default: break;
+            }
+            return toDateTime(v, src, target, styled);
+        }
+        return toDateTime(v, src, target, ctx);
+    }
     case TypeCategory::Binary: return toBinary(v, src, target, mode, style);
     }
     return v;

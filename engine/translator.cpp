@@ -245,7 +245,9 @@ struct Translator::Impl {
             e.sql = param(slotName(x.slot));
             SlotSpec &sp = slots[x.slot];
             sp.token = x.slot;
-            sp.negated = !x.text.empty() && x.text[0] == '-';
+            sp.negated = (x.kind == ast::ExprKind::Integer || x.kind == ast::ExprKind::Decimal ||
+                          x.kind == ast::ExprKind::Float || x.kind == ast::ExprKind::Money) &&
+                         !x.text.empty() && x.text[0] == '-'; // a text literal keeps its own sign
             sp.kind = x.kind;
             sp.national = x.nationalString;
         }
@@ -1027,6 +1029,24 @@ struct Translator::Impl {
             auto a = args(x, sc);
             return call("vt_replace", a, varcharOf(-1, a[0].type && a[0].type->isUnicode()));
         }
+        if (f == "QUOTENAME") {
+            arity(x, 1, 2);
+            auto a = args(x, sc);
+            std::string open = "[", close = "]";
+            if (a.size() == 2) {
+                std::string q = a[1].constant ? a[1].value.asText() : std::string("?");
+                if (q == "'" || q == "\"") open = close = q;
+                else if (q == "(" || q == ")") open = "(", close = ")";
+                else if (q != "[" && q != "]")
+                    fail("The construct 'QUOTENAME with this quote character' is not supported by the embedded engine.",
+                         err::NotSupported, x.line);
+            }
+            TExpr e;
+            e.sql = "(" + quoteString(open) + " || replace(" + a[0].sql + ", " + quoteString(close) + ", " +
+                    quoteString(close + close) + ") || " + quoteString(close) + ")";
+            e.type = typeOf(BaseType::NVarChar, 258);
+            return e;
+        }
         if (f == "REPLICATE") {
             arity(x, 2, 2);
             return call("vt_replicate", args(x, sc), varcharOf(-1));
@@ -1148,7 +1168,14 @@ struct Translator::Impl {
         if (f == "OBJECT_ID") {
             arity(x, 1, 2);
             TExpr a = expr(*x.args[0], sc);
-            if (!a.constant) fail("The construct 'OBJECT_ID of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
+            if (!a.constant) {
+                // a name read from a catalogue view: an object of the current database
+                TExpr e;
+                e.sql = "(SELECT id FROM " + quoteIdent(cat.schemaOf(currentDb(&sc))) + ".__vt_objects WHERE name = " +
+                        a.sql + ")";
+                e.type = kInt;
+                return e;
+            }
             if (a.value.isNull()) return constant(Value::null(), kInt);
             ObjectName on = parseObjectName(a.value.asText(), x.line);
             std::string db = Catalog::databaseFor(on, currentDb(&sc));
@@ -1216,10 +1243,24 @@ struct Translator::Impl {
         if (f == "HOST_NAME") return constant(Value::text(st.machineName), kSysname);
         if (f == "APP_NAME") return constant(Value::text("Vantiro"), kSysname);
         if (f == "STR" || f == "FORMAT" || f == "PATINDEX" || f == "STUFF" || f == "SOUNDEX" || f == "DIFFERENCE" ||
-            f == "STRING_AGG" || f == "STRING_SPLIT" || f == "TRANSLATE" || f == "QUOTENAME" || f == "EOMONTH" ||
+            f == "STRING_AGG" || f == "STRING_SPLIT" || f == "TRANSLATE" || f == "EOMONTH" ||
             f == "DATEFROMPARTS" || f == "CHOOSE" || f == "CHECKSUM" || f == "HASHBYTES" || f == "JSON_VALUE")
             fail("The construct '" + f + "' is not supported by the embedded engine.", err::NotSupported, x.line);
         fail("'" + f + "' is not a recognized built-in function name.", 195, x.line);
+    }
+
+    void checkOrdinal(const Expr &x, size_t columns)
+    {
+        long long n = 0;
+        try {
+            n = std::stoll(x.text);
+        } catch (const std::exception &) {
+            n = 0;
+        }
+        if (n < 1 || static_cast<size_t>(n) > columns)
+            fail("The ORDER BY position number " + x.text +
+                     " is out of range of the number of items in the select list.",
+                 108, x.line);
     }
 
     ObjectName parseObjectName(const std::string &text, int line)
@@ -1396,10 +1437,97 @@ struct Translator::Impl {
         return o;
     }
 
+    // ---- grouping: a column of the select list outside every aggregate must be grouped ----
+    static bool isAggregateCall(const Expr &e)
+    {
+        if (e.kind != ExprKind::Function || e.over) return false;
+        std::string f = upper(e.text);
+        return f == "COUNT" || f == "COUNT_BIG" || f == "SUM" || f == "AVG" || f == "MIN" || f == "MAX" ||
+               f == "STDEV" || f == "STDEVP" || f == "VAR" || f == "VARP";
+    }
+
+    static bool containsAggregate(const Expr *e)
+    {
+        if (!e) return false;
+        if (isAggregateCall(*e)) return true;
+        if (e->kind == ExprKind::Subquery || e->kind == ExprKind::Exists) return false;
+        if (containsAggregate(e->left.get()) || containsAggregate(e->right.get()) || containsAggregate(e->extra.get()))
+            return true;
+        for (const auto &a : e->args)
+            if (containsAggregate(a.get())) return true;
+        return false;
+    }
+
+    static bool sameExpr(const Expr *a, const Expr *b)
+    {
+        if (!a || !b) return a == b;
+        if (a->kind != b->kind || a->negated != b->negated || a->distinct != b->distinct || a->star != b->star)
+            return false;
+        if (a->kind == ExprKind::String ? a->text != b->text : !iequals(a->text, b->text)) return false;
+        if (a->kind == ExprKind::Column) return sameColumn(*a, *b);
+        if (a->parts.size() != b->parts.size() || a->args.size() != b->args.size()) return false;
+        if (a->select || b->select || a->over || b->over) return false;
+        if (a->castType != b->castType) return false;
+        if (!sameExpr(a->left.get(), b->left.get()) || !sameExpr(a->right.get(), b->right.get()) ||
+            !sameExpr(a->extra.get(), b->extra.get()) || !sameExpr(a->style.get(), b->style.get()))
+            return false;
+        for (size_t i = 0; i < a->args.size(); ++i)
+            if (!sameExpr(a->args[i].get(), b->args[i].get())) return false;
+        return true;
+    }
+
+    static bool sameColumn(const Expr &a, const Expr &b)
+    {
+        if (a.parts.empty() || b.parts.empty() || !iequals(a.parts.back(), b.parts.back())) return false;
+        if (a.parts.size() >= 2 && b.parts.size() >= 2) return iequals(a.parts[a.parts.size() - 2], b.parts[b.parts.size() - 2]);
+        return true;
+    }
+
+    // The first column of `e` that is neither grouped nor inside an aggregate, or nullptr.
+    static const Expr *ungrouped(const Expr *e, const std::vector<ExprPtr> &groupBy)
+    {
+        if (!e) return nullptr;
+        for (const auto &g : groupBy)
+            if (sameExpr(e, g.get())) return nullptr;
+        if (isAggregateCall(*e)) return nullptr;
+        switch (e->kind) {
+        case ExprKind::Column: return e;
+        case ExprKind::Subquery:
+        case ExprKind::Exists: return nullptr;
+        default: break;
+        }
+        for (const Expr *c : {e->left.get(), e->right.get(), e->extra.get()})
+            if (const Expr *u = ungrouped(c, groupBy)) return u;
+        for (const auto &a : e->args)
+            if (const Expr *u = ungrouped(a.get(), groupBy)) return u;
+        return nullptr;
+    }
+
+    void checkGrouping(const QuerySpec &q)
+    {
+        bool grouped = !q.groupBy.empty();
+        for (const auto &item : q.items) grouped = grouped || containsAggregate(item.expr.get());
+        if (!grouped) return;
+        for (const auto &item : q.items) {
+            const Expr *u = ungrouped(item.expr.get(), q.groupBy);
+            if (!u || u->kind != ExprKind::Column) continue;
+            std::string table;
+            if (u->parts.size() >= 2) {
+                table = u->parts[u->parts.size() - 2];
+            } else if (q.from.size() == 1 && q.from[0]->kind == TableSource::Kind::Named) {
+                table = q.from[0]->alias.empty() ? q.from[0]->name.object : q.from[0]->alias;
+            }
+            fail("Column '" + (table.empty() ? std::string() : table + ".") + u->parts.back() +
+                     "' is invalid in the select list because it is not contained in either an aggregate function or the GROUP BY clause.",
+                 8120, u->line);
+        }
+    }
+
     std::string specSql(const QuerySpec &q, Scope &sc, std::vector<OutputColumn> &cols,
                         std::vector<std::string> &assignTo, bool forceAliases, const std::vector<OrderItem> *orderBy,
                         const Select *whole)
     {
+        checkGrouping(q);
         std::string s = "SELECT ";
         if (q.distinct) s += "DISTINCT ";
         std::string from;
@@ -1458,6 +1586,7 @@ struct Translator::Impl {
             for (size_t i = 0; i < orderBy->size(); ++i) {
                 const auto &o = (*orderBy)[i];
                 // a number names a column of the select list; it must stay a number
+                if (o.expr->kind == ExprKind::Integer) checkOrdinal(*o.expr, cols.size());
                 std::string term = o.expr->kind == ExprKind::Integer ? o.expr->text : expr(*o.expr, sc).sql;
                 s += (i ? ", " : "") + term + (o.descending ? " DESC" : "");
             }
@@ -1548,6 +1677,7 @@ struct Translator::Impl {
                 const auto &o = sel.orderBy[i];
                 std::string term;
                 if (o.expr->kind == ExprKind::Integer) {
+                    checkOrdinal(*o.expr, r.columns.size());
                     term = o.expr->text;
                 } else {
                     term = expr(*o.expr, order).sql;
@@ -1706,6 +1836,8 @@ struct Translator::Impl {
             sql += " (" + cols + ") VALUES ";
             for (size_t row = 0; row < s.values.size(); ++row) {
                 const auto &vals = s.values[row];
+                if (vals.size() != targets.size() && s.columns.empty())
+                    fail("Column name or number of supplied values does not match table definition.", 213, s.line);
                 if (vals.size() > targets.size())
                     fail("There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.",
                          110, s.line);
@@ -1724,6 +1856,8 @@ struct Translator::Impl {
         } else if (s.select) {
             Scope sc;
             auto q = selectSql(*s.select, sc, true);
+            if (q.columns.size() != targets.size() && s.columns.empty())
+                fail("Column name or number of supplied values does not match table definition.", 213, s.line);
             if (q.columns.size() != targets.size())
                 fail(q.columns.size() > targets.size()
                          ? "The select list for the INSERT statement contains more items than the insert list. The number of SELECT values must match the number of INSERT columns."

@@ -298,6 +298,15 @@ void TestSchemaBrowser::columnDetails()
     b.lbxFields->setCurrentItem(b.lbxFields->findItems(QStringLiteral("Ordem_Vantiro"), Qt::MatchExactly).first());
     QCOMPARE(b.LblNomeChaveEstrageira->text(), QStringLiteral("FK_Etiquetas_Vantiro"));
     QCOMPARE(f.window().focusedFieldDetails().foreignKey, QStringLiteral("FK_Etiquetas_Vantiro"));
+    // Another column of the same table is in no key: it shows none, whatever its nullability, so
+    // "Apagar Coluna" on it never drops the table's foreign key.
+    QVERIFY(f.engineRuns(QStringLiteral("USE QN_Principal ALTER TABLE Vantiro_Etiquetas ADD Marca int NOT NULL "
+                                        "DEFAULT 0 USE master")));
+    b.lbxTables->setCurrentItem(nullptr);
+    b.lbxTables->setCurrentItem(b.lbxTables->findItems(QStringLiteral("Vantiro_Etiquetas"), Qt::MatchExactly).first());
+    b.lbxFields->setCurrentItem(b.lbxFields->findItems(QStringLiteral("Marca"), Qt::MatchExactly).first());
+    QCOMPARE(b.LblCampoTipo->text(), QStringLiteral("int"));
+    QCOMPARE(b.LblNomeChaveEstrageira->text(), QString());
 }
 
 void TestSchemaBrowser::columnKeys()

@@ -41,6 +41,10 @@ private slots:
             "insert into t (Valor) values (-5)\nGO\ninsert into t (Valor) values (7)\nGO\nselect Valor from t where Valor > -6 order by Valor\nGO\n"
             "select Valor from t where Valor > -1",
             "\n--\n\n--\n-5.0000\n7.0000\n--\n7.0000");
+        row("negative numbers written as text",
+            "insert into t (Valor) values ('-1.5')\nGO\ninsert into t (Valor) values ('-7')\nGO\n"
+            "select Valor from t where Valor < '-1' order by Valor",
+            "\n--\n\n--\n-7.0000\n-1.5000");
         row("label typed as a number",
             "insert into t (Etiqueta) values ('12')\nGO\ninsert into t (Etiqueta) values ('0013')\nGO\n"
             "select Ordem from t where Etiqueta = 0012\nGO\nselect Ordem from t where Etiqueta = 13\nGO\nselect Ordem from t where Etiqueta = 14",

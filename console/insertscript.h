@@ -1,0 +1,36 @@
+// INSERT script of a result: one statement per row into a chosen table, every value written as a
+// literal that the server reads back to the same value whatever its language and date settings.
+#pragma once
+
+#include "console/resultwalker.h"
+#include "data/fieldinfo.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace vantiro::console {
+
+class TInsertScript {
+public:
+    // The literal of a value: NULL for NULL, 0x... for binary data, otherwise the text between
+    // single quotes with every inner quote doubled: numbers with a decimal point, date and time
+    // as 'yyyy-MM-ddTHH:mm:ss.zzz' (dates 'yyyyMMdd', times 'HH:mm:ss.zzz'), true/false as
+    // 'True'/'False'. As the last column, true/false give 1 and 0 without quotes.
+    static QString valor(const QVariant &value, const data::FieldInfo &field, bool ultimaColuna);
+
+    // A column name as written in the statement; brackets only when the name needs them.
+    static QString nomeColuna(const QString &name);
+
+    // " INSERT INTO <tabela> (<columns>) VALUES (<values>) ;"
+    static QString instrucao(const QString &tabela, const data::FieldList &fields, const QVariantList &row,
+                             const QList<int> &colunas);
+
+    // One statement per row of the walked result, over `colunas` (field positions in grid
+    // order; empty means every field).
+    static TResultWalker::Outcome gerar(TResultWalker &walker, const QString &tabela, const QList<int> &colunas,
+                                        QStringList &linhas);
+};
+
+} // namespace vantiro::console

@@ -1,0 +1,227 @@
+#include "console/xlsxexport.h"
+
+#include "console/resulttext.h"
+#include "console/textexport.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace vantiro::console {
+
+namespace {
+
+constexpr int MaxCellText = 32767;           // longest text a cell holds
+constexpr double ExactIntegerLimit = 9007199254740992.0; // 2^53
+
+enum class CellKind { Text, Integer, Number, Money, DateTime, Date, Time, Boolean };
+
+CellKind kindOf(const data::FieldInfo &field)
+{
+    const QString t = field.typeName.toLower();
+    if (t == QLatin1String("bit"))
+        return CellKind::Boolean;
+    if (t == QLatin1String("tinyint") || t == QLatin1String("smallint") || t == QLatin1String("int")
+        || t == QLatin1String("bigint"))
+        return CellKind::Integer;
+    if (t == QLatin1String("money") || t == QLatin1String("smallmoney"))
+        return CellKind::Money;
+    if (t == QLatin1String("decimal") || t == QLatin1String("numeric") || t == QLatin1String("float")
+        || t == QLatin1String("real"))
+        return CellKind::Number;
+    if (t == QLatin1String("datetime") || t == QLatin1String("smalldatetime") || t == QLatin1String("datetime2"))
+        return CellKind::DateTime;
+    if (t == QLatin1String("date"))
+        return CellKind::Date;
+    if (t == QLatin1String("time"))
+        return CellKind::Time;
+    return CellKind::Text;
+}
+
+lxw_datetime toLxw(const QDate &d, const QTime &t)
+{
+    lxw_datetime v{};
+    if (d.isValid()) {
+        v.year = d.year();
+        v.month = d.month();
+        v.day = d.day();
+    }
+    v.hour = t.hour();
+    v.min = t.minute();
+    v.sec = t.second() + t.msec() / 1000.0;
+    return v;
+}
+
+void check(lxw_error error)
+{
+    if (error != LXW_NO_ERROR)
+        throw ExportError(QString::fromUtf8(lxw_strerror(error)));
+}
+
+// Closes the workbook on every path out, so its temporary files go away.
+struct Workbook {
+    lxw_workbook *book = nullptr;
+    ~Workbook()
+    {
+        if (book)
+            workbook_close(book);
+    }
+    lxw_error close()
+    {
+        lxw_error e = workbook_close(book);
+        book = nullptr;
+        return e;
+    }
+};
+
+} // namespace
+
+TResultWalker::Outcome TXlsxExport::gerar(TResultWalker &walker, const QString &path)
+{
+    const TResultWalker::Outcome fetched = walker.fetchAll();
+    if (fetched != TResultWalker::Outcome::Done)
+        return fetched;
+    const data::ResultModel::Snapshot &snapshot = walker.snapshot();
+    const data::FieldList &fields = snapshot.fields();
+    if (snapshot.rowCount() + 1 > LXW_ROW_MAX)
+        throw ExportError(QStringLiteral("O resultado tem %1 registros; uma planilha comporta %2.")
+                              .arg(snapshot.rowCount()).arg(LXW_ROW_MAX - 1));
+    if (fields.size() > LXW_COL_MAX)
+        throw ExportError(QStringLiteral("O resultado tem %1 colunas; uma planilha comporta %2.")
+                              .arg(fields.size()).arg(LXW_COL_MAX));
+
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        throw ExportError(QStringLiteral("A pasta %1 não existe.").arg(QDir::toNativeSeparators(target.absolutePath())));
+    const QString partial = path + QStringLiteral(".part");
+    const QByteArray partialName = QFile::encodeName(partial);
+    const QByteArray tmpdir = QFile::encodeName(target.absolutePath());
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // rows go straight to disk: any size of result
+    options.tmpdir = const_cast<char *>(tmpdir.constData());
+    Workbook wb;
+    wb.book = workbook_new_opt(partialName.constData(), &options);
+    if (!wb.book)
+        throw ExportError(QStringLiteral("Não foi possível criar %1.").arg(QDir::toNativeSeparators(path)));
+    lxw_worksheet *sheet = workbook_add_worksheet(wb.book, nullptr);
+    if (!sheet)
+        throw ExportError(QStringLiteral("Não foi possível criar a planilha."));
+
+    lxw_format *header = workbook_add_format(wb.book);
+    format_set_bold(header);
+    lxw_format *money = workbook_add_format(wb.book);
+    format_set_num_format(money, "#,##0.00");
+    lxw_format *dateTime = workbook_add_format(wb.book);
+    format_set_num_format(dateTime, "dd/mm/yyyy hh:mm:ss");
+    lxw_format *date = workbook_add_format(wb.book);
+    format_set_num_format(date, "dd/mm/yyyy");
+    lxw_format *time = workbook_add_format(wb.book);
+    format_set_num_format(time, "hh:mm:ss");
+
+    std::vector<CellKind> kinds;
+    std::vector<int> widths;
+    for (qsizetype c = 0; c < fields.size(); ++c) {
+        kinds.push_back(kindOf(fields[c]));
+        widths.push_back(int(fields[c].name.size()));
+        check(worksheet_write_string(sheet, 0, lxw_col_t(c), fields[c].name.toUtf8().constData(), header));
+    }
+
+    const QLocale locale;
+    TResultWalker::Outcome outcome = TResultWalker::Outcome::Done;
+    try {
+        outcome = walker.visit([&](const QVariantList &row, int index) {
+            const lxw_row_t r = lxw_row_t(index + 1);
+            for (qsizetype c = 0; c < fields.size(); ++c) {
+                const QVariant v = row.value(c);
+                const lxw_col_t col = lxw_col_t(c);
+                if (v.isNull() || !v.isValid())
+                    continue;
+                QString shown = textoDoCampo(v, fields[c], locale);
+                // a text in a typed column (an edit the server has not taken yet) stays text
+                const CellKind kind = v.typeId() == QMetaType::QString ? CellKind::Text : kinds[size_t(c)];
+                switch (kind) {
+                case CellKind::Boolean:
+                    check(worksheet_write_boolean(sheet, r, col, v.toBool() ? 1 : 0, nullptr));
+                    shown = QStringLiteral("FALSE");
+                    break;
+                case CellKind::Integer:
+                    if (std::abs(v.toDouble()) < ExactIntegerLimit)
+                        check(worksheet_write_number(sheet, r, col, v.toDouble(), nullptr));
+                    else
+                        check(worksheet_write_string(sheet, r, col, v.toString().toUtf8().constData(), nullptr));
+                    break;
+                case CellKind::Number:
+                    check(worksheet_write_number(sheet, r, col, v.toDouble(), nullptr));
+                    break;
+                case CellKind::Money:
+                    check(worksheet_write_number(sheet, r, col, v.toDouble(), money));
+                    shown = QLocale::c().toString(v.toDouble(), 'f', 2) + QStringLiteral("   ");
+                    break;
+                case CellKind::DateTime: {
+                    const QDateTime dt = v.toDateTime();
+                    lxw_datetime x = toLxw(dt.date(), dt.time());
+                    check(worksheet_write_datetime(sheet, r, col, &x, dateTime));
+                    shown = QStringLiteral("00/00/0000 00:00:00");
+                    break;
+                }
+                case CellKind::Date: {
+                    lxw_datetime x = toLxw(v.toDate(), QTime(0, 0));
+                    check(worksheet_write_datetime(sheet, r, col, &x, date));
+                    shown = QStringLiteral("00/00/0000");
+                    break;
+                }
+                case CellKind::Time: {
+                    lxw_datetime x = toLxw(QDate(), v.toTime());
+                    check(worksheet_write_datetime(sheet, r, col, &x, time));
+                    shown = QStringLiteral("00:00:00");
+                    break;
+                }
+                case CellKind::Text:
+                    check(worksheet_write_string(sheet, r, col, shown.left(MaxCellText).toUtf8().constData(), nullptr));
+                    break;
+                }
+                widths[size_t(c)] = std::max(widths[size_t(c)], int(shown.size()));
+            }
+        });
+    } catch (...) {
+        wb.close();
+        QFile::remove(partial);
+        throw;
+    }
+    if (outcome != TResultWalker::Outcome::Done) {
+        wb.close();
+        QFile::remove(partial);
+        return outcome;
+    }
+
+    // Column widths from the longest text of each column, as a spreadsheet's own fitting does.
+    // In constant-memory mode they are stored with the sheet when the workbook closes.
+    for (size_t c = 0; c < widths.size(); ++c) {
+        const double width = std::min(MaxColumnWidth, widths[c] * 1.15 + 2.0);
+        check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr));
+    }
+
+    const lxw_error closed = wb.close();
+    if (closed != LXW_NO_ERROR) {
+        QFile::remove(partial);
+        throw ExportError(QString::fromUtf8(lxw_strerror(closed)));
+    }
+    QFile::remove(path);
+    if (!QFile::rename(partial, path)) {
+        QFile::remove(partial);
+        throw ExportError(QStringLiteral("Não foi possível gravar %1.").arg(QDir::toNativeSeparators(path)));
+    }
+    return TResultWalker::Outcome::Done;
+}
+
+} // namespace vantiro::console
