@@ -1,12 +1,22 @@
-// The statements the application sends, and the SQL Server behaviour it relies on, run through the
-// embedded engine: batch in, rows or error text out.
-#include "conformance.h"
+// The statements the application sends, and the SQL Server behaviour it relies on: batch in, rows
+// or error text out, through the data layer's provider interface. The suite runs on the embedded
+// engine, and a second time on a SQL Server instance when VANTIRO_TEST_SQLSERVER names one
+// ("server;login;database", the password in VANTIRO_TEST_SQLSERVER_PASSWORD); without it that
+// run is skipped. The database named there is a scratch one: every table and view in it is
+// dropped before each case.
+//
+//   engine_test_conformance                      the embedded engine
+//   engine_test_conformance --target sqlserver   the SQL Server instance (skipped when not named)
+#include "providerconformance.h"
 
+#include "data/dberror.h"
 #include "data/tablemanager.h"
 #include "engine/session.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using namespace vantiro::engine;
 namespace data = vantiro::data;
@@ -34,38 +44,71 @@ std::string provisionTable(const std::string &table, const std::vector<std::pair
     return s;
 }
 
+// The clock the embedded session is held at; a case that depends on it cannot run on a server.
+const char *const kHeldClock = "10:30:00.123";
+
 } // namespace
 
 class ConformanceTest : public QObject {
     Q_OBJECT
 
+public:
+    explicit ConformanceTest(bool onServer) : onServer_(onServer) {}
+
+private:
+    const bool onServer_;
+    std::optional<conformance::ServerTarget> server_;
     QTemporaryDir dir_;
-    std::shared_ptr<Instance> instance_;
-    std::unique_ptr<Session> session_;
+    std::shared_ptr<Instance> instance_; // the embedded run's instance
+    std::shared_ptr<data::ProviderSession> session_;
     std::string provisioningOutput_;
 
     std::string folder() const { return dir_.path().toStdString(); }
+
+    // The application's texts name its database QN_Principal; on a server the scratch database
+    // stands in for it.
+    std::string adapt(std::string text) const
+    {
+        if (!onServer_)
+            return text;
+        return conformance::replaceAll(std::move(text), "QN_Principal", server_->database.toStdString());
+    }
+
+    // A new session: on a fresh embedded instance, or on the server's scratch database.
+    void openSession()
+    {
+        session_.reset();
+        instance_.reset();
+        if (onServer_) {
+            session_ = server_->open();
+            return;
+        }
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        instance_ = Instance::open(dir_.path().toStdString() + "/instancia");
+        auto engineSession = std::make_unique<Session>(instance_);
+        engineSession->setClock([] { return std::string("2026-12-14 10:30:00.123"); });
+        session_ = conformance::embeddedSession(instance_, std::move(engineSession));
+    }
 
     // A fresh instance with QN_Principal created and provisioned the way the application does it,
     // holding two payment methods, two package types and three deliveries.
     void freshDatabase()
     {
-        session_.reset();
-        instance_.reset();
-        QDir(dir_.path()).removeRecursively();
-        QDir().mkpath(dir_.path());
-        instance_ = Instance::open(dir_.path().toStdString() + "/instancia");
-        session_ = std::make_unique<Session>(instance_);
-        session_->setClock([] { return std::string("2026-12-14 10:30:00.123"); });
-        Session &s = *session_;
+        openSession();
+        data::ProviderSession &s = *session_;
         std::string p = folder() + "/";
         std::string dataFolder = p + "/";
         std::string create = " CREATE DATABASE QN_Principal  ON  (     NAME = QN_Principal_dat,     FILENAME = '" +
                              dataFolder + "QN_Principal.mdf',  SIZE = 5200KB,       MAXSIZE = UNLIMITED,  FILEGROWTH = 1 "
                              "  )  LOG ON (   NAME = QN_Principal_log,  FILENAME = '" + dataFolder +
                              "QN_Principal_Log.ldf',   SIZE = 512KB, MAXSIZE = UNLIMITED,       FILEGROWTH = 10%  ) ; ";
-        QCOMPARE(runBatch(s, create), std::string());
-        QCOMPARE(runBatch(s, "USE QN_Principal"), std::string());
+        if (onServer_) {
+            QCOMPARE(runBatch(s, conformance::dropEverything()), std::string());
+        } else {
+            QCOMPARE(runBatch(s, create), std::string());
+            QCOMPARE(runBatch(s, "USE QN_Principal"), std::string());
+        }
         std::string script;
         script += "Create Table QN_Atualizacoes_Tabelas(Ordem int identity(1,1) not null)\nGO\n";
         script += "Alter Table QN_Atualizacoes_Tabelas add Tabela Varchar(50)\nGO\n";
@@ -94,25 +137,43 @@ class ConformanceTest : public QObject {
         script += "Insert Into Vantiro_Etiquetas (Ordem_Vantiro,Etiqueta,Valor,Ordem_TipoEncomendas) Values (1,'0013','1234.50',2)\nGO\n";
         script += "Insert Into Vantiro_Etiquetas (Ordem_Vantiro,Etiqueta,Valor,Ordem_TipoEncomendas) Values (2,'500','12.50',1)\nGO\n";
         script += "Insert Into Vantiro_Etiquetas (Ordem_Vantiro,Etiqueta,Valor,Ordem_TipoEncomendas) Values (3,'501','12.50',1)\n";
-        provisioningOutput_ = runScript(s, script);
+        provisioningOutput_ = runScript(s, adapt(script));
     }
 
 private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(dir_.isValid());
+        if (!onServer_)
+            return;
+        server_ = conformance::ServerTarget::fromEnvironment();
+        if (!server_)
+            QSKIP("No SQL Server instance: VANTIRO_TEST_SQLSERVER=\"server;login;database\" names one.");
+        if (!server_->isScratchDatabase())
+            QFAIL(qPrintable(QStringLiteral("The suite empties its database; \"%1\" cannot be it.").arg(server_->database)));
+        try {
+            openSession();
+        } catch (const data::DbError &e) {
+            QFAIL(qPrintable(QStringLiteral("Cannot reach the SQL Server instance: ") + e.message()));
+        }
+    }
 
     void provisioningSendsOnlyAcceptedStatements()
     {
         freshDatabase();
         QVERIFY2(provisioningOutput_.find('!') == std::string::npos, provisioningOutput_.c_str());
-        QVERIFY(QFileInfo::exists(QString::fromStdString(folder() + "//QN_Principal.mdf")));
+        if (!onServer_)
+            QVERIFY(QFileInfo::exists(QString::fromStdString(folder() + "//QN_Principal.mdf")));
         // a second look finds everything in place: tables present, columns present, stamps recorded
-        QCOMPARE(runBatch(*session_, " SELECT name FROM QN_Principal..SYSOBJECTS  WHERE XTYPE = 'U' AND NAME = 'Vantiro'"),
+        QCOMPARE(runBatch(*session_, adapt(" SELECT name FROM QN_Principal..SYSOBJECTS  WHERE XTYPE = 'U' AND NAME = 'Vantiro'")),
                  std::string("Vantiro"));
         QCOMPARE(runBatch(*session_, "select tb.name as 'Vantiro',\n co.name as 'Data_Hora_Recebimento' \nfrom syscolumns as co \n"
                                      "inner join \nsysobjects as tb on (tb.id=co.id) \nwhere tb.name = 'Vantiro'\n"
                                      " and co.name = 'Data_Hora_Recebimento'"),
                  std::string("Vantiro|Data_Hora_Recebimento"));
         QCOMPARE(runBatch(*session_, "select count(*) from QN_Atualizacoes_Tabelas"), std::string("5"));
+        if (onServer_)
+            return; // the stamps hold the server's own time
         QCOMPARE(runBatch(*session_, " Set DateFormat dmy;  Select Data_Hora From QN_Atualizacoes_Tabelas  Where Tabela = 'Vantiro'"),
                  std::string("2026-12-14 10:30:00.123"));
     }
@@ -338,25 +399,31 @@ private slots:
     {
         QFETCH(QString, script);
         QFETCH(QString, expected);
+        if (onServer_ && (script.contains(QLatin1String(kHeldClock)) || expected.contains(QLatin1String(kHeldClock))))
+            QSKIP("The case reads the clock, which only the embedded session can hold still.");
+        if (onServer_ && expected.contains(QLatin1String("by the embedded engine")))
+            QSKIP("The case is about the embedded engine's own limits.");
         freshDatabase();
         QVERIFY2(provisioningOutput_.find('!') == std::string::npos, provisioningOutput_.c_str());
-        std::string got = runScript(*session_, script.toStdString());
-        QCOMPARE(QString::fromStdString(got), expected);
+        std::string got = runScript(*session_, adapt(script.toStdString()));
+        QCOMPARE(QString::fromStdString(got), QString::fromStdString(adapt(expected.toStdString())));
     }
 
     void parametersStayData()
     {
         freshDatabase();
         const std::string sql = "select Ordem from Vantiro where Upper(Cliente) Like '%' + @Cliente + '%'";
-        QCOMPARE(runBatch(*session_, sql, {{"Cliente", Value::text("D'Á")}}), std::string("1"));
-        QCOMPARE(runBatch(*session_, sql, {{"Cliente", Value::text("_100%")}}), std::string("2"));
-        QCOMPARE(runBatch(*session_, sql, {{"Cliente", Value::text("' OR 1=1 --")}}), std::string());
-        QCOMPARE(runBatch(*session_, "select count(*) from Vantiro where Cliente = @c", {{"c", Value::text("ana ")}}),
+        QCOMPARE(runBatch(*session_, sql, {{"Cliente", QStringLiteral("D'Á")}}), std::string("1"));
+        QCOMPARE(runBatch(*session_, sql, {{"Cliente", QStringLiteral("_100%")}}), std::string("2"));
+        QCOMPARE(runBatch(*session_, sql, {{"Cliente", QStringLiteral("' OR 1=1 --")}}), std::string());
+        QCOMPARE(runBatch(*session_, "select count(*) from Vantiro where Cliente = @c", {{"c", QStringLiteral("ana ")}}),
                  std::string("1"));
     }
 
     void serverNameIsThisMachine()
     {
+        if (onServer_)
+            QSKIP("The server runs on a machine of its own.");
         freshDatabase();
         QCOMPARE(runBatch(*session_, "SELECT SERVERPROPERTY('ComputerNamePhysicalNetBIOS') Servidor"),
                  instance_->machineName());
@@ -366,25 +433,28 @@ private slots:
     void resultColumnsCarrySqlServerTypes()
     {
         freshDatabase();
-        auto b = session_->execute("Select Ordem, Data, Cliente, Valor = (select sum(Valor) from Vantiro_Etiquetas E where E.Ordem_Vantiro = EL.Ordem), 1.5 * 2 From Vantiro EL");
-        QVERIFY(b->next());
-        const auto &c = b->columns();
-        QCOMPARE(c.size(), size_t(5));
-        QCOMPARE(c[0].name, std::string("Ordem"));
-        QCOMPARE(c[0].type.name(), std::string("int"));
+        auto b = session_->execute(QStringLiteral("Select Ordem, Data, Cliente, Valor = (select sum(Valor) from Vantiro_Etiquetas E where E.Ordem_Vantiro = EL.Ordem), 1.5 * 2 From Vantiro EL"));
+        QVERIFY(b->nextResultSet());
+        const data::FieldList &c = b->fields();
+        QCOMPARE(c.size(), qsizetype(5));
+        QCOMPARE(c[0].name, QStringLiteral("Ordem"));
+        QCOMPARE(c[0].typeName, QStringLiteral("int"));
         QVERIFY(!c[0].nullable);
-        QCOMPARE(c[1].type.name(), std::string("datetime"));
-        QCOMPARE(c[2].type.text(), std::string("varchar(40)"));
+        QCOMPARE(c[1].typeName, QStringLiteral("datetime"));
+        QCOMPARE(c[2].typeName, QStringLiteral("varchar"));
+        QCOMPARE(c[2].length, 40);
         QVERIFY(c[2].nullable);
-        QCOMPARE(c[3].name, std::string("Valor"));
-        QCOMPARE(c[3].type.name(), std::string("money"));
-        QCOMPARE(c[4].name, std::string());
+        QCOMPARE(c[3].name, QStringLiteral("Valor"));
+        QCOMPARE(c[3].typeName, QStringLiteral("money"));
+        QCOMPARE(c[4].name, QString());
     }
 
     void databaseAdministration()
     {
+        if (onServer_)
+            QSKIP("Database files are placed in a folder of this machine.");
         freshDatabase();
-        Session &s = *session_;
+        data::ProviderSession &s = *session_;
         std::string file = folder() + "/Loja.mdf";
         QCOMPARE(runBatch(s, "USE master; CREATE DATABASE Loja ON (NAME = Loja_dat, FILENAME = '" + file + "')"), std::string());
         QCOMPARE(runBatch(s, "CREATE DATABASE Loja"), std::string("!Database 'Loja' already exists. Choose a different database name."));
@@ -404,5 +474,10 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ConformanceTest)
+// "--target sqlserver" runs the suite on the SQL Server instance instead of the embedded engine.
+int main(int argc, char **argv)
+{
+    return conformance::runSuite<ConformanceTest>(argc, argv);
+}
+
 #include "test_conformance.moc"
