@@ -2,6 +2,7 @@
 
 #include "data/gerais.h"
 #include "data/sqltext.h"
+#include "reports/report.h"
 
 namespace vantiro::app {
 
@@ -11,6 +12,13 @@ TDMRBuilder::TDMRBuilder(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DMRBuilder"));
     UniConnection1.setObjectName(QStringLiteral("UniConnection1"));
+    reports::registerReportConnection(UniConnection1.objectName(), &UniConnection1);
+}
+
+TDMRBuilder::~TDMRBuilder()
+{
+    if (reports::reportConnection(UniConnection1.objectName()) == &UniConnection1)
+        reports::unregisterReportConnection(UniConnection1.objectName());
 }
 
 QString Criar_Pasta_RB_Sql(const QString &parentId, const QString &folderName)

@@ -12,9 +12,13 @@ namespace vantiro::app {
 class TDMRBuilder : public QObject {
     Q_OBJECT
 public:
+    // Registers UniConnection1 as the report connection "UniConnection1"; the destructor
+    // unregisters it.
     explicit TDMRBuilder(QObject *parent = nullptr);
+    ~TDMRBuilder() override;
 
-    // Never opened here: the connect sequence only sets its server, login and database.
+    // Never opened here: the connect sequence only sets its server, login and database. A data
+    // set that names it opens it on first use, and it stays open.
     data::Connection UniConnection1;
 };
 

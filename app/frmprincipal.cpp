@@ -187,6 +187,9 @@ void TFrmPrincipal::ConectarBanco()
         Conexao->selectDatabase(kBasePrincipal);
 
         data::Connection &relatorios = DMRBuilder_.UniConnection1;
+        // A session opened by a report on the previous settings is closed; the next report that
+        // names the connection opens it on the new ones.
+        relatorios.close();
         relatorios.setProviderName(Conexao->providerName());
         relatorios.setServer(Conexao->server());
         relatorios.setUserName(Conexao->userName());

@@ -4,6 +4,7 @@
 #include "data/dberror.h"
 #include "data/query.h"
 #include "reports/layouteditor.h"
+#include "reports/report.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -32,6 +33,8 @@ TDataSetEditor::TDataSetEditor(LayoutEditor &editor, Conexao conexao, ValoresDeT
 
     // The query page.
     auto *consulta = new QWidget(this);
+    EdtConexao = new QLineEdit(consulta);
+    EdtConexao->setPlaceholderText(QStringLiteral("conexão padrão"));
     MmSql = new QPlainTextEdit(consulta);
     MmSql->setPlaceholderText(QStringLiteral("SELECT ... FROM ... WHERE Ordem = @Parametro"));
     QFont fixa(QStringLiteral("DejaVu Sans Mono"));
@@ -43,6 +46,9 @@ TDataSetEditor::TDataSetEditor(LayoutEditor &editor, Conexao conexao, ValoresDeT
     LblResultado = new QLabel(consulta);
     auto *lc = new QVBoxLayout(consulta);
     lc->setContentsMargins(0, 0, 0, 0);
+    auto *linhaConexao = new QFormLayout;
+    linhaConexao->addRow(QStringLiteral("Conexão"), EdtConexao);
+    lc->addLayout(linhaConexao);
     lc->addWidget(MmSql, 1);
     auto *linha = new QHBoxLayout;
     linha->addWidget(BtnExecutar);
@@ -123,12 +129,14 @@ void TDataSetEditor::mostrarConjunto()
     LblResultado->clear();
     if (!tem) {
         EdtNome->clear();
+        EdtConexao->clear();
         MmSql->clear();
         return;
     }
     const DataSet &d = editor_.layout().dataSets[i];
     EdtNome->setText(d.name);
     CBoxTipo->setCurrentIndex(d.isSequence() ? 1 : 0);
+    EdtConexao->setText(d.connection);
     MmSql->setPlainText(d.sql);
     EdtCampoSequencia->setText(d.isSequence() ? d.field : QStringLiteral("Numero"));
     EdtDe->setText(d.isSequence() ? exprText(d.from) : QString());
@@ -142,6 +150,8 @@ void TDataSetEditor::BtnNovoClick()
     DataSet d;
     d.name = editor_.freeDataSetName(QStringLiteral("Dados"));
     d.sql = QStringLiteral("SELECT 1 AS Numero");
+    // Queries written in the designer run on the report module's connection.
+    d.connection = QStringLiteral("UniConnection1");
     try {
         const int i = editor_.addDataSet(d);
         atualizar();
@@ -191,6 +201,7 @@ void TDataSetEditor::BtnAplicarClick()
                 throw ReportError("Informe o campo da sequência !");
         } else {
             d.sql = MmSql->toPlainText();
+            d.connection = EdtConexao->text().trimmed();
             if (d.sql.trimmed().isEmpty())
                 throw ReportError("Informe a consulta !");
         }
@@ -219,7 +230,7 @@ void TDataSetEditor::BtnExecutarClick()
     LBoxCampos->clear();
     LblResultado->clear();
     try {
-        data::Query q(&conexao_());
+        data::Query q(&resolveReportConnection(EdtConexao->text().trimmed(), conexao_()));
         q.setSql(sql);
         // The declared parameters the query names are bound with their test values, as the
         // report binds them when it prints.

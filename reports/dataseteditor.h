@@ -1,6 +1,7 @@
 // The designer's data-set editor: the layout's data sets in a list and, for the chosen one, its
-// name and either its T-SQL query or the number sequence of a label sheet (field, first number,
-// count). "Executar" runs the query as typed on the report's data connection, with the declared
+// name and either its T-SQL query (with the named report connection it runs on) or the number
+// sequence of a label sheet (field, first number, count). "Executar" runs the query as typed on
+// the connection the report would use for it (the named one, else the default), with the declared
 // parameters' test values bound, and lists the columns it returns; those become the fields the
 // property panel offers. Changes reach the layout with "Aplicar".
 #pragma once
@@ -50,6 +51,7 @@ public:
     QLineEdit *EdtNome = nullptr;
     QComboBox *CBoxTipo = nullptr; // "Consulta SQL" / "Sequência numérica"
     QStackedWidget *PaginasTipo = nullptr;
+    QLineEdit *EdtConexao = nullptr; // the named report connection; empty: the default one
     QPlainTextEdit *MmSql = nullptr;
     QPushButton *BtnExecutar = nullptr;
     QListWidget *LBoxCampos = nullptr;

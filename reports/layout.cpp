@@ -302,7 +302,8 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
         for (int i = 0; i < sets.size(); ++i) {
             const QString w = QStringLiteral("dataSets[%1]").arg(i);
             const QJsonObject d = r.object(sets.at(i), w);
-            r.keys(d, w, {QStringLiteral("name"), QStringLiteral("sql"), QStringLiteral("sequence")});
+            r.keys(d, w, {QStringLiteral("name"), QStringLiteral("sql"), QStringLiteral("sequence"),
+                          QStringLiteral("connection")});
             DataSet ds;
             ds.name = r.string(d, QStringLiteral("name"), w, true);
             if (ds.name.isEmpty() || l.dataSet(ds.name))
@@ -313,7 +314,10 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
                 ds.sql = r.string(d, QStringLiteral("sql"), w, true);
                 if (ds.sql.trimmed().isEmpty())
                     l.fail(QStringLiteral("consulta vazia em %1").arg(w));
+                ds.connection = r.string(d, QStringLiteral("connection"), w, false);
             } else {
+                if (d.contains(QStringLiteral("connection")))
+                    l.fail(QStringLiteral("%1 é uma sequência e não usa conexão").arg(w));
                 const QString sw = w + QStringLiteral(".sequence");
                 const QJsonObject s = r.object(d.value(QStringLiteral("sequence")), sw);
                 r.keys(s, sw, {QStringLiteral("field"), QStringLiteral("from"), QStringLiteral("count")});
@@ -505,6 +509,8 @@ QByteArray Layout::toJson() const
                                                              {QStringLiteral("count"), exprText(d.count)}});
         else
             o.insert(QStringLiteral("sql"), d.sql);
+        if (!d.isSequence() && !d.connection.isEmpty())
+            o.insert(QStringLiteral("connection"), d.connection);
         sets.append(o);
     }
     if (!sets.isEmpty())

@@ -54,6 +54,7 @@ struct Band {
 struct DataSet {
     QString name;
     QString sql;          // a T-SQL query; empty for a sequence
+    QString connection;   // query: the named report connection it runs on; empty: the default one
     QString field;        // sequence: the field name of the numbers
     IntExpr from;
     IntExpr count;

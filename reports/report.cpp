@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <map>
@@ -23,6 +24,48 @@ QStringList Page::texts() const
         if (item.kind == PageItem::Kind::Text)
             out << item.text;
     return out;
+}
+
+namespace {
+
+// The named report connections, by name in lower case.
+std::map<QString, QPointer<data::Connection>> &namedConnections()
+{
+    static std::map<QString, QPointer<data::Connection>> connections;
+    return connections;
+}
+
+} // namespace
+
+void registerReportConnection(const QString &name, data::Connection *connection)
+{
+    if (connection)
+        namedConnections()[name.toLower()] = connection;
+    else
+        unregisterReportConnection(name);
+}
+
+void unregisterReportConnection(const QString &name)
+{
+    namedConnections().erase(name.toLower());
+}
+
+data::Connection *reportConnection(const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    const auto it = namedConnections().find(name.toLower());
+    return it == namedConnections().end() ? nullptr : it->second.data();
+}
+
+data::Connection &resolveReportConnection(const QString &name, data::Connection &fallback)
+{
+    data::Connection *named = reportConnection(name);
+    if (!named)
+        return fallback;
+    if (!named->isConnected())
+        named->open();
+    return *named;
 }
 
 namespace {
@@ -111,7 +154,7 @@ private:
             return;
         }
         try {
-            data::Query q(&connection_);
+            data::Query q(&resolveReportConnection(ds.connection, connection_));
             q.setSql(ds.sql);
             for (const auto &p : l_.parameters) {
                 const QRegularExpression used(QStringLiteral("@%1\\b").arg(p.name),

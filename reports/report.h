@@ -64,8 +64,9 @@ public:
     // Sets a declared parameter; throws ReportError when the layout does not declare it.
     void setParameter(const QString &name, const QVariant &value);
 
-    // Runs the data sets on `connection` (the layout's @Name parameters bound from the report's
-    // parameters) and lays the pages out. Pages are produced one at a time through `sink`, which
+    // Runs the data sets (the layout's @Name parameters bound from the report's parameters) and
+    // lays the pages out. A data set that names a registered report connection runs on that one;
+    // every other data set runs on `connection`, the default data connection. Pages are produced one at a time through `sink`, which
     // returns false to stop (a cancelled preview); nothing keeps all pages in memory.
     void render(data::Connection &connection, const std::function<bool(const Page &)> &sink) const;
     // Convenience for tests and small reports: every page.
@@ -84,6 +85,17 @@ private:
     std::shared_ptr<Layout> layout_;
     QMap<QString, QVariant> values_;
 };
+
+// Named report connections: a data set whose layout names one of these runs on it instead of the
+// default data connection. Names are compared regardless of letter case. The registry does not own
+// the connections; a connection that is destroyed reads as unknown.
+void registerReportConnection(const QString &name, data::Connection *connection);
+void unregisterReportConnection(const QString &name);
+data::Connection *reportConnection(const QString &name); // nullptr when unknown
+// The connection a data set naming `name` runs on: the registered one, opened first when it is
+// closed (it stays open), else `fallback` (no name, or an unknown one). Throws data::DbError when
+// the named connection cannot be opened.
+data::Connection &resolveReportConnection(const QString &name, data::Connection &fallback);
 
 // Draws one page with a painter whose coordinate system is in millimetres (preview, printer, PDF).
 void paintPage(class QPainter &painter, const Page &page);

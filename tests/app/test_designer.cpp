@@ -277,6 +277,67 @@ private slots:
         QVERIFY(d->LblSituacao->text().contains(QStringLiteral("App_VantiroRel / Formas de pagamento")));
     }
 
+    // A data set created in the designer names the report module's connection UniConnection1, which
+    // the test points at a database of its own so that the results show which connection ran.
+    void newDataSetsRunOnUniConnection1()
+    {
+        TExplorerWindow &e = openExplorer();
+        data::Connection &uni = f->dm().UniConnection1;
+        QVERIFY(!uni.isConnected());
+        f->exec(QStringLiteral("CREATE DATABASE Base_Relatorios"));
+        f->exec(QStringLiteral("CREATE TABLE Base_Relatorios..So_Aqui (Marca varchar(10))"));
+        f->exec(QStringLiteral("INSERT INTO Base_Relatorios..So_Aqui (Marca) VALUES ('UNI-1'), ('UNI-2')"));
+        uni.setDatabase(QStringLiteral("Base_Relatorios"));
+
+        QVERIFY(e.selecionarPasta(folderId(QStringLiteral("App_VantiroRel"))));
+        e.ActNovoRelatorio->trigger();
+        TDesignerWindow *d = TDesignerWindow::aberta();
+        QVERIFY(d);
+        auto *c = d->Conjuntos;
+        QTest::mouseClick(c->BtnNovo, Qt::LeftButton);
+        QCOMPARE(c->EdtConexao->text(), QStringLiteral("UniConnection1"));
+        QCOMPARE(d->editor().layout().dataSets.at(0).connection, QStringLiteral("UniConnection1"));
+
+        // "Executar" opens the closed UniConnection1 and runs the query there.
+        c->MmSql->setPlainText(QStringLiteral("SELECT Marca FROM So_Aqui ORDER BY Marca"));
+        QTest::mouseClick(c->BtnAplicar, Qt::LeftButton);
+        QTest::mouseClick(c->BtnExecutar, Qt::LeftButton);
+        QCOMPARE(f->takeBoxes(), QStringList());
+        QVERIFY(uni.isConnected());
+        QCOMPARE(c->LblResultado->text(), QStringLiteral("1 coluna(s), 2 linha(s)"));
+
+        // The preview reads the rows through it as well.
+        d->adicionarFaixa(Band::Type::Detail);
+        int detail = -1;
+        for (size_t b = 0; b < d->editor().layout().bands.size(); ++b)
+            if (d->editor().layout().bands[b].type == Band::Type::Detail)
+                detail = int(b);
+        QVERIFY(detail >= 0);
+        Element campo;
+        campo.type = Element::Type::Text;
+        campo.text = QStringLiteral("[Marca]");
+        campo.rect = QRectF(0, 0, 40, 6);
+        d->editor().addElement(detail, campo);
+        d->ActVisualizarClick();
+        QCOMPARE(f->takeBoxes(), QStringList());
+        QList<TPreviewWindow *> abertas = previews();
+        QCOMPARE(abertas.size(), 1);
+        QCOMPARE(abertas.first()->shownPage()->texts(), QStringList({QStringLiteral("UNI-1"), QStringLiteral("UNI-2")}));
+        closePreviews();
+
+        // With the field emptied the query runs on the default connection, in QN_Principal, where
+        // the table is not.
+        c->EdtConexao->clear();
+        QTest::mouseClick(c->BtnExecutar, Qt::LeftButton);
+        QCOMPARE(c->LblResultado->text(), QStringLiteral("Falha"));
+        QCOMPARE(f->takeBoxes().size(), 1);
+        QTest::mouseClick(c->BtnAplicar, Qt::LeftButton);
+        QCOMPARE(d->editor().layout().dataSets.at(0).connection, QString());
+        d->ActVisualizarClick();
+        QCOMPARE(f->takeBoxes().size(), 1);
+        QVERIFY(previews().isEmpty());
+    }
+
     void parametersFormatsAndFailingQueries()
     {
         TExplorerWindow &e = openExplorer();

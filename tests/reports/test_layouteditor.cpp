@@ -38,6 +38,7 @@ LayoutEditor fullEditor()
     DataSet etiquetas;
     etiquetas.name = QStringLiteral("etiquetas");
     etiquetas.sql = QStringLiteral("SELECT Ordem_Vantiro, Etiqueta FROM Vantiro_Etiquetas");
+    etiquetas.connection = QStringLiteral("UniConnection1");
     ed.addDataSet(etiquetas);
     ed.addBand(Band::Type::Summary, QString(), 10);                         // before the footer
     ed.addBand(Band::Type::Detail, QStringLiteral("entregas"), 20);         // before the summary
@@ -115,6 +116,7 @@ private slots:
             QCOMPARE(second.dataSets.size(), first.dataSets.size());
             for (size_t i = 0; i < first.dataSets.size(); ++i) {
                 QCOMPARE(second.dataSets[i].sql, first.dataSets[i].sql);
+                QCOMPARE(second.dataSets[i].connection, first.dataSets[i].connection);
                 QCOMPARE(exprText(second.dataSets[i].from), exprText(first.dataSets[i].from));
                 QCOMPARE(exprText(second.dataSets[i].count), exprText(first.dataSets[i].count));
             }
@@ -136,6 +138,32 @@ private slots:
         QCOMPARE(complete.pageSize, QSizeF(297, 210));
         QCOMPARE(exprText(complete.dataSet(QStringLiteral("numeros"))->from), QStringLiteral("-3 + @Total - 1"));
         QCOMPARE(complete.bands[0].elements.back().image.size(), QSize(8, 4));
+        QCOMPARE(complete.dataSet(QStringLiteral("etiquetas"))->connection, QStringLiteral("UniConnection1"));
+        QCOMPARE(complete.dataSet(QStringLiteral("entregas"))->connection, QString());
+    }
+
+    void dataSetConnectionIsWrittenOnlyWhenNamed_data()
+    {
+        QTest::addColumn<QByteArray>("dataSet");
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("none") << QByteArray(R"({"name":"a","sql":"SELECT 1 AS A"})") << QString() << false;
+        QTest::newRow("empty") << QByteArray(R"({"name":"a","sql":"SELECT 1 AS A","connection":""})") << QString() << false;
+        QTest::newRow("named") << QByteArray(R"({"name":"a","sql":"SELECT 1 AS A","connection":"UniConnection1"})")
+                               << QStringLiteral("UniConnection1") << true;
+    }
+    void dataSetConnectionIsWrittenOnlyWhenNamed()
+    {
+        QFETCH(QByteArray, dataSet);
+        QFETCH(QString, connection);
+        QFETCH(bool, written);
+        const Layout l = Layout::parse(R"({"format":"vantiro-report","version":1,"dataSets":[)" + dataSet + R"(],"bands":[]})",
+                                       QStringLiteral("x"));
+        QCOMPARE(l.dataSets.at(0).connection, connection);
+        const QByteArray json = l.toJson();
+        QCOMPARE(json.contains("\"connection\""), written);
+        QCOMPARE(Layout::parse(json, QStringLiteral("x")).toJson(), json);
+        QCOMPARE(Layout::parse(json, QStringLiteral("x")).dataSets.at(0).connection, connection);
     }
 
     void newLayoutHasItsBandsInPrintingOrder()

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace vantiro;
@@ -301,6 +302,10 @@ private slots:
             << head + "\"dataSets\":[{\"name\":\"n\",\"sequence\":{\"from\":\"@Inicio\",\"count\":\"3\"}}],\"bands\":[]}";
         QTest::newRow("sequence with a bad expression")
             << head + "\"parameters\":[{\"name\":\"A\",\"type\":\"integer\"}],\"dataSets\":[{\"name\":\"n\",\"sequence\":{\"from\":\"@A * 2\",\"count\":\"3\"}}],\"bands\":[]}";
+        QTest::newRow("connection on a sequence")
+            << head + "\"dataSets\":[{\"name\":\"n\",\"connection\":\"UniConnection1\",\"sequence\":{\"from\":\"1\",\"count\":\"3\"}}],\"bands\":[]}";
+        QTest::newRow("connection that is no text")
+            << head + "\"dataSets\":[{\"name\":\"n\",\"sql\":\"SELECT 1\",\"connection\":1}],\"bands\":[]}";
         QTest::newRow("data set with both sql and sequence")
             << head + "\"dataSets\":[{\"name\":\"n\",\"sql\":\"SELECT 1\",\"sequence\":{\"from\":\"1\",\"count\":\"3\"}}],\"bands\":[]}";
         QTest::newRow("parameter of unknown kind") << head + "\"parameters\":[{\"name\":\"A\",\"type\":\"data\"}],\"bands\":[]}";
@@ -349,6 +354,91 @@ private slots:
             QVERIFY2(message.startsWith(QStringLiteral("Relatório \"Relatório Falho\": ")) && message.contains(QStringLiteral("\"dados\"")),
                      qPrintable(message));
         }
+    }
+
+    // The default connection is in QN_Principal, the named one in another database of the same
+    // instance; each holds a table Origem whose one row says which database it is.
+    void dataSetRunsOnTheConnectionItNames_data()
+    {
+        QTest::addColumn<QString>("names");      // the data set's "connection"; "-": the key left out
+        QTest::addColumn<bool>("startsClosed");  // the named connection is closed before the render
+        QTest::addColumn<QString>("origin");
+        QTest::newRow("registered name") << "Relatorios" << false << "OUTRA";
+        QTest::newRow("other letter case") << "RELATORIOS" << false << "OUTRA";
+        QTest::newRow("closed, opened on use") << "Relatorios" << true << "OUTRA";
+        QTest::newRow("unknown name") << "UniConnection1" << false << "PRINCIPAL";
+        QTest::newRow("empty name") << "" << false << "PRINCIPAL";
+        QTest::newRow("no name") << "-" << false << "PRINCIPAL";
+    }
+    void dataSetRunsOnTheConnectionItNames()
+    {
+        QFETCH(QString, names);
+        QFETCH(bool, startsClosed);
+        QFETCH(QString, origin);
+        auto &c = db_->connection;
+        exec(c, QStringLiteral("CREATE DATABASE Outra_Base"));
+        exec(c, QStringLiteral("CREATE TABLE Origem (Nome varchar(20))"));
+        exec(c, QStringLiteral("INSERT INTO Origem (Nome) VALUES ('PRINCIPAL')"));
+        exec(c, QStringLiteral("CREATE TABLE Outra_Base..Origem (Nome varchar(20))"));
+        exec(c, QStringLiteral("INSERT INTO Outra_Base..Origem (Nome) VALUES ('OUTRA')"));
+
+        data::Connection named;
+        named.setServer(db_->dir.path());
+        named.setDatabase(QStringLiteral("Outra_Base"));
+        if (!startsClosed)
+            named.open();
+        registerReportConnection(QStringLiteral("Relatorios"), &named);
+        const auto unregister = qScopeGuard([] { unregisterReportConnection(QStringLiteral("Relatorios")); });
+
+        const QByteArray key = names == QLatin1String("-") ? QByteArray()
+                                                           : ",\"connection\":\"" + names.toUtf8() + "\"";
+        const QByteArray bytes = "{\"format\":\"vantiro-report\",\"version\":1,\"dataSets\":[{\"name\":\"o\","
+                                 "\"sql\":\"SELECT Nome FROM Origem\"" + key + "}],\"bands\":[{\"type\":\"detail\","
+                                 "\"dataSet\":\"o\",\"height\":5,\"elements\":[{\"type\":\"text\",\"x\":0,\"y\":0,"
+                                 "\"width\":50,\"height\":5,\"text\":\"Origem [Nome]\"}]}]}";
+        const Report r = Report::load(bytes, QStringLiteral("Origem"));
+        QCOMPARE(allTexts(r.renderAll(c)), QStringList{QStringLiteral("Origem ") + origin});
+        // A named connection that ran the query stays open; the default one stays where it was.
+        QCOMPARE(named.isConnected(), !startsClosed || origin == QLatin1String("OUTRA"));
+        QCOMPARE(c.currentDatabase(), QStringLiteral("QN_Principal"));
+    }
+
+    void namedConnectionRegistry()
+    {
+        auto named = std::make_unique<data::Connection>();
+        registerReportConnection(QStringLiteral("Relatorios"), named.get());
+        QCOMPARE(reportConnection(QStringLiteral("relatorios")), named.get());
+        QCOMPARE(&resolveReportConnection(QString(), db_->connection), &db_->connection);
+        unregisterReportConnection(QStringLiteral("Relatorios"));
+        QVERIFY(!reportConnection(QStringLiteral("Relatorios")));
+        QCOMPARE(&resolveReportConnection(QStringLiteral("Relatorios"), db_->connection), &db_->connection);
+        // A connection destroyed while registered reads as unknown.
+        registerReportConnection(QStringLiteral("Relatorios"), named.get());
+        named.reset();
+        QVERIFY(!reportConnection(QStringLiteral("Relatorios")));
+        unregisterReportConnection(QStringLiteral("Relatorios"));
+    }
+
+    void namedConnectionThatCannotOpenNamesTheLayout()
+    {
+        data::Connection named;
+        named.setServer(db_->dir.path());
+        named.setDatabase(QStringLiteral("Base_Que_Nao_Existe"));
+        registerReportConnection(QStringLiteral("Relatorios"), &named);
+        const auto unregister = qScopeGuard([] { unregisterReportConnection(QStringLiteral("Relatorios")); });
+        const Report r = Report::load("{\"format\":\"vantiro-report\",\"version\":1,\"dataSets\":[{\"name\":\"o\","
+                                      "\"sql\":\"SELECT 1 AS A\",\"connection\":\"Relatorios\"}],\"bands\":[{\"type\":"
+                                      "\"detail\",\"dataSet\":\"o\",\"height\":5}]}",
+                                      QStringLiteral("Sem Base"));
+        try {
+            r.renderAll(db_->connection);
+            QFAIL("no ReportError");
+        } catch (const ReportError &e) {
+            const QString message = QString::fromUtf8(e.what());
+            QVERIFY2(message.startsWith(QStringLiteral("Relatório \"Sem Base\": ")) && message.contains(QStringLiteral("\"o\"")),
+                     qPrintable(message));
+        }
+        QVERIFY(!named.isConnected());
     }
 
     void listsShowTheirDeliveries_data()
