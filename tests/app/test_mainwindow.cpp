@@ -287,6 +287,27 @@ private slots:
         QCOMPARE(w.CBoxTicketComprovanteEntrega->count(), 1 + shippedInto(QStringLiteral("App_Vantiro")).size());
     }
 
+    // The report module's connection, opened by a report that named it, is closed when the connect
+    // sequence re-points it, and the next report that names it opens it on the new settings.
+    void reconnectingRepointsTheReportConnection()
+    {
+        TFrmPrincipal &w = startProvisioned();
+        data::Connection &uni = f->dm().UniConnection1;
+        QCOMPARE(reports::reportConnection(QStringLiteral("UniConnection1")), &uni);
+        uni.setDatabase(QStringLiteral("master"));
+        QCOMPARE(&reports::resolveReportConnection(QStringLiteral("UniConnection1"), *data::Conexao), &uni);
+        QVERIFY(uni.isConnected());
+        QCOMPARE(uni.currentDatabase(), QStringLiteral("master"));
+
+        QTest::mouseClick(w.PnlConectarBase, Qt::LeftButton);
+        QVERIFY(w.conectado());
+        QVERIFY(!uni.isConnected());
+        QCOMPARE(uni.database(), QStringLiteral("QN_Principal"));
+        reports::resolveReportConnection(QStringLiteral("UniConnection1"), *data::Conexao);
+        QVERIFY(uni.isConnected());
+        QCOMPARE(uni.currentDatabase(), QStringLiteral("QN_Principal"));
+    }
+
     void missingConfigurationIsWrittenAndOpened()
     {
         QVERIFY(!QFile::exists(f->configPath()));
