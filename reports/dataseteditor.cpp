@@ -169,19 +169,11 @@ void TDataSetEditor::BtnExcluirClick()
     const int i = conjuntoSelecionado();
     if (i < 0)
         return;
-    try {
+    aplicarMudanca([&] {
         const QString nome = editor_.layout().dataSets[i].name;
         editor_.removeDataSet(i);
         campos_.remove(nome);
-        atualizar();
-        if (aoAlterar)
-            aoAlterar();
-        if (aoCampos)
-            aoCampos();
-    } catch (const ReportError &e) {
-        if (aoErro)
-            aoErro(QString::fromUtf8(e.what()));
-    }
+    });
 }
 
 void TDataSetEditor::BtnAplicarClick()
@@ -190,7 +182,7 @@ void TDataSetEditor::BtnAplicarClick()
     if (i < 0)
         return;
     const QString antigo = editor_.layout().dataSets[i].name;
-    try {
+    aplicarMudanca([&] {
         DataSet d;
         d.name = EdtNome->text().trimmed();
         if (CBoxTipo->currentIndex() == 1) {
@@ -210,6 +202,13 @@ void TDataSetEditor::BtnAplicarClick()
             campos_.insert(d.name, campos_.take(antigo));
         if (d.isSequence())
             campos_.insert(d.name, {d.field});
+    });
+}
+
+void TDataSetEditor::aplicarMudanca(const std::function<void()> &mudanca)
+{
+    try {
+        mudanca();
         atualizar();
         if (aoAlterar)
             aoAlterar();

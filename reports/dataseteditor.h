@@ -67,6 +67,9 @@ public:
     void BtnExecutarClick();
 
 private:
+    // Runs one change of the data sets; then refreshes the list and tells the designer that the
+    // layout and the fields offered changed. A refused change goes to aoErro.
+    void aplicarMudanca(const std::function<void()> &mudanca);
     void mostrarConjunto();
     void registrarCampos(const QString &conjunto, const QStringList &campos);
 

@@ -53,7 +53,10 @@ inline std::string runBatch(vantiro::engine::Session &s, const std::string &sql,
     return out;
 }
 
-inline std::string runScript(vantiro::engine::Session &s, const std::string &script)
+// Runs the batches of `script` (lines "GO" separate them) one by one through `runBatch`, which
+// turns one batch into its text; the outputs are joined by "\n--\n".
+template <class RunBatch>
+std::string runScriptWith(const std::string &script, RunBatch runBatch)
 {
     std::string out, batch, line;
     std::istringstream in(script);
@@ -61,7 +64,7 @@ inline std::string runScript(vantiro::engine::Session &s, const std::string &scr
     auto flush = [&] {
         if (!first) out += "\n--\n";
         first = false;
-        out += runBatch(s, batch);
+        out += runBatch(batch);
         batch.clear();
     };
     while (std::getline(in, line)) {
@@ -73,6 +76,11 @@ inline std::string runScript(vantiro::engine::Session &s, const std::string &scr
     }
     flush();
     return out;
+}
+
+inline std::string runScript(vantiro::engine::Session &s, const std::string &script)
+{
+    return runScriptWith(script, [&s](const std::string &batch) { return runBatch(s, batch); });
 }
 
 } // namespace conformance

@@ -11,6 +11,7 @@
 // scratch one: the suites drop every table and view in it.
 #pragma once
 
+#include "conformance.h"
 #include "data/dberror.h"
 #include "data/embeddedsession.h"
 #include "data/provider.h"
@@ -160,24 +161,7 @@ inline std::string runBatch(vantiro::data::ProviderSession &s, const std::string
 
 inline std::string runScript(vantiro::data::ProviderSession &s, const std::string &script)
 {
-    std::string out, batch, line;
-    std::istringstream in(script);
-    bool first = true;
-    auto flush = [&] {
-        if (!first) out += "\n--\n";
-        first = false;
-        out += runBatch(s, batch);
-        batch.clear();
-    };
-    while (std::getline(in, line)) {
-        if (line == "GO") {
-            flush();
-            continue;
-        }
-        batch += line + "\n";
-    }
-    flush();
-    return out;
+    return runScriptWith(script, [&s](const std::string &batch) { return runBatch(s, batch); });
 }
 
 } // namespace conformance
