@@ -3,6 +3,7 @@
 // system's program, and a connection of the test's own to look into the instance.
 #pragma once
 
+#include "data/testinstance.h" // VT_TRY
 #include "app/dmrbuilder.h"
 #include "app/frmprincipal.h"
 #include "data/connection.h"
@@ -158,12 +159,3 @@ private:
 
 } // namespace vantiro::app::test
 
-// Runs `statement`, turning a database error into a test failure that shows the server's message.
-#define VT_TRY(statement)                                                                          \
-    do {                                                                                           \
-        try {                                                                                      \
-            statement;                                                                             \
-        } catch (const vantiro::data::DbError &e_) {                                               \
-            QFAIL(qPrintable(QStringLiteral("DbError %1: %2").arg(e_.number()).arg(e_.message()))); \
-        }                                                                                          \
-    } while (false)

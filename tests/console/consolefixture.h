@@ -3,6 +3,7 @@
 // of the test's own, and the console window shown offscreen.
 #pragma once
 
+#include "data/testinstance.h" // VT_TRY
 #include "console/commandtab.h"
 #include "console/frmcomandobanco.h"
 #include "console/schemabrowser.h"
@@ -166,11 +167,3 @@ private:
 
 } // namespace vantiro::console::test
 
-#define VT_TRY(statement)                                                                          \
-    do {                                                                                           \
-        try {                                                                                      \
-            statement;                                                                             \
-        } catch (const vantiro::data::DbError &e_) {                                               \
-            QFAIL(qPrintable(QStringLiteral("DbError %1: %2").arg(e_.number()).arg(e_.message()))); \
-        }                                                                                          \
-    } while (false)
