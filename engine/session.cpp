@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "backup.h"
 #include "catalog.h"
 #include "ddl.h"
 #include "parser.h"
@@ -736,6 +737,8 @@ private:
             return false;
         }
         case StmtKind::AlterDatabase: return runAlterDatabase(stmt);
+        case StmtKind::Backup:
+        case StmtKind::Restore: return runBackupStatement(stmt);
         case StmtKind::Use:
             s_.use(stmt.database);
             return false;
@@ -963,6 +966,51 @@ private:
             throw SqlError("CREATE DATABASE ... FOR ATTACH needs the data file: ON (FILENAME = '...').", 1813, stmt.line);
         s_.catalog->createDatabase(stmt.database, file, log, stmt.forAttach);
         return false;
+    }
+
+    // BACKUP / RESTORE (engine/backup.cpp); HEADERONLY and FILELISTONLY answer with a result set.
+    bool runBackupStatement(const Stmt &stmt)
+    {
+        const BackupSpec &spec = *stmt.backup;
+        auto text = [&](const ExprPtr &e) { return e ? evalValue(*e, nullptr, &stmt).asText() : std::string(); };
+        BackupRequest req;
+        req.action = spec.action;
+        req.database = spec.database;
+        req.disk = text(spec.disk);
+        if (spec.file) req.position = evalValue(*spec.file, nullptr, &stmt).asInt();
+        req.name = text(spec.name);
+        req.description = text(spec.description);
+        req.init = spec.init;
+        req.format = spec.format;
+        req.replace = spec.replace;
+        for (const auto &m : spec.moves) req.moves.emplace_back(text(m.first), text(m.second));
+        BackupContext ctx{*s_.catalog, *s_.instance, s_.state.database, "dbo", s_.state.machineName,
+                          s_.state.trancount > 0};
+        BackupOutcome out;
+        try {
+            out = runBackup(ctx, req);
+        } catch (const SqlError &e) {
+            throw SqlError(e.what(), e.number(), stmt.line);
+        }
+        s_.catalog->invalidateAll();
+        for (auto &m : out.messages) messages_.push_back(std::move(m));
+        if (out.columns.empty()) return false;
+        std::string sql = "VALUES ";
+        int n = 0;
+        for (size_t r = 0; r < out.rows.size(); ++r) {
+            sql += r ? ", (" : "(";
+            for (size_t c = 0; c < out.columns.size(); ++c) sql += (c ? ", ?" : "?") + std::to_string(++n);
+            sql += ")";
+        }
+        if (out.rows.empty()) return false;
+        cursor_ = SqliteStmt(s_.db, sql);
+        n = 0;
+        for (const auto &row : out.rows)
+            for (const auto &v : row) cursor_.bind(++n, v);
+        columns_ = out.columns;
+        fetched_ = 0;
+        pending_ = false;
+        return true;
     }
 
     bool runAlterDatabase(const Stmt &stmt)
