@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "catalog.h"
+#include "runtime.h"
 #include "sqlerror.h"
 #include "sqlite.h"
 #include "textutil.h"
@@ -236,11 +237,15 @@ struct SqliteHandle {
     }
 };
 
+// A connection of its own on a database file, with the engine's collation and functions, which
+// the file's indexes and checks name.
 void openSqlite(SqliteHandle &h, const fs::path &file, int flags)
 {
+    static RuntimeContext runtime{ConvContext{}, [] { return localNow(); }};
     int rc = sqlite3_open_v2(file.c_str(), &h.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) throwSqlite(h.db, rc);
     sqlite3_extended_result_codes(h.db, 1);
+    registerRuntime(h.db, &runtime);
 }
 
 // Copies the whole of `from` into `to` inside one read transaction of the source, so the copy is

@@ -123,6 +123,7 @@ private slots:
         for (const char *db : {"Loja", "Outra"}) {
             run(*s_, std::string("CREATE DATABASE ") + db + "; USE " + db +
                          "; CREATE TABLE Pedido (Ordem int IDENTITY(1,1) NOT NULL, Nome varchar(30), Valor money);"
+                         " CREATE INDEX IX_Pedido_Nome ON Pedido (Nome);"
                          " INSERT INTO Pedido (Nome, Valor) VALUES ('" + db + "1', 10.5), ('" + db + "2', 20); USE master");
         }
     }
