@@ -108,6 +108,10 @@ private:
             throw SqlError("Incorrect syntax near the keyword '" + shown + "'.", 156, t.line);
         throw SqlError("Incorrect syntax near '" + shown + "'.", err::Syntax, t.line);
     }
+    [[noreturn]] void nestedTooDeeply() const
+    {
+        throw SqlError(nestedTooDeeplyMessage(), err::NestedTooDeeply, cur().line);
+    }
     [[noreturn]] void unsupported(const std::string &construct) const
     {
         throw SqlError("The construct '" + construct + "' is not supported by the embedded engine.",
@@ -1304,31 +1308,45 @@ private:
 public:
     ExprPtr expr()
     {
-        if (++depth_ > 400) throw SqlError("The statement is nested too deeply.", 191, cur().line);
+        if (++depth_ > 400) nestedTooDeeply();
         ExprPtr e = orExpr();
         --depth_;
         return e;
     }
 
 private:
+    // AND and OR chains are associative: their terms are gathered in a list and joined as a
+    // balanced tree, so thousands of terms nest only a few levels (in this tree, in every walk
+    // over it and in the SQLite text made from it).
     ExprPtr orExpr()
     {
-        ExprPtr l = andExpr();
-        while (acceptWord("OR")) l = binary("OR", std::move(l), andExpr());
-        return l;
+        std::vector<ExprPtr> terms;
+        terms.push_back(andExpr());
+        while (acceptWord("OR")) terms.push_back(andExpr());
+        return balanced("OR", terms, 0, terms.size());
     }
 
     ExprPtr andExpr()
     {
-        ExprPtr l = notExpr();
-        while (acceptWord("AND")) l = binary("AND", std::move(l), notExpr());
-        return l;
+        std::vector<ExprPtr> terms;
+        terms.push_back(notExpr());
+        while (acceptWord("AND")) terms.push_back(notExpr());
+        return balanced("AND", terms, 0, terms.size());
+    }
+
+    // terms[lo, hi) joined by `op`, halves first: depth log2(hi - lo).
+    ExprPtr balanced(const char *op, std::vector<ExprPtr> &terms, size_t lo, size_t hi)
+    {
+        if (hi - lo == 1) return std::move(terms[lo]);
+        size_t mid = lo + (hi - lo) / 2;
+        ExprPtr l = balanced(op, terms, lo, mid);
+        return binary(op, std::move(l), balanced(op, terms, mid, hi));
     }
 
     ExprPtr notExpr()
     {
         if (acceptWord("NOT")) {
-            if (++depth_ > 400) throw SqlError("The statement is nested too deeply.", 191, cur().line);
+            if (++depth_ > 400) nestedTooDeeply();
             auto e = make(ExprKind::Unary);
             e->text = "NOT";
             e->left = notExpr();
@@ -1424,11 +1442,13 @@ private:
     ExprPtr additive()
     {
         ExprPtr l = multiplicative();
+        size_t terms = 1;
         while (cur().kind == TokenKind::Operator &&
                (cur().text == "+" || cur().text == "-" || cur().text == "&" || cur().text == "|" ||
                 cur().text == "^")) {
             std::string op = t_[i_++].text;
             l = binary(op, std::move(l), multiplicative());
+            chainLimit(++terms);
         }
         return l;
     }
@@ -1436,17 +1456,28 @@ private:
     ExprPtr multiplicative()
     {
         ExprPtr l = unary();
+        size_t terms = 1;
         while (cur().kind == TokenKind::Operator && (cur().text == "*" || cur().text == "/" || cur().text == "%")) {
             std::string op = t_[i_++].text;
             l = binary(op, std::move(l), unary());
+            chainLimit(++terms);
         }
         return l;
     }
 
+    // Arithmetic chains keep their left-to-right order (the types of a chain change along it),
+    // so their trees are as deep as they are long; past this many terms the statement is refused
+    // the way SQL Server refuses what it cannot nest.
+    void chainLimit(size_t terms) const
+    {
+        if (terms > kMaxChainTerms) nestedTooDeeply();
+    }
+    static constexpr size_t kMaxChainTerms = 20000;
+
     ExprPtr unary()
     {
         if (cur().kind == TokenKind::Operator && (cur().text == "-" || cur().text == "+" || cur().text == "~")) {
-            if (++depth_ > 400) throw SqlError("The statement is nested too deeply.", 191, cur().line);
+            if (++depth_ > 400) nestedTooDeeply();
             auto e = make(ExprKind::Unary);
             e->text = t_[i_++].text;
             e->left = unary();
@@ -1594,7 +1625,21 @@ private:
             e->args.push_back(expr());
         } while (acceptOp(","));
         expectOp(")");
-        if (isWord("WITHIN")) unsupported("WITHIN GROUP");
+        if (acceptWord("WITHIN")) {
+            expectWord("GROUP");
+            expectOp("(");
+            expectWord("ORDER");
+            expectWord("BY");
+            e->within = std::make_unique<OverClause>();
+            do {
+                ExprPtr x = expr();
+                bool desc = false;
+                if (acceptWord("DESC")) desc = true;
+                else acceptWord("ASC");
+                e->within->orderBy.emplace_back(std::move(x), desc);
+            } while (acceptOp(","));
+            expectOp(")");
+        }
         overClause(*e);
         return e;
     }

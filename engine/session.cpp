@@ -251,6 +251,11 @@ public:
         if (runtimeNumber) return SqlError(msg, runtimeNumber, line);
         if (msg.rfind("vt547:", 0) == 0) return foreignKeyError(msg, stmt, line);
         if (msg == "Divide by zero error encountered.") return SqlError(msg, err::DivideByZero, line);
+        // SQLite's own limits on a statement's shape answer as SQL Server's limit on nesting does
+        if (msg == "parser stack overflow" || msg.rfind("Expression tree is too large", 0) == 0 ||
+            msg == "too many SQL variables" || msg.rfind("too many terms in compound SELECT", 0) == 0 ||
+            msg.rfind("too many arguments on function", 0) == 0)
+            return SqlError(nestedTooDeeplyMessage(), err::NestedTooDeeply, line);
         auto after = [&](const char *prefix) -> std::string {
             return msg.rfind(prefix, 0) == 0 ? msg.substr(std::strlen(prefix)) : std::string();
         };
