@@ -227,6 +227,7 @@ struct Stmt {
     std::vector<std::string> names;      // DROP CONSTRAINT names, DROP TABLE list as text...
     std::vector<ObjectName> objects;     // DROP TABLE/VIEW list
     bool ifExists = false;
+    bool tableVariable = false;          // CREATE TABLE made by DECLARE @t TABLE (...): table is "#@t"
     // CREATE INDEX
     std::string indexName;
     bool unique = false;

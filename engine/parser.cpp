@@ -151,6 +151,7 @@ private:
 
     ObjectName objectName()
     {
+        if (isTableVariable(cur())) return tableVariableName(t_[i_++]);
         std::vector<std::string> parts;
         parts.push_back(name());
         while (isOp(".")) {
@@ -167,6 +168,18 @@ private:
         if (parts.size() >= 2) n.schema = parts[parts.size() - 2];
         if (parts.size() >= 3) n.database = parts[parts.size() - 3];
         if (parts.size() == 4) n.server = parts[0];
+        return n;
+    }
+
+    // A table variable @t lives as the session's temporary table "#@t".
+    static bool isTableVariable(const Token &t)
+    {
+        return t.kind == TokenKind::Variable && t.text.size() > 1 && t.text[1] != '@';
+    }
+    static ObjectName tableVariableName(const Token &t)
+    {
+        ObjectName n;
+        n.object = "#" + t.text;
         return n;
     }
 
@@ -192,7 +205,8 @@ private:
 
     StmtPtr statementBody()
     {
-        if (isOp("(") || isWord("SELECT") || isWord("WITH")) return selectStatement();
+        if (isWord("WITH")) return withStatement();
+        if (isOp("(") || isWord("SELECT")) return selectStatement();
         if (cur().kind != TokenKind::Identifier) syntaxError();
         std::string w = upper(cur().text);
         if (w == "INSERT") return insertStatement();
@@ -478,7 +492,15 @@ private:
             if (cur().kind != TokenKind::Variable) syntaxError();
             d.name = t_[i_++].text;
             acceptWord("AS");
-            if (isWord("TABLE")) unsupported("table variables");
+            if (isWord("TABLE")) {
+                if (!s->declarations.empty()) syntaxError();
+                ++i_;
+                auto t = std::make_unique<Stmt>(StmtKind::CreateTable);
+                t->table.object = "#" + d.name;
+                t->tableVariable = true;
+                tableBody(*t);
+                return t;
+            }
             if (isWord("CURSOR")) unsupported("cursors");
             size_t start = i_;
             d.type = dataType();
@@ -613,6 +635,14 @@ private:
     {
         auto s = std::make_unique<Stmt>(StmtKind::CreateTable);
         s->table = objectName();
+        tableBody(*s);
+        return s;
+    }
+
+    // "(column or constraint, ...)" of CREATE TABLE and DECLARE @t TABLE.
+    void tableBody(Stmt &st)
+    {
+        Stmt *s = &st;
         expectOp("(");
         do {
             if (isOp(")")) break; // trailing comma, as SQL Server accepts
@@ -625,7 +655,6 @@ private:
         } while (acceptOp(","));
         expectOp(")");
         skipWithOptionsAndFileGroup();
-        return s;
     }
 
     std::optional<TypeSpec> dataType()
@@ -1042,24 +1071,9 @@ private:
         auto sel = std::make_unique<Select>();
         sel->line = cur().line;
         if (acceptWord("WITH")) {
-            if (isWord("XMLNAMESPACES")) unsupported("WITH XMLNAMESPACES");
-            do {
-                Cte c;
-                c.name = name();
-                if (acceptOp("(")) {
-                    do {
-                        c.columns.push_back(anyName());
-                    } while (acceptOp(","));
-                    expectOp(")");
-                }
-                expectWord("AS");
-                expectOp("(");
-                c.select = selectQuery();
-                expectOp(")");
-                sel->ctes.push_back(std::move(c));
-            } while (acceptOp(","));
+            cteList(sel->ctes);
             if (!isWord("SELECT") && !isOp("(")) {
-                if (isWord("INSERT") || isWord("UPDATE") || isWord("DELETE") || isWord("MERGE"))
+                if (isWord("UPDATE") || isWord("DELETE") || isWord("MERGE"))
                     unsupported("WITH ... " + upper(cur().text));
                 syntaxError();
             }
@@ -1092,6 +1106,45 @@ private:
             skipParens();
         }
         return sel;
+    }
+
+    // "name [(columns)] AS (query), ..." after WITH.
+    void cteList(std::vector<Cte> &ctes)
+    {
+        if (isWord("XMLNAMESPACES")) unsupported("WITH XMLNAMESPACES");
+        do {
+            Cte c;
+            c.name = name();
+            if (acceptOp("(")) {
+                do {
+                    c.columns.push_back(anyName());
+                } while (acceptOp(","));
+                expectOp(")");
+            }
+            expectWord("AS");
+            expectOp("(");
+            c.select = selectQuery();
+            expectOp(")");
+            ctes.push_back(std::move(c));
+        } while (acceptOp(","));
+    }
+
+    // WITH ... INSERT ... SELECT: the common table expressions belong to the inserted query.
+    StmtPtr withStatement()
+    {
+        const size_t start = i_;
+        ++i_; // WITH
+        std::vector<Cte> ctes;
+        cteList(ctes);
+        if (!isWord("INSERT")) {
+            i_ = start;
+            return selectStatement();
+        }
+        StmtPtr s = insertStatement();
+        if (!s->select) return s; // VALUES rows cannot read the common table expressions
+        for (auto &c : s->select->ctes) ctes.push_back(std::move(c));
+        s->select->ctes = std::move(ctes);
+        return s;
     }
 
     void selectBody(Select &sel)
@@ -1273,7 +1326,7 @@ private:
             }
             return t;
         }
-        if (cur().kind == TokenKind::Variable) unsupported("table variables");
+        if (cur().kind == TokenKind::Variable && !isTableVariable(cur())) syntaxError();
         if (isName(cur()) && isOpAt(1, "(") && !isOpAt(1, ".")) unsupported("table-valued functions");
         t->kind = TableSource::Kind::Named;
         t->name = objectName();

@@ -365,8 +365,15 @@ struct Translator::Impl {
         if (op == "=" && l.type && r.type && l.column && isString(*l.type) && r.constant &&
             r.type->category() == TypeCategory::Integer && !r.nullLiteral) {
             TExpr conv = convert(l, *r.type);
-            // COLLATE BINARY lets SQLite use the numeric shadow index kept for indexed text columns
-            out.sql = "(CAST(" + l.sql + " AS INTEGER) COLLATE BINARY = " + r.sql + " AND " + conv.sql + " = " + r.sql + ")";
+            // COLLATE BINARY lets SQLite use the numeric shadow index kept for indexed text columns.
+            // Texts that read as numbers out of the int range are converted too (raising 248 as SQL
+            // Server does when it reads them); the shadow index finds them by two range seeks.
+            const std::string num = "CAST(" + l.sql + " AS INTEGER) COLLATE BINARY";
+            out.sql = "((" + num + " = " + r.sql + " AND " + conv.sql + " = " + r.sql + ")";
+            if (r.type->base == BaseType::Int)
+                out.sql += " OR (" + num + " > 2147483647 AND " + conv.sql + " IS NULL) OR (" + num +
+                           " < -2147483648 AND " + conv.sql + " IS NULL)";
+            out.sql += ")";
             return out;
         }
         if (op == "=" && l.type && r.type && r.column && isString(*r.type) && l.constant &&
@@ -1866,6 +1873,16 @@ struct Translator::Impl {
                 def.name = c.name;
                 for (const auto &cn : c.columns) def.columns.push_back({cn, std::nullopt, true, false, 1, 1});
                 sc.ctes.push_back(def);
+                if (c.columns.empty() && c.select->specs.size() > 1) {
+                    // a recursive member names the columns its anchor (the first query) names
+                    Scope anchor;
+                    anchor.parent = &sc;
+                    std::vector<OutputColumn> cols;
+                    std::vector<std::string> assign;
+                    specSql(c.select->specs[0], anchor, cols, assign, false, nullptr, nullptr);
+                    for (const auto &oc : cols)
+                        sc.ctes.back().columns.push_back({oc.info.name, oc.info.type, true, false, 1, 1});
+                }
                 Scope inner;
                 inner.parent = &sc;
                 auto q = selectSql(*c.select, inner, false);
@@ -1944,13 +1961,74 @@ struct Translator::Impl {
     }
 
     // ---- data changes ------------------------------------------------------------------------
-    ResolvedTable writableTarget(const ObjectName &n, int line)
+    // The table a data change writes: a table, or the one table under a view that selects plain
+    // columns of it (then viewFilter keeps an UPDATE or DELETE to the view's rows and viewColumns
+    // lists the view's columns for an INSERT without a column list).
+    ResolvedTable writableTarget(const ObjectName &n, int line, bool viewAllowed = true)
     {
+        viewFilter.clear();
+        viewColumns.clear();
         ResolvedTable r = cat.resolve(n, st.database);
+        if (r.view && !r.catalogView && viewAllowed) r = viewBase(r, line);
         if (r.catalogView || r.view)
             fail("The construct 'changing data through a view' is not supported by the embedded engine.", err::NotSupported, line);
         databases.insert(r.database);
         return r;
+    }
+
+    std::string viewFilter;               // "rowid IN (SELECT ...)" of the view written through
+    std::vector<std::string> viewColumns; // the view's columns, when it names them
+
+    ResolvedTable viewBase(const ResolvedTable &view, int line)
+    {
+        uncacheable = true;
+        const std::string name = view.meta->name;
+        auto stmts = parseBatch(view.meta->definition);
+        if (stmts.size() != 1 || !stmts[0]->select) fail("Invalid object name '" + name + "'.", err::InvalidObject, line);
+        const Select &sel = *stmts[0]->select;
+        if (sel.specs.size() != 1 || !sel.ctes.empty())
+            fail("View or function '" + name + "' is not updatable because it contains aggregates, or a DISTINCT or GROUP BY clause, or PIVOT or UNPIVOT operator.", 4403, line);
+        const QuerySpec &q = sel.specs[0];
+        if (q.distinct || q.top || !q.groupBy.empty() || q.having)
+            fail("View or function '" + name + "' is not updatable because it contains aggregates, or a DISTINCT or GROUP BY clause, or PIVOT or UNPIVOT operator.", 4403, line);
+        if (q.from.size() != 1 || q.from[0]->kind != TableSource::Kind::Named)
+            fail("View or function '" + name + "' is not updatable because the modification affects multiple base tables.", 4405, line);
+        std::vector<std::string> columns;
+        for (const auto &item : q.items) {
+            if (item.expr->kind == ExprKind::Star) {
+                columns.clear();
+                break;
+            }
+            if (item.expr->kind != ExprKind::Column ||
+                (!item.alias.empty() && !iequals(item.alias, item.expr->parts.back())))
+                fail("Update or insert of view or function '" + name + "' failed because it contains a derived or constant field.", 4406, line);
+            columns.push_back(item.expr->parts.back());
+        }
+        if (q.items.size() == 1 && q.items[0].expr->kind == ExprKind::Star) columns.clear();
+        ResolvedTable base = cat.resolve(q.from[0]->name, view.database);
+        if (base.view && !base.catalogView) {
+            if (++viewDepth > 16) fail("Views or functions nest too deeply.", 217, line);
+            base = viewBase(base, line); // sets the inner views' filter and columns
+        } else {
+            viewFilter.clear();
+            viewColumns.clear();
+        }
+        if (base.catalogView) fail("The construct 'changing data through a view' is not supported by the embedded engine.", err::NotSupported, line);
+        if (q.where) {
+            // the view's condition over the base table, under the name the view gives it
+            Scope inner;
+            inner.defaultDb = view.database;
+            BoundSource b;
+            b.exposed = q.from[0]->alias.empty() ? q.from[0]->name.object : q.from[0]->alias;
+            b.emitted = "__vt_view";
+            for (const auto &c : base.meta->columns) b.columns.push_back({c.name, c.type, c.nullable, c.identity, c.seed, c.increment});
+            inner.sources.push_back(b);
+            std::string filter = "rowid IN (SELECT \"__vt_view\".rowid FROM " + targetSql(base) + " AS \"__vt_view\" WHERE " +
+                                 expr(*q.where, inner).sql + ")";
+            viewFilter = viewFilter.empty() ? filter : viewFilter + " AND " + filter;
+        }
+        if (!columns.empty()) viewColumns = columns;
+        return base;
     }
 
     std::string targetSql(const ResolvedTable &r) { return quoteIdent(r.schema) + "." + quoteIdent(r.meta->name); }
@@ -2036,11 +2114,13 @@ struct Translator::Impl {
         const TableMeta &t = *r.meta;
         bool idInsert = identityInsertOn(r);
         std::vector<const ColumnMeta *> targets;
-        if (s.columns.empty()) {
+        const std::vector<std::string> &named = s.columns.empty() ? viewColumns : s.columns;
+        if (named.empty()) {
             for (const auto &c : t.columns)
                 if (!c.identity || idInsert) targets.push_back(&c);
         } else {
-            for (const auto &n : s.columns) {
+            for (const auto &n : named) {
+                if (s.columns.empty() && t.column(n) && t.column(n)->identity && !idInsert) continue;
                 const ColumnMeta *c = t.column(n);
                 if (!c) fail("Invalid column name '" + n + "'.", err::InvalidColumn, s.line);
                 for (auto *p : targets)
@@ -2143,7 +2223,7 @@ struct Translator::Impl {
             // the target may be an alias or a table named in FROM
             const TableSource *match = findNamedSource(s.from, s.table);
             if (match) {
-                r = writableTarget(match->name, s.line);
+                r = writableTarget(match->name, s.line, false);
                 targetAlias = match->alias.empty() ? match->name.object : match->alias;
                 joined = true;
             } else {
@@ -2153,6 +2233,7 @@ struct Translator::Impl {
             r = writableTarget(s.table, s.line);
         }
         const TableMeta &t = *r.meta;
+        const std::string filter = viewFilter;
         std::string tgt = joined ? "__vt_target" : t.name;
         if (!joined) {
             BoundSource b;
@@ -2192,6 +2273,7 @@ struct Translator::Impl {
         }
         std::string sql = "UPDATE " + targetSql(r) + " AS " + quoteIdent(tgt) + " SET " + sets;
         std::string where = s.where ? expr(*s.where, sc).sql : std::string();
+        if (!filter.empty()) where = where.empty() ? quoteIdent(tgt) + "." + filter : "(" + where + ") AND " + quoteIdent(tgt) + "." + filter;
         if (!fromSql.empty()) {
             if (joined) {
                 // SQLite hides rowid inside a joined FROM: carry it as a column of the target's row
@@ -2257,7 +2339,7 @@ struct Translator::Impl {
             const TableSource *match = findNamedSource(s.from, s.table);
             std::string alias;
             if (match) {
-                r = writableTarget(match->name, s.line);
+                r = writableTarget(match->name, s.line, false);
                 alias = match->alias.empty() ? match->name.object : match->alias;
             } else {
                 r = writableTarget(s.table, s.line);
@@ -2272,6 +2354,7 @@ struct Translator::Impl {
             std::string inner = "SELECT " + quoteIdent(alias) + ".rowid FROM " + fromSql;
             if (s.where) inner += " WHERE " + expr(*s.where, sc).sql;
             sql = "DELETE FROM " + targetSql(r) + " WHERE rowid IN (" + inner + ")";
+            if (!viewFilter.empty()) sql += " AND " + viewFilter;
         } else {
             r = writableTarget(s.table, s.line);
             BoundSource b;
@@ -2280,7 +2363,9 @@ struct Translator::Impl {
             for (const auto &c : r.meta->columns) b.columns.push_back({c.name, c.type, c.nullable, c.identity, c.seed, c.increment});
             sc.sources.push_back(b);
             sql = "DELETE FROM " + targetSql(r) + " AS " + quoteIdent(r.meta->name);
-            if (s.where) sql += " WHERE " + expr(*s.where, sc).sql;
+            const std::string filter = viewFilter.empty() ? "" : quoteIdent(r.meta->name) + "." + viewFilter;
+            if (s.where) sql += " WHERE " + expr(*s.where, sc).sql + (filter.empty() ? "" : " AND " + filter);
+            else if (!filter.empty()) sql += " WHERE " + filter;
         }
         if (s.top) {
             Scope none;

@@ -70,6 +70,8 @@ private slots:
     void topClauses() { runRows(); }
     void answers_data();
     void answers() { runRows(); }
+    void statements_data();
+    void statements() { runRows(); }
 };
 
 void TsqlRulesTest::operatorChains_data()
@@ -222,6 +224,68 @@ void TsqlRulesTest::answers_data()
         << "create table d (v decimal(10, 2))\ninsert d values (1), (2), (2)\n"
            "select convert(varchar(40), avg(v)) from d"
         << "1.666666";
+}
+
+void TsqlRulesTest::statements_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("table variable: declare, insert, update, delete, read")
+        << "declare @v table (k int primary key, s varchar(10) default 'x')\n"
+           "insert into @v (k) values (1), (2), (3)\n"
+           "insert @v select id + 10, name from t where id < 3\n"
+           "update @v set s = 'y' where k = 2\n"
+           "delete from @v where k = 3\n"
+           "select k, s from @v order by k"
+        << "1|x\n2|y\n11|Ana\n12|ana ";
+    QTest::newRow("table variable joined with an alias")
+        << "declare @v table (k int)\ninsert @v values (2), (4)\n"
+           "select t.name from t join @v v on v.k = t.id order by t.id"
+        << "ana \nbeto";
+    QTest::newRow("table variable ends with its batch")
+        << "declare @v table (k int)\ninsert @v values (1)\nselect count(*) from @v\nGO\n"
+           "declare @v table (k int)\nselect count(*) from @v"
+        << "1\n--\n0";
+    QTest::newRow("table variable declared twice")
+        << "declare @v table (k int)\ndeclare @v table (k int)"
+        << "!The variable name '@v' has already been declared. Variable names must be unique within a query batch or stored procedure.";
+    QTest::newRow("WITH ... INSERT ... SELECT")
+        << "create table n (v int)\n"
+           "with c as (select id * 10 as v from t where id <= 2) insert into n (v) select v from c\n"
+           "select v from n order by v"
+        << "10\n20";
+    QTest::newRow("recursive CTE whose anchor names its column with AS")
+        << "with n as (select 1 as x union all select x + 1 from n where x < 4) select x from n"
+        << "1\n2\n3\n4";
+    QTest::newRow("varchar = int reads every stored text: 248 for one past int")
+        << "select id from t where code = 12"
+        << "!The conversion of the varchar value '99999999999' overflowed an int column.";
+    QTest::newRow("varchar = int without overflowing texts finds 0012")
+        << "delete from t where id = 5\nselect id from t where code = 12 order by id"
+        << "1\n4";
+    QTest::newRow("INFORMATION_SCHEMA.VIEWS lists views only")
+        << "create view vt as select id, name from t where id > 2\nGO\n"
+           "select TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION from INFORMATION_SCHEMA.VIEWS\n"
+           "select count(*) from information_schema.views where table_name = 't'"
+        << "\n--\nvt|CREATE VIEW vt AS select id, name from t where id > 2|NONE\n;\n0";
+    QTest::newRow("INSERT, UPDATE and DELETE through a single-table view")
+        << "create view vb as select id, name from t where id >= 3\nGO\n"
+           "insert into vb values (6, 'Dora')\n"
+           "update vb set name = 'x' where id in (1, 3)\n"
+           "delete vb where id in (2, 4)\n"
+           "select id, name from t order by id"
+        << "\n--\n1|Ana\n2|ana \n3|x\n5|Caio\n6|Dora";
+    QTest::newRow("a view over a view narrows the rows")
+        << "create view v1 as select * from t where id > 1\nGO\ncreate view v2 as select id, code from v1 where id < 5\nGO\n"
+           "update v2 set code = 'z'\nselect id from t where code = 'z' order by id"
+        << "\n--\n\n--\n2\n3\n4";
+    QTest::newRow("a view with a computed column is refused")
+        << "create view vc as select id, upper(name) u from t\nGO\nupdate vc set u = 'a'"
+        << "\n--\n!Update or insert of view or function 'vc' failed because it contains a derived or constant field.";
+    QTest::newRow("INSERT DEFAULT VALUES takes the defaults")
+        << "create table dv (k int identity(1,1), a varchar(5) default 'ab', b int default 7, c int)\n"
+           "insert into dv default values\ninsert dv default values\nselect k, a, b, c from dv"
+        << "1|ab|7|NULL\n2|ab|7|NULL";
 }
 
 QTEST_GUILESS_MAIN(TsqlRulesTest)
