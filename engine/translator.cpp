@@ -2139,6 +2139,7 @@ struct Translator::Impl {
             fail("An explicit value for the identity column in table '" + t.name +
                      "' can only be specified when a column list is used and IDENTITY_INSERT is ON.",
                  8101, s.line);
+        if (s.defaultValues) targets.clear(); // every column takes its default (or NULL)
         std::vector<const ColumnMeta *> defaults;
         for (const auto &c : t.columns) {
             if (c.identity || c.defaultSql.empty()) continue;
