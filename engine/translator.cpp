@@ -535,8 +535,12 @@ struct Translator::Impl {
             ops.push_back((*it)->text);
             terms.push_back(expr(*(*it)->right, sc));
         }
-        if (ops.size() >= kRegroupFrom)
+        if (ops.size() >= kRegroupFrom) {
             if (auto regrouped = regroup(ops, terms)) return std::move(*regrouped);
+            // nested once per operator, such a chain is past what SQLite parses: say so before
+            // building its text
+            if (ops.size() > kMaxNested) fail(nestedTooDeeplyMessage(), err::NestedTooDeeply, x.line);
+        }
         // Short chains, and long ones whose operand types change along the chain, keep SQL Server's
         // left-to-right grouping; SQLite refuses the latter past its nesting limit (answered as
         // error 191).
@@ -548,6 +552,7 @@ struct Translator::Impl {
     // Chains from this many operators on are written as balanced trees when grouping cannot change
     // the answer, so that their SQLite text nests log2(n) levels instead of n.
     static constexpr size_t kRegroupFrom = 24;
+    static constexpr size_t kMaxNested = 200;
 
     // The chain as a balanced tree, or nullopt when its grouping matters: one associative operator
     // (+ and - of numbers, + of strings, *, &, |, ^ of integers, AND, OR) over operands of one family.

@@ -99,6 +99,9 @@ void TsqlRulesTest::operatorChains_data()
     row("nested function calls past SQLite's depth are error 191",
         "SELECT " + repeatJoin("abs(", "", 150) + "1" + std::string(150, ')'),
         "!Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.");
+    row("a long chain whose grouping matters is error 191",
+        "SELECT " + repeatJoin("7", " % ", 3000),
+        "!Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.");
     row("a long unary run", "SELECT " + repeatJoin("-", " ", 200) + " 3", "3");
 }
 
