@@ -110,6 +110,10 @@ private:
             throw SqlError("Incorrect syntax near the keyword '" + shown + "'.", 156, t.line);
         throw SqlError("Incorrect syntax near '" + shown + "'.", err::Syntax, t.line);
     }
+    [[noreturn]] void nestedTooDeeply() const
+    {
+        throw SqlError(nestedTooDeeplyMessage(), err::NestedTooDeeply, cur().line);
+    }
     [[noreturn]] void unsupported(const std::string &construct) const
     {
         throw SqlError("The construct '" + construct + "' is not supported by the embedded engine.",
@@ -149,6 +153,7 @@ private:
 
     ObjectName objectName()
     {
+        if (isTableVariable(cur())) return tableVariableName(t_[i_++]);
         std::vector<std::string> parts;
         parts.push_back(name());
         while (isOp(".")) {
@@ -165,6 +170,18 @@ private:
         if (parts.size() >= 2) n.schema = parts[parts.size() - 2];
         if (parts.size() >= 3) n.database = parts[parts.size() - 3];
         if (parts.size() == 4) n.server = parts[0];
+        return n;
+    }
+
+    // A table variable @t lives as the session's temporary table "#@t".
+    static bool isTableVariable(const Token &t)
+    {
+        return t.kind == TokenKind::Variable && t.text.size() > 1 && t.text[1] != '@';
+    }
+    static ObjectName tableVariableName(const Token &t)
+    {
+        ObjectName n;
+        n.object = "#" + t.text;
         return n;
     }
 
@@ -190,7 +207,8 @@ private:
 
     StmtPtr statementBody()
     {
-        if (isOp("(") || isWord("SELECT") || isWord("WITH")) return selectStatement();
+        if (isWord("WITH")) return withStatement();
+        if (isOp("(") || isWord("SELECT")) return selectStatement();
         if (cur().kind != TokenKind::Identifier) syntaxError();
         std::string w = upper(cur().text);
         if (w == "INSERT") return insertStatement();
@@ -477,7 +495,15 @@ private:
             if (cur().kind != TokenKind::Variable) syntaxError();
             d.name = t_[i_++].text;
             acceptWord("AS");
-            if (isWord("TABLE")) unsupported("table variables");
+            if (isWord("TABLE")) {
+                if (!s->declarations.empty()) syntaxError();
+                ++i_;
+                auto t = std::make_unique<Stmt>(StmtKind::CreateTable);
+                t->table.object = "#" + d.name;
+                t->tableVariable = true;
+                tableBody(*t);
+                return t;
+            }
             if (isWord("CURSOR")) unsupported("cursors");
             size_t start = i_;
             d.type = dataType();
@@ -612,6 +638,14 @@ private:
     {
         auto s = std::make_unique<Stmt>(StmtKind::CreateTable);
         s->table = objectName();
+        tableBody(*s);
+        return s;
+    }
+
+    // "(column or constraint, ...)" of CREATE TABLE and DECLARE @t TABLE.
+    void tableBody(Stmt &st)
+    {
+        Stmt *s = &st;
         expectOp("(");
         do {
             if (isOp(")")) break; // trailing comma, as SQL Server accepts
@@ -624,7 +658,6 @@ private:
         } while (acceptOp(","));
         expectOp(")");
         skipWithOptionsAndFileGroup();
-        return s;
     }
 
     std::optional<TypeSpec> dataType()
@@ -1131,24 +1164,9 @@ private:
         auto sel = std::make_unique<Select>();
         sel->line = cur().line;
         if (acceptWord("WITH")) {
-            if (isWord("XMLNAMESPACES")) unsupported("WITH XMLNAMESPACES");
-            do {
-                Cte c;
-                c.name = name();
-                if (acceptOp("(")) {
-                    do {
-                        c.columns.push_back(anyName());
-                    } while (acceptOp(","));
-                    expectOp(")");
-                }
-                expectWord("AS");
-                expectOp("(");
-                c.select = selectQuery();
-                expectOp(")");
-                sel->ctes.push_back(std::move(c));
-            } while (acceptOp(","));
+            cteList(sel->ctes);
             if (!isWord("SELECT") && !isOp("(")) {
-                if (isWord("INSERT") || isWord("UPDATE") || isWord("DELETE") || isWord("MERGE"))
+                if (isWord("UPDATE") || isWord("DELETE") || isWord("MERGE"))
                     unsupported("WITH ... " + upper(cur().text));
                 syntaxError();
             }
@@ -1181,6 +1199,45 @@ private:
             skipParens();
         }
         return sel;
+    }
+
+    // "name [(columns)] AS (query), ..." after WITH.
+    void cteList(std::vector<Cte> &ctes)
+    {
+        if (isWord("XMLNAMESPACES")) unsupported("WITH XMLNAMESPACES");
+        do {
+            Cte c;
+            c.name = name();
+            if (acceptOp("(")) {
+                do {
+                    c.columns.push_back(anyName());
+                } while (acceptOp(","));
+                expectOp(")");
+            }
+            expectWord("AS");
+            expectOp("(");
+            c.select = selectQuery();
+            expectOp(")");
+            ctes.push_back(std::move(c));
+        } while (acceptOp(","));
+    }
+
+    // WITH ... INSERT ... SELECT: the common table expressions belong to the inserted query.
+    StmtPtr withStatement()
+    {
+        const size_t start = i_;
+        ++i_; // WITH
+        std::vector<Cte> ctes;
+        cteList(ctes);
+        if (!isWord("INSERT")) {
+            i_ = start;
+            return selectStatement();
+        }
+        StmtPtr s = insertStatement();
+        if (!s->select) return s; // VALUES rows cannot read the common table expressions
+        for (auto &c : s->select->ctes) ctes.push_back(std::move(c));
+        s->select->ctes = std::move(ctes);
+        return s;
     }
 
     void selectBody(Select &sel)
@@ -1362,7 +1419,7 @@ private:
             }
             return t;
         }
-        if (cur().kind == TokenKind::Variable) unsupported("table variables");
+        if (cur().kind == TokenKind::Variable && !isTableVariable(cur())) syntaxError();
         if (isName(cur()) && isOpAt(1, "(") && !isOpAt(1, ".")) unsupported("table-valued functions");
         t->kind = TableSource::Kind::Named;
         t->name = objectName();
@@ -1397,31 +1454,45 @@ private:
 public:
     ExprPtr expr()
     {
-        if (++depth_ > 400) throw SqlError("The statement is nested too deeply.", 191, cur().line);
+        if (++depth_ > 400) nestedTooDeeply();
         ExprPtr e = orExpr();
         --depth_;
         return e;
     }
 
 private:
+    // AND and OR chains are associative: their terms are gathered in a list and joined as a
+    // balanced tree, so thousands of terms nest only a few levels (in this tree, in every walk
+    // over it and in the SQLite text made from it).
     ExprPtr orExpr()
     {
-        ExprPtr l = andExpr();
-        while (acceptWord("OR")) l = binary("OR", std::move(l), andExpr());
-        return l;
+        std::vector<ExprPtr> terms;
+        terms.push_back(andExpr());
+        while (acceptWord("OR")) terms.push_back(andExpr());
+        return balanced("OR", terms, 0, terms.size());
     }
 
     ExprPtr andExpr()
     {
-        ExprPtr l = notExpr();
-        while (acceptWord("AND")) l = binary("AND", std::move(l), notExpr());
-        return l;
+        std::vector<ExprPtr> terms;
+        terms.push_back(notExpr());
+        while (acceptWord("AND")) terms.push_back(notExpr());
+        return balanced("AND", terms, 0, terms.size());
+    }
+
+    // terms[lo, hi) joined by `op`, halves first: depth log2(hi - lo).
+    ExprPtr balanced(const char *op, std::vector<ExprPtr> &terms, size_t lo, size_t hi)
+    {
+        if (hi - lo == 1) return std::move(terms[lo]);
+        size_t mid = lo + (hi - lo) / 2;
+        ExprPtr l = balanced(op, terms, lo, mid);
+        return binary(op, std::move(l), balanced(op, terms, mid, hi));
     }
 
     ExprPtr notExpr()
     {
         if (acceptWord("NOT")) {
-            if (++depth_ > 400) throw SqlError("The statement is nested too deeply.", 191, cur().line);
+            if (++depth_ > 400) nestedTooDeeply();
             auto e = make(ExprKind::Unary);
             e->text = "NOT";
             e->left = notExpr();
@@ -1517,11 +1588,13 @@ private:
     ExprPtr additive()
     {
         ExprPtr l = multiplicative();
+        size_t terms = 1;
         while (cur().kind == TokenKind::Operator &&
                (cur().text == "+" || cur().text == "-" || cur().text == "&" || cur().text == "|" ||
                 cur().text == "^")) {
             std::string op = t_[i_++].text;
             l = binary(op, std::move(l), multiplicative());
+            chainLimit(++terms);
         }
         return l;
     }
@@ -1529,17 +1602,28 @@ private:
     ExprPtr multiplicative()
     {
         ExprPtr l = unary();
+        size_t terms = 1;
         while (cur().kind == TokenKind::Operator && (cur().text == "*" || cur().text == "/" || cur().text == "%")) {
             std::string op = t_[i_++].text;
             l = binary(op, std::move(l), unary());
+            chainLimit(++terms);
         }
         return l;
     }
 
+    // Arithmetic chains keep their left-to-right order (the types of a chain change along it),
+    // so their trees are as deep as they are long; past this many terms the statement is refused
+    // the way SQL Server refuses what it cannot nest.
+    void chainLimit(size_t terms) const
+    {
+        if (terms > kMaxChainTerms) nestedTooDeeply();
+    }
+    static constexpr size_t kMaxChainTerms = 20000;
+
     ExprPtr unary()
     {
         if (cur().kind == TokenKind::Operator && (cur().text == "-" || cur().text == "+" || cur().text == "~")) {
-            if (++depth_ > 400) throw SqlError("The statement is nested too deeply.", 191, cur().line);
+            if (++depth_ > 400) nestedTooDeeply();
             auto e = make(ExprKind::Unary);
             e->text = t_[i_++].text;
             e->left = unary();
@@ -1687,7 +1771,21 @@ private:
             e->args.push_back(expr());
         } while (acceptOp(","));
         expectOp(")");
-        if (isWord("WITHIN")) unsupported("WITHIN GROUP");
+        if (acceptWord("WITHIN")) {
+            expectWord("GROUP");
+            expectOp("(");
+            expectWord("ORDER");
+            expectWord("BY");
+            e->within = std::make_unique<OverClause>();
+            do {
+                ExprPtr x = expr();
+                bool desc = false;
+                if (acceptWord("DESC")) desc = true;
+                else acceptWord("ASC");
+                e->within->orderBy.emplace_back(std::move(x), desc);
+            } while (acceptOp(","));
+            expectOp(")");
+        }
         overClause(*e);
         return e;
     }

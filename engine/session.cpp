@@ -16,6 +16,7 @@
 
 #include <thread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -252,6 +253,11 @@ public:
         if (runtimeNumber) return SqlError(msg, runtimeNumber, line);
         if (msg.rfind("vt547:", 0) == 0) return foreignKeyError(msg, stmt, line);
         if (msg == "Divide by zero error encountered.") return SqlError(msg, err::DivideByZero, line);
+        // SQLite's own limits on a statement's shape answer as SQL Server's limit on nesting does
+        if (msg == "parser stack overflow" || msg.rfind("Expression tree is too large", 0) == 0 ||
+            msg == "too many SQL variables" || msg.rfind("too many terms in compound SELECT", 0) == 0 ||
+            msg.rfind("too many arguments on function", 0) == 0)
+            return SqlError(nestedTooDeeplyMessage(), err::NestedTooDeeply, line);
         auto after = [&](const char *prefix) -> std::string {
             return msg.rfind(prefix, 0) == 0 ? msg.substr(std::strlen(prefix)) : std::string();
         };
@@ -456,9 +462,39 @@ private:
         const Stmt *loop; // WHILE whose body this frame runs
     };
 
+    // DECLARE @t TABLE: a variable of the batch, kept as the temporary table "#@t".
+    void declareTableVariable(const Stmt &stmt)
+    {
+        const std::string name = stmt.table.object.substr(1);
+        const std::string key = lower(name);
+        auto &known = s_.state.tableVariables;
+        if (s_.state.variables.count(key) || std::find(known.begin(), known.end(), lower(stmt.table.object)) != known.end())
+            throw SqlError("The variable name '" + name +
+                               "' has already been declared. Variable names must be unique within a query batch or stored procedure.",
+                           134, stmt.line);
+        known.push_back(lower(stmt.table.object));
+    }
+
+    // Table variables end with the batch that declared them.
+    void dropTableVariables()
+    {
+        if (s_.state.tableVariables.empty()) return;
+        Stmt drop(StmtKind::DropTable);
+        drop.ifExists = true;
+        for (const auto &n : s_.state.tableVariables) {
+            ObjectName o;
+            o.object = n;
+            drop.objects.push_back(o);
+        }
+        s_.state.tableVariables.clear();
+        SchemaEditor ed(*s_.catalog, s_.state);
+        atomically(drop, [&] { ed.dropTables(drop); });
+    }
+
     void start()
     {
         started_ = true;
+        dropTableVariables();
         s_.state.variables.clear();
         s_.state.params = params_;
         s_.catalog->newEpoch();
@@ -686,6 +722,7 @@ private:
         case StmtKind::Update:
         case StmtKind::Delete: return runChange(stmt);
         case StmtKind::CreateTable: {
+            if (stmt.tableVariable) declareTableVariable(stmt);
             SchemaEditor ed(*s_.catalog, s_.state);
             atomically(stmt, [&] { ed.createTable(stmt); });
             return false;
