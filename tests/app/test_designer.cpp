@@ -2,7 +2,10 @@
 // set over a real table, a text and a field placed with the palette and the mouse, saved into
 // rb_item, found in the explorer and previewed (texts read from the rendered pages); replacing,
 // opening a stored layout to design it, parameters with test values, import and export of layout
-// files; and the explorer's recycle bin and folder deletion around rb_item's key.
+// files; and the explorer's recycle bin and folder deletion around rb_item's key. Editing with
+// the keyboard and mouse: Del and Ctrl+Z/Ctrl+Y over elements, bands and data sets, cut, copy and
+// paste between bands and layouts, Shift+click and rubber-band choices aligned, moved and sized
+// together, the snap grid, and Cancelar on the save question.
 #include "mainwindowfixture.h"
 
 #include "reports/dataseteditor.h"

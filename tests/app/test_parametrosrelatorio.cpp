@@ -6,9 +6,11 @@
 
 #include "reports/parameterdialog.h"
 #include "reports/printing.h"
+#include "ui/panelbutton.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -43,7 +45,7 @@ class TestParametrosRelatorio : public QObject {
             return false;
         bool asked = false;
         QTimer::singleShot(0, this, [&] {
-            if (auto *d = qobject_cast<TParameterDialog *>(QApplication::activeModalWidget())) {
+            if (auto *d = dynamic_cast<TParameterDialog *>(QApplication::activeModalWidget())) {
                 asked = true;
                 answer(*d);
             }

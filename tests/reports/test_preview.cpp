@@ -207,6 +207,7 @@ private slots:
         const QString path = out_.filePath(QStringLiteral("numeros.png"));
         dialogs.queueAnswer(path);
         click(w, "pngAction");
+        QVERIFY(!dialogs.shown().empty());
         QCOMPARE(dialogs.shown().back().caption, QStringLiteral("Salvar PNG"));
         QVERIFY(dialogs.shown().back().text.endsWith(QStringLiteral("Numeros.png")));
         const int pages = int(numbered(2).renderAll(db_->connection).size());
