@@ -56,9 +56,15 @@ class TestParametrosRelatorio : public QObject {
     }
     static void typeDate(QDateEdit *edit, const QString &date)
     {
+        // Day, month and year typed into their parts, each chosen as a click on it would.
         edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, date);
+        const QStringList parts = date.split(QLatin1Char('/'));
+        const QDateTimeEdit::Section sections[] = {QDateTimeEdit::DaySection, QDateTimeEdit::MonthSection,
+                                                   QDateTimeEdit::YearSection};
+        for (int i = 0; i < 3 && i < parts.size(); ++i) {
+            edit->setSelectedSection(sections[i]);
+            QTest::keyClicks(edit, parts[i]);
+        }
     }
 
 private slots:
