@@ -6,6 +6,8 @@
 #include "data/notifier.h"
 #include "data/query.h"
 #include "data/sqltext.h"
+#include "reports/parameterdialog.h"
+#include "reports/parameters.h"
 #include "reports/printing.h"
 #include "reports/shipped.h"
 
@@ -45,7 +47,7 @@ QVariant valorDoParametro(const Report &report, const QString &nome, const QVari
                                       .toStdString());
             return numero;
         }
-        return valor.toString();
+        return valor; // converted to its kind by setParameter
     }
     return valor; // undeclared: setParameter says so
 }
@@ -151,7 +153,15 @@ void imprimirRelatorio(data::Connection &conexao, const QString &ordemTicket, co
                 return;
             layout = qry.value(QStringLiteral("template")).toByteArray();
         }
-        imprimirLayout(layout, nome, {}, false);
+        // This instance sets no parameter: the layout's parameters are asked for, with their defaults.
+        const std::vector<Parameter> perguntar = parametersNotGiven(Report::load(layout, nome), {});
+        const std::optional<QMap<QString, QVariant>> respostas = askParameters(nome, perguntar);
+        if (!respostas)
+            return; // Cancelar: nothing prints
+        Parametros parametros;
+        for (auto it = respostas->cbegin(); it != respostas->cend(); ++it)
+            parametros.append({it.key(), it.value()});
+        imprimirLayout(layout, nome, parametros, false);
     });
 }
 

@@ -72,8 +72,10 @@ void imprimirLayout(const QByteArray &layout, const QString &nome, const Paramet
 void imprimirComprovante(data::Connection &conexao, const QString &ordemTicket, const QString &ordemRegistro,
                          const QByteArray &layout, const QString &nome);
 
-// The stored report `ordemTicket` (an item_id), no parameters. No row: nothing happens. Any
-// failure shows an error box naming the layout (`nome`) and changes nothing.
+// The stored report `ordemTicket` (an item_id). It sets no parameter itself: the layout's
+// parameters are asked for in one dialog (askParameters, with the layout's defaults); Cancelar
+// prints nothing. No row: nothing happens. Any failure shows an error box naming the layout
+// (`nome`) and changes nothing.
 void imprimirRelatorio(data::Connection &conexao, const QString &ordemTicket, const QString &nome);
 
 // The label sheet "Etiqueta" of "App_Vantiro" with Ultima_Etiqueta and Total_Etiqueta, print
