@@ -101,6 +101,9 @@ private:
     data::TGerais &gerais(); // Gerais, or a database error before the first connection
     void ligarImpressao();                       // the handlers of the report list and the label tab
     QString nomeDoLayout(const QString &itemId) const; // for messages about a layout
+    // Shows the label counter as stored; a different text in the field is one the clerk typed.
+    void mostrarUltimaEtiqueta(const QString &texto);
+    QString etiquetaMostrada_;
 
     void montarJanela();
     void montarMovimentacao();
