@@ -624,7 +624,7 @@ private slots:
                            .arg(moment(at(0, QTime(6, 0))))));
         list();
         QCOMPARE(w->LblTotalReg->text(), QStringLiteral("3000"));
-        const QString file = f->scalar(QStringLiteral("Select filename From sys.databases Where name = 'QN_Principal'"))
+        const QString file = f->scalar(QStringLiteral("Select physical_name From sys.databases Where name = 'QN_Principal'"))
                                  .toString();
         w = nullptr;
         f->stop(); // the last connection folds the write-ahead log into the file

@@ -238,10 +238,12 @@ private slots:
         QTest::mouseClick(pnl->BtnConfirmarTabela, Qt::LeftButton);
         QCOMPARE(boxes(), QStringList());
         QVERIFY(!pnl->isVisible());
-        QVERIFY2(ctx_->listed(ctx_->lbxTables).contains(QStringLiteral("[Minha Tabela]")),
+        // (this context lists the bare names; the console's list brackets them, both go in quoted)
+        QVERIFY2(ctx_->listed(ctx_->lbxTables).contains(QStringLiteral("Minha Tabela")),
                  qPrintable(ctx_->listed(ctx_->lbxTables).join(QLatin1Char(','))));
 
-        ctx_->chooseTable(QStringLiteral("[Minha Tabela]"));
+        ctx_->chooseTable(QStringLiteral("Minha Tabela"));
+        sent();
         action(ctx_->tablesMenu(), QStringLiteral("Renomear1"))->trigger();
         pnl->EdtNovoNomeTabela->selectAll();
         QTest::keyClick(pnl->EdtNovoNomeTabela, Qt::Key_Delete);
@@ -249,7 +251,7 @@ private slots:
         QTest::keyClick(pnl->EdtNovoNomeTabela, Qt::Key_Return);
         QCOMPARE(boxes(), QStringList());
         QCOMPARE(sent().value(0), QStringLiteral("EXEC sp_rename '[Minha Tabela]','Tabela D''Ávila';"));
-        const QString tabela = QStringLiteral("[Tabela D'Ávila]");
+        const QString tabela = QStringLiteral("Tabela D'Ávila");
         QVERIFY(ctx_->listed(ctx_->lbxTables).contains(tabela));
 
         ctx_->chooseTable(tabela);
@@ -258,10 +260,14 @@ private slots:
         QTest::keyClicks(col->EdtNomeColuna, QStringLiteral("Nome O'Brien"));
         col->CBoxTipoDados->setEditText(QStringLiteral("varchar(40)"));
         col->CBoxValorPadrao->setEditText(QStringLiteral("O'Brien'); DROP TABLE Clientes --"));
+        sent();
         QTest::mouseClick(col->Button1, Qt::LeftButton);
         QCOMPARE(boxes(), QStringList{QStringLiteral("plain: Coluna criada com sucesso!")});
+        QCOMPARE(sent().value(0), QStringLiteral("ALTER TABLE [Tabela D'Ávila] ADD [Nome O'Brien] varchar(40) NULL "
+                                                 "DEFAULT 'O''Brien''); DROP TABLE Clientes --'"));
         QVERIFY(ctx_->listed(ctx_->lbxFields).contains(QStringLiteral("Nome O'Brien")));
-        run(QStringLiteral("Insert Into [D'AVILA]..[Tabela D'Ávila] Default Values"));
+        run(QStringLiteral("Alter Table [D'AVILA]..[Tabela D'Ávila] Add Outra int; "
+                           "Insert Into [D'AVILA]..[Tabela D'Ávila] (Outra) Values (1)"));
         QCOMPARE(scalar(QStringLiteral("Select [Nome O'Brien] From [D'AVILA]..[Tabela D'Ávila]")).toString(),
                  QStringLiteral("O'Brien'); DROP TABLE Clientes --"));
         QCOMPARE(scalar(QStringLiteral("Select Count(*) From Base1..Clientes")).toInt(), 3);
@@ -284,7 +290,7 @@ private slots:
         ctx_->chooseTable(tabela);
         DialogService::instance().queueAnswer(QStringLiteral("Yes"));
         action(ctx_->tablesMenu(), QStringLiteral("ApagarTabela1"))->trigger();
-        QCOMPARE(boxes(), QStringList{QStringLiteral("question: Apagando a tabela: [Tabela D'Ávila]! / Confirmar o ação?")});
+        QCOMPARE(boxes(), QStringList{QStringLiteral("question: Apagando a tabela: Tabela D'Ávila! / Confirmar o ação?")});
         QVERIFY(!ctx_->listed(ctx_->lbxTables).contains(tabela));
         QCOMPARE(scalar(QStringLiteral("Select Count(*) From [D'AVILA].INFORMATION_SCHEMA.TABLES")).toInt(), 0);
 
@@ -293,7 +299,7 @@ private slots:
             return scalar(QStringLiteral("Select Count(*) From sys.databases Where name = 'D''AVILA'")).toInt();
         };
         const QString arquivo =
-            scalar(QStringLiteral("Select filename From sys.databases Where name = 'D''AVILA'")).toString();
+            scalar(QStringLiteral("Select physical_name From sys.databases Where name = 'D''AVILA'")).toString();
         run(console::sqlDesanexarBase(QStringLiteral("D'AVILA")));
         QCOMPARE(bases(), 0);
         run(console::sqlAnexarBase(console::partesDoArquivo(arquivo)));
