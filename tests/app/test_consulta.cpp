@@ -618,7 +618,7 @@ private slots:
         // 3000 deliveries of today, the oldest first, with names long enough to fill many pages
         VT_TRY(f->exec(QStringLiteral("Insert Into Vantiro (Data, Cliente, Fone, Ordem_FormaPagamento) "
                                       "Select DateAdd(second, n, %1), 'CLIENTE ' + Cast(n As varchar(10)) + ' ' + "
-                                      "Replicate('X', 200), '3333-4444', -1 From (Select a.i + 10 * b.i + 100 * c.i + "
+                                      "Replicate('X', 25), Replicate('9', 25), -1 From (Select a.i + 10 * b.i + 100 * c.i + "
                                       "1000 * d.i As n From Digitos a, Digitos b, Digitos c, Digitos d) x "
                                       "Where n < 3000 Order By n")
                            .arg(moment(at(0, QTime(6, 0))))));
