@@ -1,7 +1,7 @@
 // The engine against raw SQLite doing the same work on the same data, for the three things the
 // dispatch screen does most: recording a delivery with its packages, looking a label up, and listing
 // one day's deliveries. Both sides hold 100,000 deliveries (3 packages each) spread over 1000 days
-// before anything is measured; both files use WAL with synchronous NORMAL.
+// before anything is measured; both files use WAL with synchronous FULL (a commit is on disk).
 //
 // The engine side runs the application's T-SQL text through a Session. The raw side runs
 // hand-written SQLite SQL through the C API, preparing each statement from its text on every call
@@ -219,7 +219,7 @@ struct RawSide {
         auto t0 = steady_clock::now();
         std::string file = (workDir().path / "raw.db").string();
         check(sqlite3_open(file.c_str(), &db), db, "open");
-        rawExec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        rawExec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
         rawExec(db,
                 "CREATE TABLE Vantiro (Ordem INTEGER PRIMARY KEY AUTOINCREMENT,"
                 " Data TEXT DEFAULT (strftime('%Y-%m-%d %H:%M:%f','now','localtime')),"

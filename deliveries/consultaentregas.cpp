@@ -336,6 +336,17 @@ void TConsultaEntregas::montar()
         DBGrid1->setColumnWidth(5, 110);
     });
 
+    // A listing that cannot be read to its end is not shown, nor its total, as if it were complete.
+    connect(modelEntregas_, &data::ResultModel::fetchFailed, this, [this](const QString &mensagem) {
+        fecharEntregas();
+        fecharEtiquetas();
+        data::notifier().error(mensagem);
+    });
+    connect(modelEtiquetas_, &data::ResultModel::fetchFailed, this, [this](const QString &mensagem) {
+        fecharEtiquetas();
+        data::notifier().error(mensagem);
+    });
+
     // Events.
     connect(ImgListarEntregas, &PanelButton::clicked, this, &TConsultaEntregas::ImgListarEntregasClick);
     connect(Label9, &PanelButton::clicked, this, &TConsultaEntregas::Label9Click);

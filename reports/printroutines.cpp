@@ -11,7 +11,9 @@
 #include "reports/printing.h"
 #include "reports/shipped.h"
 
+#include <limits>
 #include <memory>
+#include <stdexcept>
 
 namespace vantiro::reports {
 
@@ -192,6 +194,55 @@ void imprimirEtiqueta(data::Connection &conexao, const QString &ultimaEtiqueta, 
     } catch (const std::exception &) {
         // dropped without a message
     }
+}
+
+QString sqlReservarEtiquetas(int total, const QString &inicio)
+{
+    const QString base = inicio.isEmpty() ? QStringLiteral("UltimaEtiqueta") : inicio;
+    QString sql = QStringLiteral(" Update QN_Principal..Vantiro_Parametros_Gerais  Set UltimaEtiqueta = ") + base
+                + QStringLiteral(" + ") + QString::number(total) + QStringLiteral("  Output Inserted.UltimaEtiqueta ");
+    if (inicio.isEmpty())
+        sql += QStringLiteral(" Where UltimaEtiqueta <= ") + QString::number(std::numeric_limits<int>::max() - total);
+    return sql;
+}
+
+FaixaEtiquetas reservarEtiquetas(data::Connection &conexao, const QString &inicio, const QString &totalEtiqueta)
+{
+    auto inteiro = [](const QString &texto) {
+        bool ok = false;
+        const int valor = texto.toInt(&ok);
+        if (!ok)
+            throw std::invalid_argument(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto).toStdString());
+        return valor;
+    };
+    FaixaEtiquetas faixa;
+    faixa.total = inteiro(totalEtiqueta);
+    if (faixa.total < 0)
+        throw std::invalid_argument(QStringLiteral("'%1' não é uma quantidade de etiquetas").arg(totalEtiqueta).toStdString());
+    QString base;
+    if (!inicio.isEmpty()) {
+        const qint64 soma = qint64(inteiro(inicio)) + faixa.total;
+        if (soma > std::numeric_limits<int>::max())
+            throw std::overflow_error(QStringLiteral("A soma %1 passa do maior número de etiqueta").arg(soma).toStdString());
+        base = QString::number(inteiro(inicio));
+    }
+    data::Query qry(&conexao);
+    qry.setSql(sqlReservarEtiquetas(faixa.total, base));
+    qry.open();
+    if (qry.isEof())
+        throw std::overflow_error(QStringLiteral("O contador de etiquetas mais %1 passa do maior número de etiqueta")
+                                      .arg(faixa.total)
+                                      .toStdString());
+    faixa.ultima = qry.value(0).toInt() - faixa.total;
+    qry.close();
+    return faixa;
+}
+
+FaixaEtiquetas imprimirFolhaEtiquetas(data::Connection &conexao, const QString &inicio, const QString &totalEtiqueta)
+{
+    const FaixaEtiquetas faixa = reservarEtiquetas(conexao, inicio, totalEtiqueta);
+    imprimirEtiqueta(conexao, QString::number(faixa.ultima), QString::number(faixa.total));
+    return faixa;
 }
 
 QString sqlGravarLayoutEmbarcado(const QString &pasta, const QString &nome, qsizetype tamanho)
