@@ -1218,4 +1218,20 @@ void Session::setClock(std::function<std::string()> now)
     impl_->clock = std::move(now);
 }
 
+std::string Session::storageSetting(const std::string &pragma) const
+{
+    static const char *const known[] = {"journal_mode", "synchronous", "temp_store", "cache_size"};
+    bool ok = false;
+    for (const char *k : known) ok = ok || pragma == k;
+    if (!ok) throw SqlError("Unknown storage setting '" + pragma + "'.", err::General);
+    const bool perFile = pragma != "temp_store";
+    std::string sql = "PRAGMA ";
+    if (perFile) sql += quoteIdent(impl_->catalog->schemaOf(impl_->state.database)) + ".";
+    sql += pragma;
+    SqliteStmt st(impl_->db, sql);
+    if (!st.step()) return std::string();
+    const Value v = st.column(0);
+    return v.kind() == Value::Kind::Text ? v.asText() : std::to_string(v.asInt());
+}
+
 } // namespace vantiro::engine
