@@ -53,17 +53,19 @@ void TFormatoCampo::data(const QDate &date, QString &out) const
         out += date.toString(formatoData_);
         return;
     }
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
     for (const Parte &p : partes_) {
         switch (p.tipo) {
         case Parte::Literal: out += p.texto; break;
-        case Parte::Dia: out += QString::number(date.day()); break;
-        case Parte::Dia2: doisDigitos(date.day(), out); break;
-        case Parte::Mes: out += QString::number(date.month()); break;
-        case Parte::Mes2: doisDigitos(date.month(), out); break;
-        case Parte::Ano2: doisDigitos(date.year() % 100, out); break;
+        case Parte::Dia: out += QString::number(day); break;
+        case Parte::Dia2: doisDigitos(day, out); break;
+        case Parte::Mes: out += QString::number(month); break;
+        case Parte::Mes2: doisDigitos(month, out); break;
+        case Parte::Ano2: doisDigitos(year % 100, out); break;
         case Parte::Ano4:
-            doisDigitos(date.year() / 100, out);
-            doisDigitos(date.year() % 100, out);
+            doisDigitos(year / 100, out);
+            doisDigitos(year % 100, out);
             break;
         }
     }

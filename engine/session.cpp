@@ -134,7 +134,10 @@ public:
     {
         db = openConnection(instance->masterFile().string());
         try {
-            execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;");
+            // Sorts, groupings and #temp tables use SQLite's default temporary store: memory up to
+            // the page cache's size, then temporary files, so a large ORDER BY or GROUP BY does not
+            // hold its whole sort in memory.
+            execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
             runtime.now = [this] { return clock ? clock() : localNow(); };
             registerRuntime(db, &runtime);
             sqlite3_create_function_v2(db, "vt_divisor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
