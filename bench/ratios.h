@@ -5,7 +5,8 @@
 // A pair is two benchmarks named BM_<Workload>_Vantiro and BM_<Workload>_Anchor (with the same
 // arguments, if any). After the usual table the reporter prints, per pair,
 //   ratio <workload>: <Vantiro's time / the anchor's time>
-// and, when both set the counter "peak_bytes",
+// then the same over CPU time ("cpu-ratio", steadier on a machine shared with other work) and, when
+// both set the counter "peak_bytes",
 //   memory-ratio <workload>: <Vantiro's peak / the anchor's peak>
 // With --benchmark_repetitions the medians are used.
 #pragma once
@@ -63,6 +64,7 @@ public:
             s.fromMedian = median;
             // an aggregate keeps the iterations of one repetition, so this is per iteration too
             s.seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+            s.cpuSeconds = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             const auto peak = run.counters.find("peak_bytes");
             s.peak = peak == run.counters.end() ? -1 : static_cast<double>(peak->second);
         }
@@ -76,6 +78,8 @@ public:
             const auto v = sides.find("Vantiro"), a = sides.find("Anchor");
             if (v == sides.end() || a == sides.end() || a->second.seconds <= 0) continue;
             std::printf("ratio %s: %.2f\n", workload.c_str(), v->second.seconds / a->second.seconds);
+            if (a->second.cpuSeconds > 0)
+                std::printf("cpu-ratio %s: %.2f\n", workload.c_str(), v->second.cpuSeconds / a->second.cpuSeconds);
             if (v->second.peak > 0 && a->second.peak > 0)
                 std::printf("memory-ratio %s: %.2f\n", workload.c_str(), v->second.peak / a->second.peak);
         }
@@ -85,6 +89,7 @@ public:
 private:
     struct Side {
         double seconds = 0;
+        double cpuSeconds = 0;
         double peak = -1;
         bool fromMedian = false;
     };
