@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <charconv>
+#include <cmath>
+
 namespace vantiro::console {
 
 namespace {
@@ -21,6 +24,11 @@ TFormatoCampo::TFormatoCampo(const data::FieldInfo &field, const QLocale &locale
 {
     Q_UNUSED(field);
     numeros_.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString point = numeros_.decimalPoint();
+    algarismosAscii_ = numeros_.zeroDigit() == QLatin1String("0") && numeros_.negativeSign() == QLatin1String("-")
+                       && point.size() == 1;
+    if (algarismosAscii_)
+        decimal_ = point.at(0);
     // Day, month and year numbers and the text between them; anything else (names of months or
     // days, quoted text) leaves the form to QDate.
     const QString &f = formatoData_;
@@ -89,15 +97,36 @@ void TFormatoCampo::acrescentar(const QVariant &value, QString &out) const
         out += value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
         return;
     case QMetaType::Double:
-    case QMetaType::Float:
-        out += numeros_.toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        const double a = std::fabs(d);
+        if (algarismosAscii_ && std::isfinite(d) && a < 1e16 && (a == 0 || a >= 1e-6)) {
+            // the shortest digits that read back as the same double, as QLocale writes them
+            char buf[64];
+            const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+            if (r.ec == std::errc()) {
+                for (const char *p = buf; p != r.ptr; ++p)
+                    out += *p == '.' ? decimal_ : QChar(QLatin1Char(*p));
+                return;
+            }
+        }
+        out += numeros_.toString(d, 'f', QLocale::FloatingPointShortest);
         return;
+    }
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::Short:
-    case QMetaType::Long:
-        out += numeros_.toString(value.toLongLong());
+    case QMetaType::Long: {
+        const qlonglong n = value.toLongLong();
+        if (algarismosAscii_) {
+            char buf[24];
+            const char *end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+            out += QLatin1StringView(buf, end - buf);
+            return;
+        }
+        out += numeros_.toString(n);
         return;
+    }
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         data(dt.date(), out);

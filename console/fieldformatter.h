@@ -33,6 +33,8 @@ private:
 
     data::FieldInfo field_;
     QLocale numeros_;
+    bool algarismosAscii_ = false; // the locale writes 0-9 and '-': numbers are written directly
+    QChar decimal_;
     QString formatoData_;
     std::vector<Parte> partes_; // empty: the form has fields of other kinds and goes through QDate
 };

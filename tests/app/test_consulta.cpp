@@ -598,10 +598,11 @@ private slots:
         VT_TRY(f->exec(QStringLiteral("Create Table Digitos (d int); Insert Into Digitos Values (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
         VT_TRY(f->exec(QStringLiteral(
             "Insert Into Vantiro (Data, Cliente, Fone, Ordem_FormaPagamento) "
-            "Select DateAdd(second, a.d + 10 * b.d + 100 * c.d + 1000 * e.d + 10000 * g.d, %1), 'CLIENTE', '3333-4444', %2 "
+            "Select DateAdd(second, (a.d + 10 * b.d + 100 * c.d + 1000 * e.d + 10000 * g.d) %3 86000, %1), 'CLIENTE', '3333-4444', %2 "
             "From Digitos a, Digitos b, Digitos c, Digitos e, Digitos g")
                            .arg(moment(at(0, QTime(0, 0))))
-                           .arg(dinheiro)));
+                           .arg(dinheiro)
+                           .arg(QStringLiteral("%"))));
         const int ultima = entrega(at(0, QTime(23, 59, 59)), QStringLiteral("ULTIMA"), -1, {QStringLiteral("77")});
         VT_TRY(entrega(at(1, QTime(0, 0)), QStringLiteral("AMANHA"), dinheiro));
         list();
@@ -609,13 +610,13 @@ private slots:
         QCOMPARE(tab().totalRegistros(), qlonglong(100001));
         QAbstractItemModel *m = w->DBGrid1->model();
         QVERIFY2(m->rowCount() > 0 && m->rowCount() < 100001, qPrintable(QString::number(m->rowCount())));
-        QVERIFY(m->canFetchMore());
+        QVERIFY(m->canFetchMore(QModelIndex()));
         QCOMPARE(shown(w->DBGrid1, 0, 2), QStringLiteral("ULTIMA")); // newest first
         QCOMPARE(tab().ordemAtual(), qlonglong(ultima));
         QCOMPARE(shown(w->DBGridEtiquetas, 0, 0), QStringLiteral("77"));
         // the packages were read on the shared connection; the list's cursor is still open
         QVERIFY(m->rowCount() < 100001);
-        QVERIFY(m->canFetchMore());
+        QVERIFY(m->canFetchMore(QModelIndex()));
     }
 
     void aFailedListingLeavesTheListClosed()

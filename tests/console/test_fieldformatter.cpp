@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTime>
 
+#include <limits>
+
 using namespace vantiro;
 using namespace vantiro::console;
 using vantiro::console::test::ResultFixture;
@@ -55,6 +57,12 @@ private slots:
             {"money with cents", QStringLiteral("money"), QVariant(1234.75)},
             {"negative fraction", QStringLiteral("float"), QVariant(-0.000125)},
             {"whole double", QStringLiteral("float"), QVariant(3.0)},
+            {"negative zero", QStringLiteral("float"), QVariant(-0.0)},
+            {"shortest digits of a third", QStringLiteral("float"), QVariant(1.0 / 3.0)},
+            {"large double", QStringLiteral("float"), QVariant(123456789012345.67)},
+            {"very large double", QStringLiteral("float"), QVariant(1e22)},
+            {"tiny double", QStringLiteral("float"), QVariant(5e-324)},
+            {"smallest int", QStringLiteral("bigint"), QVariant(qlonglong(std::numeric_limits<qlonglong>::min()))},
             {"true", QStringLiteral("bit"), QVariant(true)},
             {"false", QStringLiteral("bit"), QVariant(false)},
             {"datetime at midnight shows the date", QStringLiteral("datetime"),
