@@ -98,7 +98,7 @@ void TFormatoCampo::acrescentar(const QVariant &value, QString &out) const
         return;
     case QMetaType::Double:
     case QMetaType::Float: {
-        const double d = value.toDouble();
+        const double d = value.toDouble() + 0.0; // a negative zero is written as 0
         const double a = std::fabs(d);
         if (algarismosAscii_ && std::isfinite(d) && a < 1e16 && (a == 0 || a >= 1e-6)) {
             // the shortest digits that read back as the same double, as QLocale writes them
