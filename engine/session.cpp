@@ -151,7 +151,10 @@ public:
     {
         db = openConnection(instance->masterFile().string());
         try {
-            execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY;");
+            // Sorts, groupings and #temp tables use SQLite's default temporary store: memory up to
+            // the page cache's size, then temporary files, so a large ORDER BY or GROUP BY does not
+            // hold its whole sort in memory.
+            execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
             runtime.now = [this] { return clock ? clock() : localNow(); };
             registerRuntime(db, &runtime);
             sqlite3_create_function_v2(db, "vt_divisor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -1461,6 +1464,22 @@ Instance &Session::instance() const
 void Session::setClock(std::function<std::string()> now)
 {
     impl_->clock = std::move(now);
+}
+
+std::string Session::storageSetting(const std::string &pragma) const
+{
+    static const char *const known[] = {"journal_mode", "synchronous", "temp_store", "cache_size"};
+    bool ok = false;
+    for (const char *k : known) ok = ok || pragma == k;
+    if (!ok) throw SqlError("Unknown storage setting '" + pragma + "'.", err::General);
+    const bool perFile = pragma != "temp_store";
+    std::string sql = "PRAGMA ";
+    if (perFile) sql += quoteIdent(impl_->catalog->schemaOf(impl_->state.database)) + ".";
+    sql += pragma;
+    SqliteStmt st(impl_->db, sql);
+    if (!st.step()) return std::string();
+    const Value v = st.column(0);
+    return v.kind() == Value::Kind::Text ? v.asText() : std::to_string(v.asInt());
 }
 
 } // namespace vantiro::engine

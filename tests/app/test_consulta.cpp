@@ -212,7 +212,12 @@ private slots:
                            "Recebimento,  EL.Data_Hora_Recebimento Data_Recebimento  From Vantiro EL  Left Join "
                            "Vantiro_FormasPagamento FP    On EL.Ordem_FormaPagamento = FP.Ordem  Where 1=1 ")
             + condition + QStringLiteral(" Order by EL.Data Desc");
-        QCOMPARE(sent, (QStringList{QStringLiteral(" Set DateFormat dmy"), listing}));
+        // The server counts the rows under the same conditions; the grid reads only what it shows.
+        const QString count =
+            QStringLiteral("Select Count(*) Total  From Vantiro EL  Left Join Vantiro_FormasPagamento FP    On "
+                           "EL.Ordem_FormaPagamento = FP.Ordem  Where 1=1 ")
+            + condition;
+        QCOMPARE(sent, (QStringList{QStringLiteral(" Set DateFormat dmy"), count, listing}));
         // The typed customer text never enters the statement.
         if (!customer.isEmpty())
             QVERIFY(!sent.join(QString()).contains(customer));
@@ -588,6 +593,34 @@ private slots:
         QTest::mouseClick(w->Panel8, Qt::LeftButton);
         QVERIFY(!w->PnlRecebimento->isVisible());
         QVERIFY(w->DBGrid1->isEnabled());
+    }
+
+    // A day of 100,000 deliveries: the count is the server's, the grid has read only its first
+    // rows, and the packages of the first row load without the list being read whole.
+    void theTotalIsCountedWithoutReadingEveryRow()
+    {
+        VT_TRY(f->exec(QStringLiteral("Create Table Digitos (d int); Insert Into Digitos Values (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
+        VT_TRY(f->exec(QStringLiteral(
+            "Insert Into Vantiro (Data, Cliente, Fone, Ordem_FormaPagamento) "
+            "Select DateAdd(second, (a.d + 10 * b.d + 100 * c.d + 1000 * e.d + 10000 * g.d) %3 86000, %1), 'CLIENTE', '3333-4444', %2 "
+            "From Digitos a, Digitos b, Digitos c, Digitos e, Digitos g")
+                           .arg(moment(at(0, QTime(0, 0))))
+                           .arg(dinheiro)
+                           .arg(QStringLiteral("%"))));
+        const int ultima = entrega(at(0, QTime(23, 59, 59)), QStringLiteral("ULTIMA"), -1, {QStringLiteral("77")});
+        VT_TRY(entrega(at(1, QTime(0, 0)), QStringLiteral("AMANHA"), dinheiro));
+        list();
+        QCOMPARE(w->LblTotalReg->text(), QStringLiteral("100001"));
+        QCOMPARE(tab().totalRegistros(), qlonglong(100001));
+        QAbstractItemModel *m = w->DBGrid1->model();
+        QVERIFY2(m->rowCount() > 0 && m->rowCount() < 100001, qPrintable(QString::number(m->rowCount())));
+        QVERIFY(m->canFetchMore(QModelIndex()));
+        QCOMPARE(shown(w->DBGrid1, 0, 2), QStringLiteral("ULTIMA")); // newest first
+        QCOMPARE(tab().ordemAtual(), qlonglong(ultima));
+        QCOMPARE(shown(w->DBGridEtiquetas, 0, 0), QStringLiteral("77"));
+        // the packages were read on the shared connection; the list's cursor is still open
+        QVERIFY(m->rowCount() < 100001);
+        QVERIFY(m->canFetchMore(QModelIndex()));
     }
 
     void aFailedListingLeavesTheListClosed()
