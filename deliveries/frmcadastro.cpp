@@ -602,7 +602,8 @@ void TFrmCadastro::imgGravarClick()
 
 void TFrmCadastro::Gravar()
 {
-    const QString descricao = EdtDescricao->text();
+    // Blanks around a description would make " DINHEIRO" a second "DINHEIRO".
+    const QString descricao = EdtDescricao->text().trimmed();
     const QString valor = EdtValor ? sql_cadastro::textoValor(EdtValor->text()) : QString();
     if (descricao.isEmpty() || (D.temValor && valor.isEmpty()))
         return;

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -287,6 +288,8 @@ private slots:
         QTest::newRow("add: no label") << false << "ANA" << "1" << true << "" << "Informe a etiqueta!" << "EdtEtiqueta";
         QTest::newRow("confirm: no name") << true << "" << "1" << true << "" << "Informe o cliente !" << "EdtClienteNome";
         QTest::newRow("confirm: no phone") << true << "ANA" << "" << true << "" << "Informe o telefone !" << "EdtClienteFone";
+        QTest::newRow("confirm: blank name") << true << "   " << "1" << true << "" << "Informe o cliente !" << "EdtClienteNome";
+        QTest::newRow("confirm: blank phone") << true << "ANA" << "  " << true << "" << "Informe o telefone !" << "EdtClienteFone";
         QTest::newRow("confirm: no method") << true << "ANA" << "1" << true << "" << "Selecione a forma de recebimento !"
                                             << "LBoxFormaRecebimento";
     }
@@ -449,6 +452,72 @@ private slots:
         click(w->BtnNovo);
         QCOMPARE(w->LblValorTotal->text(), QStringLiteral("R$ 0,00"));
         QCOMPARE(w->V_Total, 0.0);
+    }
+
+    // A description may hold "R$" itself: the price and the name travel with the list item, never
+    // parsed back out of the shown text.
+    void typeWithCurrencyInItsDescription_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("gridText");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("ENVIO R$") << "ENVIO R$" << "12.50" << "12,50" << "R$ 12,50";
+        QTest::newRow("R$ in the middle") << "CAIXA ATE R$ 50" << "7.00" << "7,00" << "R$ 7,00";
+        QTest::newRow("only R$") << "R$" << "1234.50" << "1.234,50" << "R$ 1.234,50";
+        QTest::newRow("R$ and a dash") << "ATE R$ 9 - MEDIA" << "0.50" << ",50" << "R$ ,50";
+    }
+    void typeWithCurrencyInItsDescription()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, price);
+        QFETCH(QString, gridText);
+        QFETCH(QString, total);
+        int tipo = 0;
+        VT_TRY(tipo = insertType(description, price));
+        TFrmRealizarEntrega *w = open();
+        fillEntry(w, QStringLiteral("ANA"), QStringLiteral("1"), description + QStringLiteral(" - R$"), {QStringLiteral("41")});
+        QCOMPARE(f->takeBoxes(), QStringList());
+        QCOMPARE(gridColumn(w, deliveries::TTbEtiquetas::Nome_Tipo), QStringList{description});
+        QCOMPARE(gridColumn(w, deliveries::TTbEtiquetas::Valor), QStringList{gridText});
+        QCOMPARE(w->LblValorTotal->text(), total);
+        choose(w->LBoxFormaRecebimento, QStringLiteral("PIX"));
+        click(w->BtnConfirmar);
+        QCOMPARE(f->takeBoxes(), QStringList());
+        VT_TRY(QCOMPARE(f->scalar(QStringLiteral("Select Valor From Vantiro_Etiquetas")).toDouble(), price.toDouble()));
+        VT_TRY(QCOMPARE(f->scalar(QStringLiteral("Select Ordem_TipoEncomendas From Vantiro_Etiquetas")).toInt(), tipo));
+    }
+
+    // The receipt chosen on the "Parametros" tab counts at the next Confirmar or Impressão, with the
+    // delivery window already made.
+    void receiptChoiceCountsWithoutRestart()
+    {
+        int recibo = 0, etiqueta = 0;
+        const QString idOf = QStringLiteral("Select i.item_id From rb_item i, rb_folder p Where p.folder_id = i.folder_id "
+                                            "and p.folder_name = 'App_Vantiro' and i.item_name = '%1'");
+        VT_TRY(recibo = f->scalar(idOf.arg(QStringLiteral("Comprovante de Entrega"))).toInt());
+        VT_TRY(etiqueta = f->scalar(idOf.arg(QStringLiteral("Etiqueta"))).toInt());
+        TFrmRealizarEntrega *w = open();
+        fillEntry(w, QStringLiteral("ANA"), QStringLiteral("1"), QStringLiteral("CAIXA"), {QStringLiteral("1")});
+        choose(w->LBoxFormaRecebimento, QStringLiteral("PIX"));
+        click(w->BtnConfirmar);
+        QCOMPARE(printed.size(), 1); // a fresh database prints the shipped receipt
+        QCOMPARE(printed.last().ticket, QString::number(recibo));
+
+        QComboBox *escolha = f->window().CBoxTicketComprovanteEntrega;
+        escolha->setFocus();
+        QTest::keyClick(escolha, Qt::Key_Home); // the empty entry: no receipt
+        QCOMPARE(escolha->currentIndex(), 0);
+        click(w->BtnImpressao);
+        QCOMPARE(printed.size(), 1);
+
+        for (int i = 0; i < escolha->count() && escolha->currentData().toInt() != etiqueta; ++i)
+            QTest::keyClick(escolha, Qt::Key_Down);
+        QCOMPARE(escolha->currentData().toInt(), etiqueta);
+        click(w->BtnImpressao);
+        QCOMPARE(printed.size(), 2);
+        QCOMPARE(printed.last().ticket, QString::number(etiqueta));
+        QCOMPARE(f->takeBoxes(), QStringList());
     }
 
     void removeOneOfThree()
@@ -776,6 +845,8 @@ private slots:
             id = QStringLiteral("4711");
         } else if (choice == QLatin1String("-1")) {
             id = choice;
+        } else {
+            VT_TRY(f->exec(QStringLiteral("Update Vantiro_Parametros_Gerais Set Ordem_Ticket_Comprovante = NULL")));
         }
         if (!id.isEmpty())
             VT_TRY(f->exec(QStringLiteral("Update Vantiro_Parametros_Gerais Set Ordem_Ticket_Comprovante = ") + id));
