@@ -1,4 +1,5 @@
 #include "deliveries/consultaentregas.h"
+#include "ui/colunas.h"
 
 #include "data/connectionsingleton.h"
 #include "data/dberror.h"
@@ -335,6 +336,8 @@ void TConsultaEntregas::montar()
         DBGrid1->setColumnWidth(4, 150);
         DBGrid1->setColumnWidth(5, 110);
     });
+    ui::acompanharColunas(DBGrid1);
+    ui::acompanharColunas(DBGridEtiquetas);
 
     // Events.
     connect(ImgListarEntregas, &PanelButton::clicked, this, &TConsultaEntregas::ImgListarEntregasClick);

@@ -1,4 +1,5 @@
 #include "deliveries/frmcadastro.h"
+#include "ui/colunas.h"
 
 #include "data/connectionsingleton.h"
 #include "data/dberror.h"
@@ -424,6 +425,7 @@ void TFrmCadastro::montarJanela()
     fonteGrade.setPixelSize(21);
     DBGridRegistros->setFont(fonteGrade);
     DBGridRegistros->setModel(ModeloGrade);
+    ui::acompanharColunas(DBGridRegistros);
     DBGridRegistros->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridRegistros->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridRegistros->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -561,6 +563,7 @@ void TFrmCadastro::Reler()
         DBGridRegistros->setColumnHidden(c, false);
         DBGridRegistros->setColumnWidth(c, col.largura);
     }
+    ui::ajustarColunas(DBGridRegistros); // prices of R$ 1.000 and more shown whole
 
     int linha = 0;
     for (int r = 0; r < ModeloGrade->rowCount(); ++r)

@@ -7,6 +7,7 @@
 #include "deliveries/gravarsaida.h"
 #include "deliveries/moneytext.h"
 #include "deliveries/tbetiquetas.h"
+#include "ui/colunas.h"
 #include "ui/dialogservice.h"
 #include "ui/forms.h"
 #include "ui/panelbutton.h"
@@ -26,6 +27,8 @@
 #include <QShowEvent>
 #include <QTableView>
 #include <QToolButton>
+
+#include <QShortcut>
 
 #include <algorithm>
 #include <cmath>
@@ -250,6 +253,7 @@ void TFrmRealizarEntrega::montarJanela()
     DBGridEtiquetas->setColumnWidth(TTbEtiquetas::Nome_Tipo, 180);
     DBGridEtiquetas->setColumnWidth(TTbEtiquetas::Valor, 90);
     DBGridEtiquetas->setColumnWidth(TTbEtiquetas::Etiqueta, 90);
+    ui::acompanharColunas(DBGridEtiquetas); // 25-digit labels and large prices shown whole
 
     DBNavigator1 = criar<QWidget>(PnlFundo, QStringLiteral("DBNavigator1"));
     DBNavigator1->setGeometry(280, 442, 160, 30);
@@ -353,6 +357,9 @@ void TFrmRealizarEntrega::montarJanela()
     connect(imgExcluir, &PanelButton::clicked, this, [this] { acao([this] { imgExcluirClick(); }); });
     connect(BtnConfirmar, &QPushButton::clicked, this, [this] { acao([this] { BtnConfirmarClick(); }); });
     connect(BtnNovo, &QPushButton::clicked, this, [this] { acao([this] { BtnNovoClick(); }); });
+    // "Novo ( F5 )" says its key on the button: it works wherever the focus is in this window.
+    auto *atalhoNovo = new QShortcut(QKeySequence(Qt::Key_F5), this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(atalhoNovo, &QShortcut::activated, this, [this] { acao([this] { FormKeyDown(Qt::Key_F5); }); });
     connect(BtnImpressao, &QPushButton::clicked, this, [this] { acao([this] { BtnImpressaoClick(); }); });
 }
 

@@ -254,8 +254,12 @@ void TExplorerWindow::CarregarItens()
             linha->setText(0, q.value(1).toString());
             linha->setData(0, kChave, q.value(0).toInt());
             linha->setText(1, q.value(2).toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+            linha->setToolTip(0, linha->text(0));
         }
     }
+    // Names are shown whole: the name column takes their width (the tooltip helps when the window
+    // is narrower still).
+    ListItens->resizeColumnToContents(0);
     if (!escolhido.isEmpty())
         selecionarItem(escolhido);
     atualizarAcoes();

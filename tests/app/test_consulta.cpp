@@ -419,7 +419,9 @@ private slots:
             QCOMPARE(g->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
         QCOMPARE(g->columnWidth(3), 100);
         QCOMPARE(g->columnWidth(4), 150);
-        QCOMPARE(g->columnWidth(5), 110);
+        // At least the given width, and wide enough for its title and its date and time.
+        QVERIFY(g->columnWidth(5) >= 110);
+        QVERIFY(g->columnWidth(5) >= g->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")));
 
         const QString day = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         QCOMPARE(shown(g, 0, 0), QString::number(ordem));

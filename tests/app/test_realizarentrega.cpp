@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHelpEvent>
 #include <QTableView>
+#include <QToolTip>
 
 using namespace vantiro;
 using app::test::MainWindowFixture;
@@ -387,6 +389,14 @@ private slots:
         fillEntry(w, QStringLiteral("ANA"), QStringLiteral("1"), QStringLiteral("CAIXA"), {label});
         QCOMPARE(f->takeBoxes(), QStringList());
         QCOMPARE(gridColumn(w, deliveries::TTbEtiquetas::Etiqueta), QStringList{label});
+        // Shown whole: the column is as wide as the label, and the cell's tooltip is the label.
+        QTableView *grid = w->DBGridEtiquetas;
+        const int column = deliveries::TTbEtiquetas::Etiqueta;
+        QVERIFY(grid->columnWidth(column) >= grid->fontMetrics().horizontalAdvance(label));
+        const QRect cell = grid->visualRect(grid->model()->index(0, column));
+        QHelpEvent dica(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &dica);
+        QCOMPARE(QToolTip::text(), label);
         click(w->CkBoxReceberNaEntrega);
         click(w->BtnConfirmar);
         QCOMPARE(f->takeBoxes(), QStringList());
@@ -632,15 +642,33 @@ private slots:
         QCOMPARE(f->count(QStringLiteral("Vantiro")), 1);
     }
 
-    void f5InAControlIsNotTheWindows()
+    // "Novo ( F5 )" works wherever the focus is in the window: it asks, and No keeps the entry.
+    void f5WorksInEveryControl_data()
     {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("name") << "EdtClienteNome";
+        QTest::newRow("label") << "EdtEtiqueta";
+        QTest::newRow("type list") << "LBoxTipo";
+    }
+    void f5WorksInEveryControl()
+    {
+        QFETCH(QString, control);
         TFrmRealizarEntrega *w = open();
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         type(w->EdtClienteNome, QStringLiteral("ANA"));
-        QTest::keyClick(w->EdtClienteNome, Qt::Key_F5);
-        QCOMPARE(f->takeBoxes(), QStringList());
+        QWidget *alvo = w->findChild<QWidget *>(control);
+        QVERIFY(alvo);
+        alvo->setFocus();
+        DialogService::instance().queueAnswer(QStringLiteral("No"));
+        QTest::keyClick(alvo, Qt::Key_F5);
+        QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("question: Confirmar a ação?")});
         QCOMPARE(w->EdtClienteNome->text(), QStringLiteral("ANA"));
+        DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        QTest::keyClick(alvo, Qt::Key_F5);
+        QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("question: Confirmar a ação?")});
+        QVERIFY(w->EdtClienteNome->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), w->EdtClienteNome);
     }
 
     void openStoredDelivery_data()
@@ -687,7 +715,20 @@ private slots:
                 if (before == QLatin1String("hidden"))
                     w->close();
             }
+            // An entry with packages is discarded only when the clerk says so.
+            const bool emAndamento = before == QLatin1String("entry") || before == QLatin1String("hidden");
+            f->takeBoxes();
+            if (emAndamento) {
+                DialogService::instance().queueAnswer(QStringLiteral("No"));
+                QCOMPARE(TFrmRealizarEntrega::abrir(&f->window(), target), w);
+                QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("question: Descartar a entrega em andamento?")});
+                QCOMPARE(w->LblNumeroRegistro->text(), QStringLiteral("0"));
+                QCOMPARE(w->TbEtiquetas->rowCount(), 3);
+                DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+            }
             QCOMPARE(TFrmRealizarEntrega::abrir(&f->window(), target), w);
+            QCOMPARE(f->takeBoxes(), emAndamento ? QStringList{QStringLiteral("question: Descartar a entrega em andamento?")}
+                                                 : QStringList());
         }
         QVERIFY(w->isVisible());
         QCOMPARE(f->takeBoxes(), QStringList());
