@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantiro::engine {
 
@@ -29,6 +30,7 @@ struct SessionState {
     std::string identityInsert;                // "schema.table" (lower) with IDENTITY_INSERT ON
     std::string machineName;
     std::string language = "us_english";
+    std::vector<std::string> tableVariables;   // their #temp tables ("#@t"); dropped when the next batch starts
 };
 
 } // namespace vantiro::engine
