@@ -42,9 +42,14 @@ namespace {
 const QString kBasePrincipal = QStringLiteral("QN_Principal");
 const QString kVezDeConectar = QStringLiteral("Vantiro.Conectar");
 
+// The parameter row is made once; it starts with the shipped receipt chosen (when it is filed), so a
+// fresh database prints receipts at once. An existing row, and its choice, are never touched.
 const QString kGarantirParametros = QStringLiteral(
     " If not Exists (Select Ordem FROM    QN_Principal..Vantiro_Parametros_Gerais ) Insert Into "
-    "QN_Principal..Vantiro_Parametros_Gerais   (UltimaEtiqueta) Values (0)");
+    "QN_Principal..Vantiro_Parametros_Gerais   (UltimaEtiqueta, Ordem_Ticket_Comprovante) "
+    " Select 0, (Select Min(i.item_id) From QN_Principal..rb_item i Inner Join QN_Principal..rb_folder f "
+    " On f.folder_id = i.folder_id Where f.folder_id > 0 and f.folder_name = 'App_Vantiro' "
+    " and i.item_name = 'Comprovante de Entrega' and i.deleted is null)");
 
 const QString kLayoutsTicket = QStringLiteral(
     " Select item_id, item_name From  QN_Principal..rb_folder, QN_Principal..rb_item  Where "

@@ -10,6 +10,7 @@
 #include "app/frmprincipal.h"
 #include "data/notifier.h"
 #include "ui/dialogservice.h"
+#include "ui/idioma.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -38,6 +39,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantiro"));
     QApplication::setApplicationVersion(QStringLiteral("2.2.0.0"));
+    vantiro::ui::usarPortugues(application);
     const bool quitWhenConnected = QApplication::arguments().contains(QStringLiteral("--quit-when-connected"));
 
     vantiro::data::setNotifier(&vantiro::ui::DialogService::instance());

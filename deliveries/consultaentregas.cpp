@@ -1,4 +1,5 @@
 #include "deliveries/consultaentregas.h"
+#include "ui/colunas.h"
 
 #include "data/connection.h"
 #include "data/connectionsingleton.h"
@@ -346,6 +347,8 @@ void TConsultaEntregas::montar()
         DBGrid1->setColumnWidth(4, 150);
         DBGrid1->setColumnWidth(5, 110);
     });
+    ui::acompanharColunas(DBGrid1);
+    ui::acompanharColunas(DBGridEtiquetas);
 
     // A listing that cannot be read to its end is not shown, nor its total, as if it were complete.
     connect(modelEntregas_, &data::ResultModel::fetchFailed, this, [this](const QString &mensagem) {

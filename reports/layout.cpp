@@ -12,6 +12,7 @@
 #include <zint.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace vantiro::reports {
@@ -53,6 +54,16 @@ QColor colorFrom(const QString &text, bool *ok)
     static const QRegularExpression hex(QStringLiteral(R"(^#[0-9A-Fa-f]{6}$)"));
     *ok = hex.match(text).hasMatch();
     return *ok ? QColor::fromString(text) : QColor();
+}
+
+// The stored names of the text fit modes.
+const std::map<QString, Element::Fit> &fitModes()
+{
+    static const std::map<QString, Element::Fit> modes{{QStringLiteral("clip"), Element::Fit::Clip},
+                                                       {QStringLiteral("wrap"), Element::Fit::Wrap},
+                                                       {QStringLiteral("shrink"), Element::Fit::Shrink},
+                                                       {QStringLiteral("ellipsis"), Element::Fit::Ellipsis}};
+    return modes;
 }
 
 class Reader {
@@ -152,7 +163,7 @@ public:
                             QStringLiteral("width"), QStringLiteral("height")};
         if (type == QLatin1String("text")) {
             e.type = Element::Type::Text;
-            allowed << QStringLiteral("text") << QStringLiteral("font") << QStringLiteral("align");
+            allowed << QStringLiteral("text") << QStringLiteral("font") << QStringLiteral("align") << QStringLiteral("fit");
         } else if (type == QLatin1String("line")) {
             e.type = Element::Type::Line;
             allowed << QStringLiteral("lineWidth");
@@ -164,7 +175,8 @@ public:
             allowed << QStringLiteral("png");
         } else if (type == QLatin1String("barcode")) {
             e.type = Element::Type::Barcode;
-            allowed << QStringLiteral("data") << QStringLiteral("symbology");
+            allowed << QStringLiteral("data") << QStringLiteral("symbology") << QStringLiteral("quietZone")
+                    << QStringLiteral("humanReadable");
         } else {
             layout_.fail(QStringLiteral("tipo de elemento desconhecido \"%1\" em %2").arg(type, where));
         }
@@ -218,6 +230,11 @@ public:
                 e.alignment = Qt::AlignRight | Qt::AlignVCenter;
             else
                 layout_.fail(QStringLiteral("alinhamento desconhecido \"%1\" em %2").arg(align, where));
+            const QString fit = string(o, QStringLiteral("fit"), where, false, QStringLiteral("clip"));
+            const auto known = fitModes().find(fit);
+            if (known == fitModes().end())
+                layout_.fail(QStringLiteral("ajuste de texto desconhecido \"%1\" em %2").arg(fit, where));
+            e.fit = known->second;
             checkPlaceholders(e.text, where);
             break;
         }
@@ -239,6 +256,8 @@ public:
             const QString sym = string(o, QStringLiteral("symbology"), where, false, QStringLiteral("code128"));
             if (sym != QLatin1String("code128"))
                 layout_.fail(QStringLiteral("simbologia desconhecida \"%1\" em %2").arg(sym, where));
+            e.quietZone = !o.contains(QStringLiteral("quietZone")) || boolean(o, QStringLiteral("quietZone"), where);
+            e.humanReadable = boolean(o, QStringLiteral("humanReadable"), where);
             checkPlaceholders(e.text, where);
             break;
         }
@@ -353,12 +372,13 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
         l.fail(QStringLiteral("versão de layout não suportada: %1")
                    .arg(QString::fromUtf8(QJsonDocument(QJsonArray{version}).toJson(QJsonDocument::Compact))));
     r.keys(root, QStringLiteral("o layout"),
-           {QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("name"), QStringLiteral("page"),
+           {QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("name"), QStringLiteral("description"), QStringLiteral("page"),
             QStringLiteral("parameters"), QStringLiteral("dataSets"), QStringLiteral("bands")});
     if (l.name.isEmpty())
         l.name = r.string(root, QStringLiteral("name"), QStringLiteral("o layout"), false);
     else
         r.string(root, QStringLiteral("name"), QStringLiteral("o layout"), false);
+    l.description = r.string(root, QStringLiteral("description"), QStringLiteral("o layout"), false);
 
     if (root.contains(QStringLiteral("page"))) {
         const QString w = QStringLiteral("page");
@@ -537,6 +557,57 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
     return l;
 }
 
+QString unknownField(const Layout &layout, const std::map<QString, QStringList> &columns)
+{
+    static const QRegularExpression ph(QStringLiteral(R"(\[([^\[\]]*)\])"));
+    const auto has = [](const QStringList &names, const QString &field) {
+        return names.contains(field, Qt::CaseInsensitive);
+    };
+    bool allKnown = true;
+    for (const auto &ds : layout.dataSets)
+        if (!columns.count(ds.name.toLower()))
+            allKnown = false;
+    for (const auto &band : layout.bands)
+        for (const auto &e : band.elements) {
+            if (e.type != Element::Type::Text && e.type != Element::Type::Barcode)
+                continue;
+            for (auto it = ph.globalMatch(e.text); it.hasNext();) {
+                QString spec = it.next().captured(1).section(QLatin1Char('|'), 0, 0);
+                if (spec.startsWith(QLatin1Char('@')) || spec == QLatin1String("Page") || spec == QLatin1String("Pages")
+                    || spec == QLatin1String("Today"))
+                    continue;
+                if (spec.startsWith(QLatin1String("Count("))) {
+                    const QString ds = spec.mid(6).chopped(1);
+                    if (!layout.dataSet(ds))
+                        return QStringLiteral("[%1] usa o conjunto de dados desconhecido \"%2\"").arg(spec, ds);
+                    continue;
+                }
+                if (spec.startsWith(QLatin1String("Sum(")))
+                    spec = spec.mid(4).chopped(1);
+                const int dot = int(spec.indexOf(QLatin1Char('.')));
+                if (dot > 0) {
+                    const QString ds = spec.left(dot);
+                    const QString field = spec.mid(dot + 1);
+                    if (!layout.dataSet(ds))
+                        return QStringLiteral("[%1] usa o conjunto de dados desconhecido \"%2\"").arg(spec, ds);
+                    const auto known = columns.find(ds.toLower());
+                    if (known != columns.end() && !has(known->second, field))
+                        return QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\"")
+                            .arg(field, layout.dataSet(ds)->name);
+                    continue;
+                }
+                bool found = false;
+                for (const auto &[name, names] : columns)
+                    found = found || has(names, spec);
+                if (!found && allKnown)
+                    return layout.dataSets.empty()
+                               ? QStringLiteral("o campo \"%1\" não existe: o layout não tem conjunto de dados").arg(spec)
+                               : QStringLiteral("o campo \"%1\" não existe em nenhum conjunto de dados").arg(spec);
+            }
+        }
+    return QString();
+}
+
 QString bandTypeName(Band::Type type)
 {
     switch (type) {
@@ -653,6 +724,10 @@ QJsonObject elementJson(const Element &e)
                             : (e.alignment & Qt::AlignRight)   ? QStringLiteral("right")
                                                                : QStringLiteral("left");
         o.insert(QStringLiteral("align"), align);
+        if (e.fit != Element::Fit::Clip)
+            for (const auto &[stored, mode] : fitModes())
+                if (mode == e.fit)
+                    o.insert(QStringLiteral("fit"), stored);
         break;
     }
     case Element::Type::Line:
@@ -673,6 +748,10 @@ QJsonObject elementJson(const Element &e)
         o.insert(QStringLiteral("type"), QStringLiteral("barcode"));
         o.insert(QStringLiteral("data"), e.text);
         o.insert(QStringLiteral("symbology"), QStringLiteral("code128"));
+        if (!e.quietZone)
+            o.insert(QStringLiteral("quietZone"), false);
+        if (e.humanReadable)
+            o.insert(QStringLiteral("humanReadable"), true);
         break;
     }
     return o;
@@ -687,6 +766,8 @@ QByteArray Layout::toJson() const
     root.insert(QStringLiteral("version"), needsVersion2() ? 2 : 1);
     if (!name.isEmpty())
         root.insert(QStringLiteral("name"), name);
+    if (!description.isEmpty())
+        root.insert(QStringLiteral("description"), description);
 
     // The stored page is the paper in portrait; the orientation turns it.
     const QSizeF paper = landscape ? pageSize.transposed() : pageSize;
@@ -822,7 +903,7 @@ QVariant parameterValue(const Parameter &p, const QVariant &value)
     return value.toString();
 }
 
-std::vector<QRectF> code128Bars(const QString &data)
+Code128Symbol code128Symbol(const QString &data)
 {
     std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> symbol(ZBarcode_Create(), ZBarcode_Delete);
     if (!symbol)
@@ -835,12 +916,44 @@ std::vector<QRectF> code128Bars(const QString &data)
         throw ReportError(QStringLiteral("Código de barras: não foi possível codificar \"%1\": %2")
                               .arg(data, QString::fromLatin1(symbol->errtxt))
                               .toStdString());
-    std::vector<QRectF> bars;
+    Code128Symbol out;
     const zint_vector *v = symbol->vector;
-    if (!v || v->width <= 0)
-        return bars;
+    if (!v || v->width <= 0 || symbol->width <= 0)
+        return out;
+    // The vector has no quiet zones or borders here, so its width is the symbol's width in modules.
+    out.modules = symbol->width;
+    const qreal unit = qreal(symbol->width) / v->width;
     for (const zint_vector_rect *r = v->rectangles; r; r = r->next)
-        bars.emplace_back(r->x / v->width, 0.0, r->width / v->width, 1.0);
+        out.bars.emplace_back(std::round(r->x * unit), 0.0, std::round(r->width * unit), 1.0);
+    return out;
+}
+
+std::vector<QRectF> code128Bars(const QString &data)
+{
+    const Code128Symbol symbol = code128Symbol(data);
+    std::vector<QRectF> bars;
+    for (const QRectF &b : symbol.bars)
+        bars.emplace_back(b.x() / symbol.modules, 0.0, b.width() / symbol.modules, 1.0);
+    return bars;
+}
+
+std::vector<QRectF> layBarcode(const QString &data, const QRectF &area, bool quietZone)
+{
+    const Code128Symbol symbol = code128Symbol(data);
+    std::vector<QRectF> bars;
+    if (symbol.modules <= 0)
+        return bars;
+    const int quiet = quietZone ? kCode128QuietModules : 0;
+    const qreal module = area.width() / (symbol.modules + 2 * quiet);
+    if (module < kMinModuleMm - 1e-9)
+        throw ReportError(QStringLiteral("Código de barras: \"%1\" precisa de %2 mm de largura e o elemento tem %3 mm")
+                              .arg(data)
+                              .arg(QString::number((symbol.modules + 2 * quiet) * kMinModuleMm, 'f', 1),
+                                   QString::number(area.width(), 'f', 1))
+                              .toStdString());
+    const qreal left = area.x() + quiet * module;
+    for (const QRectF &b : symbol.bars)
+        bars.emplace_back(left + b.x() * module, area.y(), b.width() * module, area.height());
     return bars;
 }
 

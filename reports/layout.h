@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <map>
 #include <vector>
 
 namespace vantiro::reports {
@@ -49,6 +50,14 @@ struct Element {
         bool bold = false;
     };
     std::vector<Style> styles;
+    // Text: what happens to a value wider than the element. Whatever the mode, nothing is drawn
+    // outside the element's rectangle.
+    enum class Fit { Clip, Wrap, Shrink, Ellipsis };
+    Fit fit = Fit::Clip;
+    // Barcode: blank margins of the symbology's quiet zone kept inside the element (on by
+    // default), and the encoded value printed under the bars.
+    bool quietZone = true;
+    bool humanReadable = false;
 };
 
 struct Band {
@@ -91,6 +100,7 @@ public:
     static Layout parse(const QByteArray &bytes, const QString &name);
 
     QString name;
+    QString description;  // free text for the people who choose the layout (the stock it prints on)
     QByteArray bytes;     // as stored
     QSizeF pageSize{210, 297}; // mm, after orientation
     bool landscape = false;
@@ -128,6 +138,33 @@ QVariant parameterValue(const Parameter &parameter, const QVariant &value);
 // The bars of a Code 128 symbol for `data`, as rectangles in the unit square (x and width as a
 // fraction of the symbol's width, full height). Throws ReportError when the data cannot be encoded.
 std::vector<QRectF> code128Bars(const QString &data);
+
+// A Code 128 symbol measured in modules (the narrowest bar or space): its bars from the start
+// character to the stop pattern, without quiet zones. Throws ReportError when the data cannot be
+// encoded.
+struct Code128Symbol {
+    int modules = 0;             // width of the symbol in modules
+    std::vector<QRectF> bars;    // x and width in modules, height 1
+};
+Code128Symbol code128Symbol(const QString &data);
+
+// Code 128 asks for a blank quiet zone of ten modules on each side of the symbol.
+constexpr int kCode128QuietModules = 10;
+// The narrowest bar a label printer renders faithfully: two dots of a 203 dpi printer, three of a
+// 300 dpi one. A symbol that would need narrower bars to fit its element is refused.
+constexpr qreal kMinModuleMm = 0.25;
+
+// The bars of `data` laid into `area` (mm): the symbol is stretched across the area less its
+// quiet zones (when `quietZone`), every module equally wide. Throws ReportError when the data
+// cannot be encoded or when the module would fall below kMinModuleMm.
+std::vector<QRectF> layBarcode(const QString &data, const QRectF &area, bool quietZone);
+
+// Checks the field placeholders of every element against the columns of the data sets, given as
+// data set name (lower case) -> column names; data sets missing from `columns` are not known yet
+// and their fields are not judged. [ds.Field] must be a column of ds; a bare [Field] must be a
+// column of some data set (judged once every data set is known). Returns the first fault as a
+// message naming the field, or an empty text.
+QString unknownField(const Layout &layout, const std::map<QString, QStringList> &columns);
 
 // The names the stored form gives the band types ("title", "pageHeader", ...).
 QString bandTypeName(Band::Type type);

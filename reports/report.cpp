@@ -9,12 +9,14 @@
 #include "reports/parameters.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <map>
 
 namespace vantiro::reports {
@@ -71,6 +73,52 @@ data::Connection &resolveReportConnection(const QString &name, data::Connection 
 }
 
 namespace {
+
+// A font as paintPage draws it: sized in hundredths of a millimetre.
+QFont paintedFont(const QFont &font)
+{
+    QFont f = font;
+    f.setPixelSize(std::max(1, qRound(font.pointSizeF() * 25.4 / 72 * 100)));
+    return f;
+}
+
+// Width and height (mm) that `text` takes in `font`, on one line or wrapped into `width`.
+QSizeF textSize(const QFont &font, const QString &text, bool wrap, qreal width)
+{
+    const QFontMetricsF fm(paintedFont(font));
+    if (!wrap)
+        return QSizeF(fm.horizontalAdvance(text) / 100, fm.height() / 100);
+    const QRectF r = fm.boundingRect(QRectF(0, 0, width * 100, 1e7), Qt::TextWordWrap, text);
+    return r.size() / 100;
+}
+
+constexpr qreal kMinFontPt = 5;
+
+// Makes a text item keep to its rectangle as the element's fit mode says: Wrap breaks it into
+// lines (and shrinks it when the lines are too many), Shrink lowers the font size down to
+// kMinFontPt, Ellipsis ends a cut value with "…". Shrink also ends with an ellipsis when even the
+// smallest size is too wide. paintPage clips every text to its rectangle, so Clip needs nothing.
+void fitText(PageItem &item, Element::Fit fit)
+{
+    const qreal width = item.rect.width();
+    const qreal height = item.rect.height();
+    if (item.text.isEmpty() || width <= 0 || fit == Element::Fit::Clip)
+        return;
+    const bool wrap = fit == Element::Fit::Wrap;
+    if (wrap)
+        item.alignment = (item.alignment & ~Qt::AlignVertical_Mask) | Qt::AlignTop | Qt::TextWordWrap;
+    const auto fits = [&] {
+        const QSizeF size = textSize(item.font, item.text, wrap, width);
+        return size.width() <= width + 1e-6 && (!wrap || size.height() <= height + 1e-6);
+    };
+    if (fit == Element::Fit::Shrink || wrap)
+        while (!fits() && item.font.pointSizeF() > kMinFontPt)
+            item.font.setPointSizeF(std::max(kMinFontPt, item.font.pointSizeF() - 0.5));
+    if (!wrap && !fits()) {
+        const QFontMetricsF fm(paintedFont(item.font));
+        item.text = fm.elidedText(item.text, Qt::ElideRight, width * 100);
+    }
+}
 
 struct Row {
     QStringList names;
@@ -157,6 +205,7 @@ public:
     int run()
     {
         try {
+            readLookups();
             startPage();
             for (size_t i = 0; i < l_.bands.size(); ++i) {
                 const Band &b = l_.bands[i];
@@ -202,6 +251,7 @@ private:
                 l_.fail(QStringLiteral("o conjunto de dados \"%1\" pede %2 números").arg(ds.name).arg(count));
             Row row;
             row.names = {ds.field};
+            learnColumns(ds, row.names);
             for (qint64 i = 0; i < count; ++i) {
                 row.values = {QVariant(from + i)};
                 visit(row);
@@ -220,15 +270,47 @@ private:
                 }
             }
             Row row;
-            for (q.open(); !q.isEof(); q.next()) {
-                if (row.names.isEmpty())
-                    for (const auto &f : q.fields())
-                        row.names << f.name;
+            q.open();
+            for (const auto &f : q.fields())
+                row.names << f.name;
+            learnColumns(ds, row.names);
+            for (; !q.isEof(); q.next()) {
                 row.values = q.row();
                 visit(row);
             }
         } catch (const data::DbError &e) {
             l_.fail(QStringLiteral("a consulta do conjunto de dados \"%1\" falhou: %2").arg(ds.name, e.message()));
+        }
+    }
+
+    // The first time a data set's columns are seen, the placeholders that name its fields are
+    // judged: a field it does not have is an error naming the field, not a blank on the page.
+    void learnColumns(const DataSet &ds, const QStringList &names)
+    {
+        if (!columns_.emplace(ds.name.toLower(), names).second)
+            return;
+        const QString fault = unknownField(l_, columns_);
+        if (!fault.isEmpty())
+            l_.fail(fault);
+    }
+
+    // A data set that no detail band runs through is read before the first page: its first row
+    // is what [dataSet.Field] shows in titles and page headers (the delivery on a receipt).
+    void readLookups()
+    {
+        for (const auto &ds : l_.dataSets) {
+            bool driven = false;
+            for (const auto &b : l_.bands)
+                driven = driven || ((b.type == Band::Type::Detail || b.type == Band::Type::SubDetail)
+                                    && b.dataSet.compare(ds.name, Qt::CaseInsensitive) == 0);
+            if (driven)
+                continue;
+            bool first = true;
+            forEachRow(ds, [&](const Row &row) {
+                if (first)
+                    last_[ds.name.toLower()] = row;
+                first = false;
+            });
         }
     }
 
@@ -441,6 +523,7 @@ private:
                 item.font.setPointSizeF(e.fontSize);
                 item.font.setBold(bold);
                 item.alignment = e.alignment;
+                fitText(item, e.fit);
                 page_.items.push_back(std::move(item));
                 break;
             case Element::Type::Line:
@@ -459,9 +542,23 @@ private:
                 const QString data = resolve(e.text);
                 if (data.isEmpty())
                     break;
+                QRectF barsArea = r;
+                PageItem caption;
+                if (e.humanReadable) {
+                    // The value under the bars, in a strip of about a fifth of the element.
+                    const qreal strip = std::clamp(r.height() * 0.22, 2.5, 5.0);
+                    barsArea.setHeight(r.height() - strip);
+                    caption.kind = PageItem::Kind::Text;
+                    caption.rect = QRectF(r.x(), barsArea.bottom(), r.width(), strip);
+                    caption.text = data;
+                    caption.font = QFont(e.fontFamily);
+                    caption.font.setPointSizeF(strip * 0.8 * 72 / 25.4);
+                    caption.alignment = Qt::AlignHCenter | Qt::AlignBottom;
+                    fitText(caption, Element::Fit::Shrink);
+                }
                 std::vector<QRectF> bars;
                 try {
-                    bars = code128Bars(data);
+                    bars = layBarcode(data, barsArea, e.quietZone);
                 } catch (const ReportError &error) {
                     l_.fail(QString::fromUtf8(error.what()));
                 }
@@ -474,9 +571,11 @@ private:
                     bar.filled = true;
                     bar.lineWidth = 0;
                     bar.color = item.color;
-                    bar.rect = QRectF(r.x() + b.x() * r.width(), r.y(), b.width() * r.width(), r.height());
+                    bar.rect = b;
                     page_.items.push_back(bar);
                 }
+                if (e.humanReadable)
+                    page_.items.push_back(std::move(caption));
                 break;
             }
             }
@@ -645,16 +744,17 @@ private:
         page_.size = l_.pageSize;
         y_ = l_.marginTop;
         pageTotals_ = Totals{};
-        if (header_) {
-            draw(*header_, l_.marginLeft, y_);
-            y_ += header_->height;
-        }
+        // The title opens the report; the page header follows it on the first page.
         if (pageNo_ == 1)
             for (const auto &b : l_.bands)
                 if (b.type == Band::Type::Title) {
                     draw(b, l_.marginLeft, y_);
                     y_ += b.height;
                 }
+        if (header_) {
+            draw(*header_, l_.marginLeft, y_);
+            y_ += header_->height;
+        }
         bodyTop_ = y_;
     }
 
@@ -693,6 +793,7 @@ private:
     const Element *element_ = nullptr;
     qreal bodyTop_ = 0;              // where the page's body begins, below header and title
     mutable std::map<QString, Expression> expressions_;
+    std::map<QString, QStringList> columns_;
 };
 
 } // namespace
@@ -844,9 +945,9 @@ void paintPage(QPainter &painter, const Page &page)
             painter.save();
             painter.translate(item.rect.topLeft());
             painter.scale(0.01, 0.01); // hundredths of a millimetre, so fonts keep their size
-            QFont font = item.font;
-            font.setPixelSize(std::max(1, qRound(font.pointSizeF() * 25.4 / 72 * 100)));
-            painter.setFont(font);
+            painter.setFont(paintedFont(item.font));
+            // A text never reaches beyond its rectangle into its neighbours.
+            painter.setClipRect(QRectF(0, 0, item.rect.width() * 100, item.rect.height() * 100));
             painter.setPen(item.color);
             painter.drawText(QRectF(0, 0, item.rect.width() * 100, item.rect.height() * 100),
                              item.alignment ? item.alignment : int(Qt::AlignLeft | Qt::AlignVCenter), item.text);

@@ -1,5 +1,7 @@
 #include "ui/dialogservice.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -51,7 +53,7 @@ DialogService &DialogService::instance()
 void DialogService::record(Kind kind, const QString &caption, const QString &text)
 {
     if (scripted_)
-        shown_.push_back({kind, caption, text});
+        shown_.push_back({kind, caption, text, {}, -1});
 }
 
 QWidget *DialogService::parentWindow() const
@@ -136,6 +138,23 @@ std::optional<QString> DialogService::textInput(const QString &caption, const QS
         return takeAnswer();
     bool ok = false;
     const QString text = QInputDialog::getText(parentWindow(), caption, label, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> DialogService::choice(const QString &caption, const QString &label, const QStringList &options,
+                                            int current)
+{
+    if (scripted_) {
+        shown_.push_back({Kind::Choice, caption, label, options, current});
+        const std::optional<QString> answer = takeAnswer();
+        if (answer && !options.contains(*answer))
+            return std::nullopt;
+        return answer;
+    }
+    bool ok = false;
+    const QString text = QInputDialog::getItem(parentWindow(), caption, label, options, std::max(0, current), false, &ok);
     if (!ok)
         return std::nullopt;
     return text;

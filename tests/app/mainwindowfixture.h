@@ -146,6 +146,8 @@ private:
         case DialogService::Kind::Question: return QStringLiteral("question");
         case DialogService::Kind::TextInput: return QStringLiteral("input");
         case DialogService::Kind::OpenFile: return QStringLiteral("file");
+        case DialogService::Kind::SaveFile: return QStringLiteral("save");
+        case DialogService::Kind::Choice: return QStringLiteral("choice");
         }
         return QString();
     }

@@ -4,6 +4,8 @@
 #include "mainwindowfixture.h"
 
 #include "deliveries/consultaentregas.h"
+#include "deliveries/frmrealizarentrega.h"
+#include "deliveries/tbetiquetas.h"
 #include "ui/panelbutton.h"
 
 #include <QCheckBox>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -425,7 +428,9 @@ private slots:
             QCOMPARE(g->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
         QCOMPARE(g->columnWidth(3), 100);
         QCOMPARE(g->columnWidth(4), 150);
-        QCOMPARE(g->columnWidth(5), 110);
+        // At least the given width, and wide enough for its title and its date and time.
+        QVERIFY(g->columnWidth(5) >= 110);
+        QVERIFY(g->columnWidth(5) >= g->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")));
 
         const QString day = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         QCOMPARE(shown(g, 0, 0), QString::number(ordem));
@@ -719,6 +724,60 @@ private slots:
         doubleClickAt(w->DBGrid1->visualRect(row0).center());
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened.takeFirst().at(0).toInt(), terceira);
+    }
+
+    // A double click on the list does not silently replace an entry that holds packages; and
+    // "Realizar Entrega" after viewing a delivery starts a new entry.
+    void doubleClickAsksBeforeDiscardingAnEntry()
+    {
+        const int gravada = entrega(at(0, QTime(9, 0)), QStringLiteral("GRAVADA"), dinheiro, {QStringLiteral("900")});
+        QTest::mouseClick(w->PnlRealizarEntrega, Qt::LeftButton);
+        deliveries::TFrmRealizarEntrega *e = deliveries::TFrmRealizarEntrega::instancia();
+        QVERIFY(e && QTest::qWaitForWindowExposed(e));
+        const auto type = [](QLineEdit *edit, const QString &text) {
+            edit->setFocus();
+            QTest::keyClicks(edit, text);
+        };
+        type(e->EdtClienteNome, QStringLiteral("EM ANDAMENTO"));
+        type(e->EdtClienteFone, QStringLiteral("1"));
+        const QRect tipo = e->LBoxTipo->visualItemRect(e->LBoxTipo->item(0));
+        QTest::mouseClick(e->LBoxTipo->viewport(), Qt::LeftButton, {}, tipo.center());
+        type(e->EdtEtiqueta, QStringLiteral("55"));
+        QTest::keyClick(e->EdtEtiqueta, Qt::Key_Return);
+        QCOMPARE(e->TbEtiquetas->rowCount(), 1);
+        f->takeBoxes();
+
+        w->activateWindow();
+        list();
+        const QModelIndex row0 = w->DBGrid1->model()->index(0, 2);
+        ui::DialogService::instance().queueAnswer(QStringLiteral("No"));
+        doubleClickAt(w->DBGrid1->visualRect(row0).center());
+        QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("question: Descartar a entrega em andamento?")});
+        QCOMPARE(e->LblNumeroRegistro->text(), QStringLiteral("0"));
+        QCOMPARE(e->EdtClienteNome->text(), QStringLiteral("EM ANDAMENTO"));
+        QCOMPARE(e->TbEtiquetas->rowCount(), 1);
+
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        doubleClickAt(w->DBGrid1->visualRect(row0).center());
+        QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("question: Descartar a entrega em andamento?")});
+        QCOMPARE(e->LblNumeroRegistro->text(), QString::number(gravada));
+        QCOMPARE(e->EdtClienteNome->text(), QStringLiteral("GRAVADA"));
+        QVERIFY(!e->PnlFundo->isEnabled());
+
+        // Viewing a stored delivery again asks nothing: there is no entry to lose.
+        doubleClickAt(w->DBGrid1->visualRect(row0).center());
+        QCOMPARE(f->takeBoxes(), QStringList());
+
+        // "Realizar Entrega" (and F3) after viewing: an empty, usable entry.
+        QTabBar *abas = w->PgCtrlAbas->tabBar();
+        QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(0).center());
+        QCOMPARE(w->PgCtrlAbas->currentIndex(), 0);
+        QTest::keyClick(w, Qt::Key_F3);
+        QCOMPARE(e->LblNumeroRegistro->text(), QStringLiteral("0"));
+        QVERIFY(e->PnlFundo->isEnabled());
+        QCOMPARE(e->TbEtiquetas->rowCount(), 0);
+        QVERIFY(e->EdtClienteNome->text().isEmpty());
+        QCOMPARE(f->takeBoxes(), QStringList());
     }
 };
 

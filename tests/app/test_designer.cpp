@@ -793,15 +793,28 @@ private slots:
         QVERIFY(e.selecionarPasta(rel));
         QCOMPARE(itemNames(e).count(QStringLiteral("Igual")), 2);
 
-        // Folders: one with layouts stays and says why; a new empty one goes.
-        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        // Folders: the application's own is kept; one with layouts stays and says why; a new empty
+        // one goes.
         e.ExcluirPastaClick();
         QStringList boxes = f->takeBoxes();
         QCOMPARE(itemNames(e).size(), 5); // the three shipped reports and the two "Igual"
-        QVERIFY2(boxes.contains(QStringLiteral("plain: A pasta 'App_VantiroRel' não pode ser excluída. A pasta não "
-                                               "está vazia: contém 5 relatório(s).")),
+        QVERIFY2(boxes.contains(QStringLiteral("plain: A pasta 'App_VantiroRel' é usada pelo sistema e não pode ser excluída.")),
                  qPrintable(boxes.join('\n')));
         QVERIFY(folderId(QStringLiteral("App_VantiroRel")) == rel);
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Cheia"));
+        e.NovaPastaClick();
+        const int cheia = folderId(QStringLiteral("Cheia"));
+        QVERIFY(cheia > 0);
+        QVERIFY(store.salvarNovo(cheia, QStringLiteral("Guardado"), store.item(a)->layout) > 0);
+        QVERIFY(e.selecionarPasta(cheia));
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        e.ExcluirPastaClick();
+        boxes = f->takeBoxes();
+        QVERIFY2(boxes.contains(QStringLiteral("plain: A pasta 'Cheia' não pode ser excluída. A pasta não "
+                                               "está vazia: contém 1 relatório(s).")),
+                 qPrintable(boxes.join('\n')));
+        QCOMPARE(folderId(QStringLiteral("Cheia")), cheia);
+        QVERIFY(e.selecionarPasta(rel));
         ui::DialogService::instance().queueAnswer(QStringLiteral("Vazia"));
         e.NovaPastaClick();
         const int vazia = folderId(QStringLiteral("Vazia"));

@@ -225,7 +225,9 @@ private slots:
         QStringList lines;
         for (int i = 0; i < pages; ++i) {
             const QStringList texts = rendered[i].texts();
-            QCOMPARE(texts.first(), QStringLiteral("Cabecalho"));
+            // The title opens the report: above the page header on the first page.
+            QCOMPARE(texts.first(), i == 0 ? QStringLiteral("Titulo") : QStringLiteral("Cabecalho"));
+            QCOMPARE(texts.value(i == 0 ? 1 : 0), QStringLiteral("Cabecalho"));
             QCOMPARE(texts.last(), QStringLiteral("Pagina %1 de %2").arg(i + 1).arg(pages));
             QCOMPARE(texts.contains(QStringLiteral("Titulo")), i == 0);
             lines << withPrefix(texts, QStringLiteral("Linha "));
