@@ -27,6 +27,7 @@ struct SessionState {
     std::optional<int64_t> identity;           // @@IDENTITY / SCOPE_IDENTITY()
     int trancount = 0;                         // @@TRANCOUNT
     std::string identityInsert;                // "schema.table" (lower) with IDENTITY_INSERT ON
+    std::string identityInsertName;            // that table as "database.schema.table", for messages
     std::string machineName;
     std::string language = "us_english";
 };

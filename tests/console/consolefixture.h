@@ -5,6 +5,7 @@
 
 #include "data/testinstance.h" // VT_TRY
 #include "console/commandtab.h"
+#include "console/editorstore.h"
 #include "console/frmcomandobanco.h"
 #include "console/schemabrowser.h"
 #include "data/connection.h"
@@ -46,6 +47,7 @@ public:
         savedHome_ = qgetenv("HOME");
         qputenv("HOME", dir_.path().toUtf8());
         data::TIniReaderSingleton::setFolderForTesting(dir_.path());
+        TEditorStore::setFolderForTesting(dir_.filePath(QStringLiteral("config")));
         QFile f(dir_.filePath(QStringLiteral("Fenzora.Config.ini")));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QStringLiteral("[PARAMETROS]\nPROVEDOR=Embutido\nPASTA_BASE=%1/\n%2")
@@ -69,6 +71,7 @@ public:
         data::setNotifier(nullptr);
         DialogService::instance().setScripted(false);
         data::TIniReaderSingleton::setFolderForTesting(QString());
+        TEditorStore::setFolderForTesting(QString());
         qputenv("HOME", savedHome_);
     }
 

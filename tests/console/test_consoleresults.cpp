@@ -3,6 +3,7 @@
 #include "console/consoleresults.h"
 #include "console/resultwalker.h"
 #include "consolefixture.h"
+#include "data/statementlog.h"
 #include "httpstub.h"
 
 #include <QComboBox>
@@ -119,6 +120,48 @@ private slots:
         TCommandTab *tab2 = f.window().commandTab(2);
         run(tab2, QStringLiteral("Select Ordem, Nome From Clientes"));
         QVERIFY(!(tab2->grid()->model()->flags(tab2->grid()->model()->index(0, 1)) & Qt::ItemIsEditable));
+    }
+
+    // Tab 4 tells a refused write as refused (never "Modificou"/"Incluiu"), and Esc on a refused
+    // new row drops it without sending the INSERT again.
+    void tabFourRefusalsAreReportedAsRefused()
+    {
+        ConsoleFixture f;
+        prepare(f);
+        TCommandTab *tab = f.window().commandTab(4);
+        run(tab, QStringLiteral("Select Ordem, Nome, Saldo From Clientes Order By Ordem"));
+        QTableView *grid = tab->grid();
+        auto *model = qobject_cast<data::ResultModel *>(grid->model());
+        f.window().PgCtrlComandos->setCurrentIndex(3);
+        grid->setFocus();
+        QStringList sent;
+        data::setStatementObserver([&sent](const QString &sql) { sent << sql; });
+
+        // A change refused: too long for varchar(10).
+        typeInto(grid, 0, 1, QStringLiteral("Um nome longo demais"));
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(f.takeBoxes().size(), 1);
+        QVERIFY2(tab->status().startsWith(TResultadosConsole::GravacaoRecusada), qPrintable(tab->status()));
+        QVERIFY2(tab->status().contains(QStringLiteral("truncated")), qPrintable(tab->status()));
+        QTest::keyClick(grid, Qt::Key_Escape);
+
+        // A new row refused: Nome is not null.
+        QTest::keyClick(grid, Qt::Key_Insert);
+        QCOMPARE(model->rowCount(), 4);
+        typeInto(grid, 3, 2, QStringLiteral("9"));
+        sent.clear();
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(f.takeBoxes().size(), 1);
+        QVERIFY2(tab->status().startsWith(TResultadosConsole::GravacaoRecusada), qPrintable(tab->status()));
+        const int inserts = int(sent.filter(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive).size());
+        QCOMPARE(inserts, 1);
+        QTRY_COMPARE(grid->currentIndex().row(), 3);
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QCOMPARE(model->rowCount(), 3);
+        QVERIFY(f.takeBoxes().isEmpty());
+        QCOMPARE(sent.filter(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive).size(), inserts);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Loja..Clientes")).toInt(), 3);
+        data::setStatementObserver({});
     }
 
     // "Exportar para TXT" of tab 2 and "Exportar para Excel" of tab 3 write into the export folder.
