@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +39,16 @@
 namespace vantiro::console::test {
 
 using ui::DialogService;
+
+// A right click as the desktop delivers it: the button press, the request for the context menu
+// that the press raises, then the release.
+inline void rightClick(QWidget *widget, QPoint pos)
+{
+    QTest::mousePress(widget, Qt::RightButton, {}, pos);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &menu);
+    QTest::mouseRelease(widget, Qt::RightButton, {}, pos);
+}
 
 class ConsoleFixture {
 public:

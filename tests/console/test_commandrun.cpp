@@ -305,7 +305,7 @@ void TestCommandRun::editorsSurviveClosing()
     // An annotation page, added through the tab bar's menu.
     QTabBar *bar = w->PgCtrlComandos->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(1).center());
+    rightClick(bar, bar->tabRect(1).center());
     QTRY_VERIFY(w->PopupCriaAnotacao->isVisible());
     QTest::mouseClick(w->PopupCriaAnotacao, Qt::LeftButton, {}, w->PopupCriaAnotacao->actionGeometry(w->MenuItem1).center());
     QCOMPARE(w->PgCtrlComandos->count(), 5);

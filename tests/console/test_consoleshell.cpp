@@ -164,7 +164,8 @@ void TestConsoleShell::mouseAndKeysChooseDatabases()
     QCOMPARE(w.selectedDatabase(), chosen);
     QVERIFY(w.PnlBases->isVisible());
     QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, list->visualItemRect(other).center());
-    w.PopupBases->hide();
+    // A double click: its first click, then the double click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(other).center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(other).center());
     QVERIFY(!w.PnlBases->isVisible());
     QCOMPARE(w.selectedDatabase(), other->text());
@@ -248,7 +249,7 @@ void TestConsoleShell::rightClickMenuActsOnTheEntryUnderTheMouse()
     f.takeBoxes();
 
     // Right click on Loja: highlighted, not chosen, the menu opens over it.
-    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, centre(QStringLiteral("Loja")));
+    rightClick(list->viewport(), centre(QStringLiteral("Loja")));
     QCOMPARE(w.highlightedDatabase(), QStringLiteral("Loja"));
     QCOMPARE(w.selectedDatabase(), QStringLiteral("Outra"));
     QVERIFY(w.PnlBases->isVisible());
