@@ -553,8 +553,9 @@ void TCommandTab::limparSaidas()
 
 void TCommandTab::mostrarSaidas(bool ok, const QString &erro, int numero, int linha)
 {
+    const bool temConjunto = ok && UniQryComandos.fieldCount() > 0;
     // The result sets after the first, each on its own page beside the first.
-    if (ok && UniQryComandos.fieldCount() > 0) {
+    if (temConjunto) {
         const QList<ConjuntoResultado> seguintes = lerConjuntosSeguintes(UniQryComandos);
         int n = 2;
         for (const ConjuntoResultado &c : seguintes) {
@@ -575,7 +576,7 @@ void TCommandTab::mostrarSaidas(bool ok, const QString &erro, int numero, int li
         linhas << (execucao_->outcome().cancelled ? ComandoCancelado : linhaDeErro(erro, numero, linha));
     MmMensagens->setPlainText(linhas.join(QLatin1Char('\n')));
     // A batch without rows to show opens on its messages.
-    if (!ok || UniQryComandos.fieldCount() == 0)
+    if (!temConjunto)
         PgResultados->setCurrentWidget(MmMensagens);
 }
 

@@ -328,7 +328,10 @@ bool TEditableGrid::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const QModelIndex current = grid_->currentIndex();
     if (key->key() == Qt::Key_Escape) {
+        // Dropping a new row moves the cursor off it: that move must not try to write it again.
+        returning_ = true;
         model_->cancelPending();
+        returning_ = false;
         return true;
     }
     if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {

@@ -1061,7 +1061,7 @@ private:
                                        "'. Cannot perform SET operation for table '" + r.meta->name + "'.",
                                    8107, stmt.line);
                 s_.state.identityInsert = key;
-                s_.state.identityInsertName = s_.state.database + "." + r.schema + "." + r.meta->name;
+                s_.state.identityInsertName = s_.state.database + ".dbo." + r.meta->name;
             } else if (s_.state.identityInsert == key) {
                 s_.state.identityInsert.clear();
                 s_.state.identityInsertName.clear();

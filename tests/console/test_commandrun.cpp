@@ -168,6 +168,7 @@ void TestCommandRun::everyResultSetAndMessageOfABatch()
     QCOMPARE(tab->model()->rowCount(), 3);
     QCOMPARE(tab->model()->value(0, 0).toString(), QStringLiteral("Ana"));
     QCOMPARE(tab->countLabel()->text(), QStringLiteral("3"));
+    QCOMPARE(tab->resultPages()->currentWidget(), tab->grid()->parentWidget()); // the first set is in view
     // The others beside it.
     const QList<QTableView *> extra = tab->extraGrids();
     QCOMPARE(extra.size(), 2);
