@@ -1,5 +1,6 @@
 #include "console/commandtab.h"
 
+#include "console/adminsql.h"
 #include "console/batchoutput.h"
 #include "console/commandrun.h"
 #include "console/consolecontext.h"
@@ -512,6 +513,8 @@ bool TCommandTab::Executa_Comandos(QString *erro)
         ajustarColunas(DBGridResultado);
     mostrarSaidas(true, QString(), 0, 0);
     emit resultReplaced();
+    if (restauraBase(texto))
+        emit basesAlteradas();
     return true;
 }
 

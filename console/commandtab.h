@@ -112,6 +112,7 @@ signals:
     void resultReplaced();     // the grid shows a new result (or none)
     void runStarted();         // a run left for the server; the console connection is busy
     void runEnded();           // it came back (done, failed or cancelled)
+    void basesAlteradas();     // a command ran that restored a database
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

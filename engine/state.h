@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantiro::engine {
 
@@ -30,6 +31,7 @@ struct SessionState {
     std::string identityInsertName;            // that table as "database.schema.table", for messages
     std::string machineName;
     std::string language = "us_english";
+    std::vector<std::string> tableVariables;   // their #temp tables ("#@t"); dropped when the next batch starts
 };
 
 } // namespace vantiro::engine
