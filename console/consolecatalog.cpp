@@ -69,6 +69,19 @@ QStringList nomesDasColunas(data::Connection &conexao, const QString &tabelaList
     return nomes;
 }
 
+QString colunaIdentidade(data::Connection &conexao, const QString &tabelaListada)
+{
+    const NomeDeTabela t = separarNomeListado(tabelaListada);
+    data::Query q(&conexao);
+    q.setSql(QStringLiteral("SELECT c.name FROM sys.columns c INNER JOIN sys.tables o ON o.object_id = c.object_id "
+                            "INNER JOIN sys.schemas s ON s.schema_id = o.schema_id "
+                            "WHERE o.name = @Tabela AND s.name = @Esquema AND c.is_identity = 1"));
+    q.bindValue(QStringLiteral("Tabela"), t.nome);
+    q.bindValue(QStringLiteral("Esquema"), t.esquema);
+    q.open();
+    return q.isEof() ? QString() : q.value(0).toString();
+}
+
 bool precisaColchetes(const QString &nome)
 {
     if (nome.isEmpty() || !inicioRegular(nome.at(0)))

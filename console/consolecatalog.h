@@ -21,6 +21,9 @@ QStringList nomesDasTabelas(data::Connection &conexao);
 // Columns of a table given as listed, in the table's column order.
 QStringList nomesDasColunas(data::Connection &conexao, const QString &tabelaListada);
 
+// The identity column of a table given as listed; empty when it has none or is not found.
+QString colunaIdentidade(data::Connection &conexao, const QString &tabelaListada);
+
 // True when `nome` is not a regular identifier (or is a reserved word) and must go in brackets.
 bool precisaColchetes(const QString &nome);
 // "[nome]" with inner ']' doubled when the name needs it; the name itself otherwise.

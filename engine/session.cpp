@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include <algorithm>
@@ -282,6 +283,10 @@ public:
         int runtimeNumber = lastRuntimeErrorNumber();
         resetRuntimeError();
         int line = stmt ? stmt->line : 0;
+        if (e.code() == SQLITE_INTERRUPT) {
+            cancelRequested = false;
+            return cancelledError(line);
+        }
         if (runtimeNumber) return SqlError(msg, runtimeNumber, line);
         if (msg.rfind("vt547:", 0) == 0) return foreignKeyError(msg, stmt, line);
         if (msg == "Divide by zero error encountered.") return SqlError(msg, err::DivideByZero, line);
@@ -418,6 +423,14 @@ public:
     std::function<std::string()> clock;
     std::unique_ptr<Catalog> catalog;
     BatchImpl *active = nullptr;
+    // Set by Session::cancel from any thread; the running batch stops at its next statement.
+    std::atomic<bool> cancelRequested{false};
+
+    void throwIfCancelled(const Stmt *stmt)
+    {
+        if (cancelRequested.exchange(false)) throw cancelledError(stmt ? stmt->line : 0);
+    }
+    static SqlError cancelledError(int line) { return SqlError("Query was canceled by user.", err::Cancelled, line); }
     std::unordered_map<std::string, std::shared_ptr<const Plan>> plans;
 
     // The shape of a batch: its tokens, with each literal replaced by its kind (and, for numbers,
@@ -484,6 +497,7 @@ public:
                 if (runTranslated(*plan_->info, plan_->t)) return true;
             }
             while (const Stmt *stmt = nextStatement()) {
+                s_.throwIfCancelled(stmt);
                 if (run(*stmt)) return true;
             }
             finished();
@@ -495,6 +509,13 @@ public:
             cursor_.finalize();
             syncTransaction();
             throw s_.mapError(e, current_);
+        } catch (const SqlError &e) {
+            dead_ = true;
+            cursor_.finalize();
+            syncTransaction();
+            // An error raised without a line (name resolution and the like) gets its statement's.
+            if (e.line() == 0 && current_ && current_->line > 0) throw SqlError(e.what(), e.number(), current_->line);
+            throw;
         } catch (...) {
             dead_ = true;
             cursor_.finalize();
@@ -519,6 +540,7 @@ public:
             if (!have) {
                 cursor_.finalize();
                 if (!outputStatement_) s_.state.rowcount = fetched_;
+                if (!outputStatement_) counted(fetched_);
                 return false;
             }
             ++fetched_;
@@ -534,6 +556,7 @@ public:
 
     int64_t rowsAffected() const override { return rowsAffected_; }
     const std::vector<std::string> &messages() const override { return messages_; }
+    const std::vector<Notice> &notices() const override { return notices_; }
 
     bool isDead() const { return dead_; }
 
@@ -1017,7 +1040,7 @@ private:
             Value v = evalValue(*stmt.expr, nullptr, &stmt);
             TypeSpec text{BaseType::VarChar, -1, 0, 0};
             Value t = convertValue(v, nullptr, text, s_.state.conv);
-            messages_.push_back(t.isNull() ? std::string() : t.asText());
+            said(t.isNull() ? std::string() : t.asText());
             return false;
         }
         case StmtKind::Empty: return false;
@@ -1055,6 +1078,7 @@ private:
                 st.step();
                 rowsAffected_ = sqlite3_changes64(s_.db);
                 s_.state.rowcount = rowsAffected_;
+                counted(rowsAffected_);
             });
             return false;
         }
@@ -1116,6 +1140,7 @@ private:
         }
         rowsAffected_ = sqlite3_changes64(s_.db);
         s_.state.rowcount = rowsAffected_;
+        counted(rowsAffected_);
         if (t.identityTarget && rowsAffected_ > 0) s_.state.identity = sqlite3_last_insert_rowid(s_.db);
         if (t.columns.empty()) {
             // no OUTPUT: finish the statement
@@ -1254,7 +1279,19 @@ private:
             if (!r.meta->identityColumn())
                 throw SqlError("Table '" + r.meta->name + "' does not have the identity property. Cannot perform SET operation.",
                                8106, stmt.line);
-            s_.state.identityInsert = val == "ON" ? lower(r.schema + "." + r.meta->name) : std::string();
+            const std::string key = lower(r.schema + "." + r.meta->name);
+            if (val == "ON") {
+                // One table of the session at a time.
+                if (!s_.state.identityInsert.empty() && s_.state.identityInsert != key)
+                    throw SqlError("IDENTITY_INSERT is already ON for table '" + s_.state.identityInsertName +
+                                       "'. Cannot perform SET operation for table '" + r.meta->name + "'.",
+                                   8107, stmt.line);
+                s_.state.identityInsert = key;
+                s_.state.identityInsertName = s_.state.database + ".dbo." + r.meta->name;
+            } else if (s_.state.identityInsert == key) {
+                s_.state.identityInsert.clear();
+                s_.state.identityInsertName.clear();
+            }
             return false;
         }
         if (opt == "LOCK_TIMEOUT") {
@@ -1351,7 +1388,7 @@ private:
             std::string obj = textArg(*o, stmt), nn = textArg(*n, stmt), kind = k ? textArg(*k, stmt) : std::string();
             SchemaEditor ed(*s_.catalog, s_.state);
             atomically(stmt, [&] { ed.rename(obj, nn, kind); });
-            messages_.push_back("Caution: Changing any part of an object name could break scripts and stored procedures.");
+            said("Caution: Changing any part of an object name could break scripts and stored procedures.");
             return false;
         }
         if (proc == "sp_getapplock" || proc == "sp_releaseapplock") {
@@ -1418,6 +1455,19 @@ private:
     std::vector<ColumnInfo> columns_;
     int64_t rowsAffected_ = -1;
     std::vector<std::string> messages_;
+    std::vector<Notice> notices_;
+
+    // A message for the client (PRINT and the like), kept in both lists.
+    void said(std::string text)
+    {
+        notices_.push_back({text, -1});
+        messages_.push_back(std::move(text));
+    }
+    // The row count of a statement, as the server reports it unless SET NOCOUNT is ON.
+    void counted(int64_t rows)
+    {
+        if (!s_.state.nocount) notices_.push_back({std::string(), rows});
+    }
 };
 
 // ---- Session -----------------------------------------------------------------------------------
@@ -1432,6 +1482,7 @@ Session::~Session() = default;
 std::unique_ptr<Batch> Session::execute(std::string_view sql, const Params &params)
 {
     if (impl_->active) impl_->active->cancel(); // a new batch ends the previous one, as a cancel would
+    impl_->cancelRequested = false;              // a cancel asked for before this batch is not for it
     auto b = std::make_unique<BatchImpl>(*impl_, std::string(sql), params);
     impl_->active = b.get();
     return b;
@@ -1444,6 +1495,12 @@ int64_t Session::exec(std::string_view sql, const Params &params)
     while (b->next())
         while (b->fetch(row)) {}
     return b->rowsAffected();
+}
+
+void Session::cancel()
+{
+    impl_->cancelRequested = true;
+    sqlite3_interrupt(impl_->db);
 }
 
 std::string Session::currentDatabase() const

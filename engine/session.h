@@ -46,6 +46,13 @@ public:
     virtual int64_t rowsAffected() const = 0;
     // Text printed by PRINT and informational messages, in order.
     virtual const std::vector<std::string> &messages() const = 0;
+    // What the server tells the client as the batch runs, in order: each message (`rows` -1) and,
+    // unless SET NOCOUNT is ON, the row count of each statement that counts rows (`text` empty).
+    struct Notice {
+        std::string text;
+        int64_t rows = -1;
+    };
+    virtual const std::vector<Notice> &notices() const = 0;
 };
 
 class Session {
@@ -61,6 +68,11 @@ public:
 
     // Convenience: runs the whole batch, discarding result sets; returns rowsAffected().
     int64_t exec(std::string_view sql, const Params &params = {});
+
+    // Stops the batch running on this session; safe to call from any thread. The batch fails with
+    // "Query was canceled by user." (err::Cancelled) at once when a statement is running, else at
+    // its next statement. A cancel made while no batch runs is forgotten by the next execute().
+    void cancel();
 
     std::string currentDatabase() const;
     bool inTransaction() const;

@@ -29,6 +29,7 @@ struct SessionState {
     int trancount = 0;                         // @@TRANCOUNT
     int lockTimeout = 10000;                   // @@LOCK_TIMEOUT: ms a lock is waited for, -1 without limit
     std::string identityInsert;                // "schema.table" (lower) with IDENTITY_INSERT ON
+    std::string identityInsertName;            // that table as "database.schema.table", for messages
     std::string machineName;
     std::string language = "us_english";
     std::vector<std::string> tableVariables;   // their #temp tables ("#@t"); dropped when the next batch starts
