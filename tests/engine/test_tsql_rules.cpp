@@ -106,6 +106,8 @@ void TsqlRulesTest::operatorChains_data()
         "!Cannot use an aggregate or a subquery in an expression used for the group by list of a GROUP BY clause.");
     row("an aggregate in WHERE", "SELECT id FROM t WHERE max(id) > 1",
         "!An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference.");
+    row("exclusive or chains", "SELECT " + repeatJoin("5", " ^ ", 41) + ", 6 ^ 3, " + repeatJoin("id", " ^ ", 3001) + " FROM t WHERE id = 2",
+        "5|5|2");
     row("a long unary run", "SELECT " + repeatJoin("-", " ", 200) + " 3", "3");
 }
 
