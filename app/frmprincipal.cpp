@@ -6,6 +6,7 @@
 #include "deliveries/frmcadastro.h"
 #include "deliveries/frmrealizarentrega.h"
 #include "data/connectionsingleton.h"
+#include "data/dailybackup.h"
 #include "data/dberror.h"
 #include "data/inireader.h"
 #include "data/notifier.h"
@@ -83,16 +84,6 @@ data::Connection &conectada()
     if (!Conexao)
         throw data::DbError(QStringLiteral("Sem conexão com o banco de dados"));
     return *Conexao;
-}
-
-// The text of a digits-only field as a 32-bit integer; anything else is an error.
-int inteiro(const QString &texto)
-{
-    bool ok = false;
-    const int valor = texto.toInt(&ok);
-    if (!ok)
-        throw std::invalid_argument(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto).toStdString());
-    return valor;
 }
 
 } // namespace
@@ -198,10 +189,18 @@ void TFrmPrincipal::ConectarBanco()
         relatorios.setDatabase(kBasePrincipal);
 
         PosConexao();
+        // The day's copy of the data runs beside the clerk, on a connection of its own.
+        copiaDiaria().startIfDue(*Conexao);
     } catch (const std::exception &e) {
         setIndicador(CorDesconectado);
         data::notifier().plain(QStringLiteral("Erro ao conectar: ") + mensagem(e));
     }
+}
+
+data::DailyBackup &TFrmPrincipal::copiaDiaria()
+{
+    auto *copia = findChild<data::DailyBackup *>(QString(), Qt::FindDirectChildrenOnly);
+    return copia ? *copia : *new data::DailyBackup(this);
 }
 
 void TFrmPrincipal::PosConexao()
@@ -242,7 +241,7 @@ void TFrmPrincipal::PreencherTicketComprovante()
     qry.setSql(kLerParametros);
     qry.open();
     const QVariant ultima = qry.value(QStringLiteral("UltimaEtiqueta"));
-    EdtUltimaEtiqueta->setText(ultima.isNull() ? QString() : ultima.toString());
+    mostrarUltimaEtiqueta(ultima.isNull() ? QString() : ultima.toString());
     const QVariant ticket = qry.value(QStringLiteral("Ordem_Ticket_Comprovante"));
     const int escolhido = ticket.isNull() ? 0 : ticket.toInt();
     lista->setProperty("Tag", escolhido);
@@ -381,26 +380,33 @@ void TFrmPrincipal::PnlImpressaoEtiquetaClick()
         return;
     }
     Imprimir_Etiqueta();
-    const qint64 soma = qint64(inteiro(EdtUltimaEtiqueta->text())) + inteiro(EdtGerar->text());
-    if (soma > std::numeric_limits<int>::max())
-        throw std::overflow_error(QStringLiteral("A soma %1 passa do maior número de etiqueta").arg(soma).toStdString());
-    EdtUltimaEtiqueta->setText(QString::number(soma));
-    gerais().ExecuteQry(conectada(), kGravarUltimaEtiqueta + EdtUltimaEtiqueta->text());
 }
 
 void TFrmPrincipal::Imprimir_Etiqueta()
 {
-    if (!Conexao)
-        return; // the print routine drops its errors
-    reports::imprimirEtiqueta(*Conexao, EdtUltimaEtiqueta->text(), EdtGerar->text());
+    // The range is taken from the stored counter at print time, so another station printing at
+    // the same moment gets the numbers after it. A counter the clerk typed and did not store with
+    // "Gravar" is the starting point instead, as it always was.
+    const QString digitado =
+        EdtUltimaEtiqueta->text() == etiquetaMostrada_ ? QString() : EdtUltimaEtiqueta->text();
+    const reports::FaixaEtiquetas faixa = reports::imprimirFolhaEtiquetas(conectada(), digitado, EdtGerar->text());
+    mostrarUltimaEtiqueta(QString::number(faixa.contador()));
+}
+
+void TFrmPrincipal::mostrarUltimaEtiqueta(const QString &texto)
+{
+    etiquetaMostrada_ = texto;
+    EdtUltimaEtiqueta->setText(texto);
 }
 
 void TFrmPrincipal::Image2Click()
 {
     if (EdtUltimaEtiqueta->text().isEmpty())
         return;
-    if (gerais().ExecuteQry(conectada(), kGravarUltimaEtiqueta + EdtUltimaEtiqueta->text()))
+    if (gerais().ExecuteQry(conectada(), kGravarUltimaEtiqueta + EdtUltimaEtiqueta->text())) {
+        etiquetaMostrada_ = EdtUltimaEtiqueta->text(); // stored: the counter as it is now
         data::notifier().plain(QStringLiteral("Alterado com sucesso!"));
+    }
 }
 
 bool TFrmPrincipal::eventFilter(QObject *watched, QEvent *event)

@@ -131,4 +131,12 @@ NomeDeTabela separarNomeListado(const QString &listado)
     return t;
 }
 
+QString nomeDeTabelaSql(const QString &tabela)
+{
+    const NomeDeTabela t = separarNomeListado(tabela.trimmed());
+    if (t.esquema.compare(kEsquemaPadrao, Qt::CaseInsensitive) == 0)
+        return nomeEntreColchetes(t.nome);
+    return nomeEntreColchetes(t.esquema) + QLatin1Char('.') + nomeEntreColchetes(t.nome);
+}
+
 } // namespace vantiro::console

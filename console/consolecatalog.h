@@ -35,4 +35,8 @@ struct NomeDeTabela {
 };
 NomeDeTabela separarNomeListado(const QString &listado);
 
+// A table as the list shows it ("Tabela", "[Minha Tabela]", "esquema.[Tabela]") or as typed
+// ("Minha Tabela"), as a reference: each part in brackets when it needs them, dbo left out.
+QString nomeDeTabelaSql(const QString &tabela);
+
 } // namespace vantiro::console

@@ -103,20 +103,16 @@ bool ExportarDBGrid(const AbaExportacao &aba, QString pasta)
     }
 
     const QString path = caminho(pasta, aba.arquivoTexto);
-    QStringList linhas;
-    {
+    try {
         TResultWalker walker(*aba.model, aba.janela, QStringLiteral("Exportar para TXT"));
-        const auto outcome = TTextExport::gerar(walker, opcoes, colunas, linhas);
+        const auto outcome = TTextExport::gravar(walker, opcoes, colunas, path);
         if (!concluido(outcome, walker, false))
             return false;
-    }
-    irParaUltimaLinha(grid, model);
-    try {
-        gravarLinhas(path, linhas);
     } catch (const ExportError &e) {
         ui::DialogService::instance().error(e.message());
         return false;
     }
+    irParaUltimaLinha(grid, model);
     data::openWithSystem(path);
     ui::DialogService::instance().plain(QStringLiteral("Arquivos Gerado em => ") + QDir::toNativeSeparators(path));
     return true;

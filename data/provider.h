@@ -23,7 +23,7 @@ struct ConnectionSettings {
     QString userName;
     QString password;
     QString database; // selected after opening when not empty
-    QString encryption; // SQL Server: "request" (when empty), "require" or "off"; unused by "Embutido"
+    QString encryption; // SQL Server: "require" (when empty), "request" or "off"; unused by "Embutido"
 };
 
 // Named parameters of a batch: names without '@' (the SQL writes @Name), in binding order.

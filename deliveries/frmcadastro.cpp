@@ -416,6 +416,11 @@ void TFrmCadastro::montarJanela()
     Registros = new data::ResultModel(this);
     ModeloGrade = new TModeloRegistros(D, this);
     ModeloGrade->setSourceModel(Registros);
+    // A register that cannot be read to its end is not shown as if it were complete.
+    connect(Registros, &data::ResultModel::fetchFailed, this, [this](const QString &mensagem) {
+        Registros->clear();
+        data::notifier().error(mensagem);
+    });
 
     DBGridRegistros = new QTableView(this);
     DBGridRegistros->setObjectName(QStringLiteral("DBGridRegistros"));

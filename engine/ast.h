@@ -172,10 +172,12 @@ enum class StmtKind {
     CreateDatabase, DropDatabase, AlterDatabase, Use,
     SetOption, Declare, SetVariable, If, While, Block, Break, Continue, Return,
     BeginTran, Commit, Rollback, Exec, Print, Empty,
+    Backup, Restore,
 };
 
 struct Stmt;
 using StmtPtr = std::unique_ptr<Stmt>;
+struct BackupSpec; // BACKUP / RESTORE options (engine/backup.h)
 
 struct Assignment {
     std::vector<std::string> column; // column parts (or variable in text)
@@ -251,6 +253,8 @@ struct Stmt {
     ObjectName procedure;
     std::vector<ExecArg> args;
     std::string execText;                // EXEC ('dynamic sql') — literal text
+    // BACKUP / RESTORE
+    std::shared_ptr<BackupSpec> backup;
 
     explicit Stmt(StmtKind k) : kind(k) {}
 };

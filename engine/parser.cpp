@@ -1,5 +1,7 @@
 #include "parser.h"
 
+#include "backup.h"
+
 #include "sqlerror.h"
 #include "textutil.h"
 
@@ -230,6 +232,7 @@ private:
         }
         if (w == "SET") return setStatement();
         if (w == "DECLARE") return declareStatement();
+        if (w == "BACKUP" || w == "RESTORE") return backupStatement();
         if (w == "IF") {
             ++i_;
             auto s = std::make_unique<Stmt>(StmtKind::If);
@@ -472,7 +475,10 @@ private:
         }
         // Several options may share one value: SET ANSI_NULLS, QUOTED_IDENTIFIER ON
         while (acceptOp(",")) s->names.push_back(upper(anyName()));
-        if (cur().kind == TokenKind::Integer || cur().kind == TokenKind::String ||
+        if (isOp("-") && i_ + 1 < t_.size() && t_[i_ + 1].kind == TokenKind::Integer) {
+            s->optionValue = "-" + t_[i_ + 1].text; // SET LOCK_TIMEOUT -1
+            i_ += 2;
+        } else if (cur().kind == TokenKind::Integer || cur().kind == TokenKind::String ||
             cur().kind == TokenKind::NString) {
             s->optionValue = t_[i_++].text;
         } else if (cur().kind == TokenKind::Variable) {
@@ -546,7 +552,7 @@ private:
         static const std::set<std::string> starts = {
             "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "ALTER", "DROP", "USE", "SET", "DECLARE",
             "IF", "WHILE", "BEGIN", "COMMIT", "ROLLBACK", "EXEC", "EXECUTE", "PRINT", "RETURN", "TRUNCATE",
-            "GO", "END", "ELSE", "WITH",
+            "GO", "END", "ELSE", "WITH", "BACKUP", "RESTORE",
         };
         return cur().kind == TokenKind::Identifier && starts.count(upper(cur().text)) > 0;
     }
@@ -897,6 +903,96 @@ private:
             ++i_;
             while (!atEnd() && !isOp(";") && !startsStatement()) ++i_;
         }
+        return s;
+    }
+
+    // BACKUP DATABASE name TO DISK = x [WITH ...]; RESTORE DATABASE name | VERIFYONLY | HEADERONLY |
+    // FILELISTONLY FROM DISK = x [WITH ...]. Options that only steer tapes or progress reports are read
+    // and have no effect.
+    StmtPtr backupStatement()
+    {
+        using Action = BackupSpec::Action;
+        bool restore = upper(cur().text) == "RESTORE";
+        ++i_;
+        auto s = std::make_unique<Stmt>(restore ? StmtKind::Restore : StmtKind::Backup);
+        auto spec = std::make_shared<BackupSpec>();
+        if (restore) {
+            if (acceptWord("DATABASE")) spec->action = Action::Restore;
+            else if (acceptWord("VERIFYONLY")) spec->action = Action::VerifyOnly;
+            else if (acceptWord("HEADERONLY")) spec->action = Action::HeaderOnly;
+            else if (acceptWord("FILELISTONLY")) spec->action = Action::FileListOnly;
+            else if (cur().kind == TokenKind::Identifier) unsupported("RESTORE " + upper(cur().text));
+            else syntaxError();
+        } else {
+            if (isWord("LOG")) unsupported("BACKUP LOG");
+            expectWord("DATABASE");
+        }
+        if (spec->action == Action::Backup || spec->action == Action::Restore) {
+            if (cur().kind == TokenKind::Variable) unsupported(std::string(restore ? "RESTORE" : "BACKUP") + " DATABASE @variable");
+            spec->database = anyName();
+            s->database = spec->database;
+            if (isOp("(") || isWord("FILE") || isWord("FILEGROUP") || isWord("PAGE"))
+                unsupported("partial backups and restores");
+        }
+        expectWord(restore ? "FROM" : "TO");
+        if (!isWord("DISK")) {
+            if (cur().kind == TokenKind::Identifier) unsupported(std::string(restore ? "FROM " : "TO ") + upper(cur().text));
+            syntaxError();
+        }
+        ++i_;
+        expectOp("=");
+        spec->disk = expr();
+        if (isOp(",")) unsupported("backups striped over several devices");
+        if (isWord("MIRROR")) unsupported("MIRROR TO");
+        if (acceptWord("WITH")) {
+            do {
+                std::string o = upper(anyName());
+                auto value = [&]() {
+                    expectOp("=");
+                    return expr();
+                };
+                if (o == "INIT" || o == "NOINIT") {
+                    if (restore) syntaxError();
+                    spec->init = o == "INIT";
+                } else if (o == "FORMAT" || o == "NOFORMAT") {
+                    if (restore) syntaxError();
+                    spec->format = o == "FORMAT";
+                    if (spec->format) spec->init = true;
+                } else if (o == "NAME" || o == "DESCRIPTION" || o == "MEDIANAME" || o == "MEDIADESCRIPTION") {
+                    if (restore && o != "MEDIANAME") syntaxError();
+                    ExprPtr v = value();
+                    if (o == "NAME") spec->name = std::move(v);
+                    else if (o == "DESCRIPTION") spec->description = std::move(v);
+                } else if (o == "FILE") {
+                    if (!restore) syntaxError();
+                    spec->file = value();
+                } else if (o == "REPLACE") {
+                    if (spec->action != Action::Restore) syntaxError();
+                    spec->replace = true;
+                } else if (o == "MOVE") {
+                    if (spec->action != Action::Restore) syntaxError();
+                    ExprPtr logical = expr();
+                    expectWord("TO");
+                    spec->moves.emplace_back(std::move(logical), expr());
+                } else if (o == "STATS") {
+                    if (acceptOp("=")) expr();
+                } else if (o == "DIFFERENTIAL") {
+                    unsupported("BACKUP WITH DIFFERENTIAL");
+                } else if (o == "NORECOVERY" || o == "STANDBY" || o == "STOPAT" || o == "PARTIAL") {
+                    unsupported("RESTORE WITH " + o);
+                } else if (o == "ENCRYPTION" || o == "CREDENTIAL") {
+                    unsupported(o);
+                } else if (o == "SKIP" || o == "NOSKIP" || o == "CHECKSUM" || o == "NO_CHECKSUM" || o == "COPY_ONLY" ||
+                           o == "COMPRESSION" || o == "NO_COMPRESSION" || o == "REWIND" || o == "NOREWIND" ||
+                           o == "UNLOAD" || o == "NOUNLOAD" || o == "RECOVERY" || o == "CONTINUE_AFTER_ERROR" ||
+                           o == "STOP_ON_ERROR" || o == "RESTART") {
+                    if (o == "RECOVERY" && spec->action != Action::Restore) syntaxError();
+                } else {
+                    syntaxError();
+                }
+            } while (acceptOp(","));
+        }
+        s->backup = std::move(spec);
         return s;
     }
 

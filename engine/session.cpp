@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "backup.h"
 #include "catalog.h"
 #include "ddl.h"
 #include "parser.h"
@@ -17,10 +18,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -66,6 +71,16 @@ void divisorFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// How long a statement waits for a lock held by another session before it fails with Msg 1222,
+// unless the session sets another time with SET LOCK_TIMEOUT.
+constexpr int kDefaultLockTimeoutMs = 10000;
+
+// SQLite's busy wait for a lock time-out in SQL Server's terms: -1 waits without limit, 0 not at all.
+void applyLockTimeout(sqlite3 *db, int ms)
+{
+    sqlite3_busy_timeout(db, ms < 0 ? std::numeric_limits<int>::max() : ms);
+}
+
 sqlite3 *openConnection(const std::string &file)
 {
     sqlite3 *db = nullptr;
@@ -76,7 +91,7 @@ sqlite3 *openConnection(const std::string &file)
         sqlite3_close(db);
         throw SqlError("Unable to open the physical file \"" + file + "\": " + msg, 5120);
     }
-    sqlite3_busy_timeout(db, 10000);
+    applyLockTimeout(db, kDefaultLockTimeoutMs);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_extended_result_codes(db, 1);
@@ -96,7 +111,8 @@ std::shared_ptr<Instance> Instance::open(const fs::path &folder)
     auto inst = std::shared_ptr<Instance>(new Instance(fs::absolute(folder)));
     sqlite3 *db = openConnection(inst->masterFile().string());
     try {
-        execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        // A COMMIT that returned is on disk: the write-ahead log is synced at every commit.
+        execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
         execSql(db, masterDdl);
         Catalog cat(db, inst->masterFile().string());
         cat.ensureMetadata("main");
@@ -135,7 +151,10 @@ public:
     {
         db = openConnection(instance->masterFile().string());
         try {
-            execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;");
+            // Sorts, groupings and #temp tables use SQLite's default temporary store: memory up to
+            // the page cache's size, then temporary files, so a large ORDER BY or GROUP BY does not
+            // hold its whole sort in memory.
+            execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
             runtime.now = [this] { return clock ? clock() : localNow(); };
             registerRuntime(db, &runtime);
             sqlite3_create_function_v2(db, "vt_divisor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -243,6 +262,20 @@ public:
         return SqlError(fallback, 547, line);
     }
 
+    // A damaged database file, named with what to do about it.
+    SqlError damagedFile(const std::string &msg, const Stmt *stmt, int line)
+    {
+        std::string database = stmt && !stmt->table.database.empty() ? stmt->table.database : state.database;
+        std::string file;
+        try {
+            if (iequals(database, "master")) file = instance->masterFile().string();
+            else if (auto info = catalog->findDatabase(database)) file = info->fileName;
+        } catch (const std::exception &) {
+            // the name of the database has to do
+        }
+        return SqlError(damagedFileMessage(database, file, msg), 824, line);
+    }
+
     SqlError mapError(const SqliteError &e, const Stmt *stmt)
     {
         std::string msg = e.what();
@@ -325,15 +358,66 @@ public:
         }
         rest = after("ambiguous column name: ");
         if (!rest.empty()) return SqlError("Ambiguous column name '" + rest + "'.", 209, line);
-        if (e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED)
+        // SQLite reports extended codes (SQLITE_BUSY_SNAPSHOT, SQLITE_LOCKED_SHAREDCACHE, ...): the
+        // primary code is in the low byte.
+        const int primary = e.code() & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
             return SqlError("Lock request time out period exceeded.", 1222, line);
-        if (e.code() == SQLITE_FULL) return SqlError("Could not allocate space: the disk is full.", 1105, line);
-        if (e.code() == SQLITE_READONLY)
+        if (primary == SQLITE_FULL) return SqlError("Could not allocate space: the disk is full.", 1105, line);
+        if (primary == SQLITE_READONLY)
             return SqlError("Failed to update database because the database is read-only.", 3906, line);
-        if (e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB)
-            return SqlError("The database file is damaged: " + msg, 824, line);
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return damagedFile(msg, stmt, line);
         return SqlError("Internal error of the embedded engine: " + msg, err::General, line);
     }
+
+    // ---- locks ---------------------------------------------------------------------------------
+    // SQLite waits for a busy lock only when a transaction starts; a transaction that has read
+    // and then wants to write is refused at once. So a transaction that will write takes the
+    // write lock when it begins (BEGIN IMMEDIATE, which waits for the session's lock time-out).
+    // It takes it on master first, then on every database the session has open, so two writing
+    // transactions never hold one lock each while waiting for the other's.
+
+    // Starts a write transaction; a lock not obtained in time is Msg 1222.
+    void beginWriteTransaction(const Stmt *stmt)
+    {
+        try {
+            execSql(db, "BEGIN IMMEDIATE");
+        } catch (const SqliteError &e) {
+            throw mapError(e, stmt);
+        }
+        writeLocked = true;
+    }
+
+    // An explicit transaction (BEGIN TRAN) starts without the write lock, so that one that only
+    // reads keeps no writer waiting. Before its first change it is started again as a write
+    // transaction: what it did so far was only reading, so nothing is lost.
+    void takeWriteLock(const Stmt *stmt)
+    {
+        if (writeLocked || state.trancount == 0) return;
+        if (sqlite3_get_autocommit(db)) return; // ended by SQLite after a failure: syncTransaction follows
+        if (sqlite3_txn_state(db, nullptr) == SQLITE_TXN_WRITE) {
+            writeLocked = true; // it holds the lock already
+            return;
+        }
+        for (sqlite3_stmt *p = sqlite3_next_stmt(db, nullptr); p; p = sqlite3_next_stmt(db, p))
+            if (sqlite3_stmt_busy(p)) return; // a result still being read keeps its snapshot
+        execSql(db, "ROLLBACK");
+        try {
+            beginWriteTransaction(stmt);
+        } catch (...) {
+            execSql(db, "BEGIN"); // the transaction goes on as it was; the statement fails
+            throw;
+        }
+    }
+
+    void setLockTimeout(int ms)
+    {
+        lockTimeoutMs = ms;
+        applyLockTimeout(db, ms);
+    }
+
+    bool writeLocked = false; // the open transaction holds the write lock
+    int lockTimeoutMs = kDefaultLockTimeoutMs;
 
     std::shared_ptr<Instance> instance;
     sqlite3 *db = nullptr;
@@ -404,6 +488,7 @@ public:
             if (plan_ && !planRan_) {
                 planRan_ = true;
                 current_ = plan_->info.get();
+                if (s_.state.trancount > 0 && !s_.writeLocked && mayWrite(*plan_->info)) s_.takeWriteLock(current_);
                 if (runTranslated(*plan_->info, plan_->t)) return true;
             }
             while (const Stmt *stmt = nextStatement()) {
@@ -411,6 +496,13 @@ public:
             }
             finished();
             return false;
+        } catch (const SqliteError &e) {
+            // SQLite's own failure met outside a statement's run (a catalogue read, an attach):
+            // worded like the rest, a busy lock as Msg 1222
+            dead_ = true;
+            cursor_.finalize();
+            syncTransaction();
+            throw s_.mapError(e, current_);
         } catch (...) {
             dead_ = true;
             cursor_.finalize();
@@ -581,6 +673,7 @@ private:
     {
         // SQLite ends the transaction itself after some failures (disk full, I/O errors).
         if (s_.state.trancount > 0 && sqlite3_get_autocommit(s_.db)) s_.state.trancount = 0;
+        if (sqlite3_get_autocommit(s_.db)) s_.writeLocked = false;
     }
 
     const Stmt *nextStatement()
@@ -699,14 +792,27 @@ private:
     }
 
     // Runs `work` as one statement: all of it or nothing.
+    // Outside a transaction it is a write transaction of its own (it waits for the write lock
+    // before it reads anything); inside one, a savepoint.
     template <typename F>
     void atomically(const Stmt &stmt, F &&work)
     {
-        execSql(s_.db, "SAVEPOINT vt_stmt");
+        const bool own = sqlite3_get_autocommit(s_.db);
+        if (own) s_.beginWriteTransaction(&stmt);
+        else execSql(s_.db, "SAVEPOINT vt_stmt");
         try {
             work();
+            if (own) {
+                execSql(s_.db, "COMMIT");
+                s_.writeLocked = false;
+            }
         } catch (...) {
-            sqlite3_exec(s_.db, "ROLLBACK TO vt_stmt; RELEASE vt_stmt;", nullptr, nullptr, nullptr);
+            if (own) {
+                sqlite3_exec(s_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+                s_.writeLocked = false;
+            } else {
+                sqlite3_exec(s_.db, "ROLLBACK TO vt_stmt; RELEASE vt_stmt;", nullptr, nullptr, nullptr);
+            }
             s_.catalog->invalidateAll();
             try {
                 throw;
@@ -714,7 +820,37 @@ private:
                 throw s_.mapError(e, &stmt);
             }
         }
-        execSql(s_.db, "RELEASE vt_stmt");
+        if (!own) execSql(s_.db, "RELEASE vt_stmt");
+    }
+
+    // True for a statement that may change data or schema (it needs the write lock inside a
+    // transaction); false for those that only read or set session state.
+    static bool mayWrite(const Stmt &stmt)
+    {
+        switch (stmt.kind) {
+        case StmtKind::Select: return stmt.select && !stmt.select->specs.empty() && !stmt.select->specs[0].into.empty();
+        case StmtKind::Use:
+        case StmtKind::SetOption:
+        case StmtKind::Declare:
+        case StmtKind::SetVariable:
+        case StmtKind::If:
+        case StmtKind::While:
+        case StmtKind::Block:
+        case StmtKind::Break:
+        case StmtKind::Continue:
+        case StmtKind::Return:
+        case StmtKind::BeginTran:
+        case StmtKind::Commit:
+        case StmtKind::Rollback:
+        case StmtKind::Print:
+        case StmtKind::Empty: return false;
+        case StmtKind::Exec: {
+            if (stmt.expr) return false; // the nested statements decide for themselves
+            const std::string proc = lower(stmt.procedure.object);
+            return proc != "sp_getapplock" && proc != "sp_releaseapplock" && proc != "sp_executesql";
+        }
+        default: return true;
+        }
     }
 
     // ---- statements ---------------------------------------------------------------------------
@@ -723,6 +859,7 @@ private:
     {
         current_ = &stmt;
         outputStatement_ = false;
+        if (s_.state.trancount > 0 && !s_.writeLocked && mayWrite(stmt)) s_.takeWriteLock(&stmt);
         switch (stmt.kind) {
         case StmtKind::Select: return runSelect(stmt);
         case StmtKind::Insert:
@@ -781,6 +918,8 @@ private:
             return false;
         }
         case StmtKind::AlterDatabase: return runAlterDatabase(stmt);
+        case StmtKind::Backup:
+        case StmtKind::Restore: return runBackupStatement(stmt);
         case StmtKind::Use:
             s_.use(stmt.database);
             return false;
@@ -855,7 +994,10 @@ private:
             frames_.clear();
             return false;
         case StmtKind::BeginTran:
-            if (s_.state.trancount == 0) execSql(s_.db, "BEGIN");
+            if (s_.state.trancount == 0) {
+                execSql(s_.db, "BEGIN");
+                s_.writeLocked = false;
+            }
             ++s_.state.trancount;
             return false;
         case StmtKind::Commit:
@@ -867,12 +1009,14 @@ private:
                 } catch (const SqliteError &e) {
                     throw s_.mapError(e, &stmt);
                 }
+                s_.writeLocked = false;
             }
             return false;
         case StmtKind::Rollback:
             if (s_.state.trancount == 0)
                 throw SqlError("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", 3903, stmt.line);
             s_.state.trancount = 0;
+            s_.writeLocked = false;
             execSql(s_.db, "ROLLBACK");
             s_.catalog->invalidateAll();
             return false;
@@ -1010,6 +1154,51 @@ private:
         return false;
     }
 
+    // BACKUP / RESTORE (engine/backup.cpp); HEADERONLY and FILELISTONLY answer with a result set.
+    bool runBackupStatement(const Stmt &stmt)
+    {
+        const BackupSpec &spec = *stmt.backup;
+        auto text = [&](const ExprPtr &e) { return e ? evalValue(*e, nullptr, &stmt).asText() : std::string(); };
+        BackupRequest req;
+        req.action = spec.action;
+        req.database = spec.database;
+        req.disk = text(spec.disk);
+        if (spec.file) req.position = evalValue(*spec.file, nullptr, &stmt).asInt();
+        req.name = text(spec.name);
+        req.description = text(spec.description);
+        req.init = spec.init;
+        req.format = spec.format;
+        req.replace = spec.replace;
+        for (const auto &m : spec.moves) req.moves.emplace_back(text(m.first), text(m.second));
+        BackupContext ctx{*s_.catalog, *s_.instance, s_.state.database, "dbo", s_.state.machineName,
+                          s_.state.trancount > 0};
+        BackupOutcome out;
+        try {
+            out = runBackup(ctx, req);
+        } catch (const SqlError &e) {
+            throw SqlError(e.what(), e.number(), stmt.line);
+        }
+        s_.catalog->invalidateAll();
+        for (auto &m : out.messages) messages_.push_back(std::move(m));
+        if (out.columns.empty()) return false;
+        std::string sql = "VALUES ";
+        int n = 0;
+        for (size_t r = 0; r < out.rows.size(); ++r) {
+            sql += r ? ", (" : "(";
+            for (size_t c = 0; c < out.columns.size(); ++c) sql += (c ? ", ?" : "?") + std::to_string(++n);
+            sql += ")";
+        }
+        if (out.rows.empty()) return false;
+        cursor_ = SqliteStmt(s_.db, sql);
+        n = 0;
+        for (const auto &row : out.rows)
+            for (const auto &v : row) cursor_.bind(++n, v);
+        columns_ = out.columns;
+        fetched_ = 0;
+        pending_ = false;
+        return true;
+    }
+
     bool runAlterDatabase(const Stmt &stmt)
     {
         std::string opt = upper(stmt.optionText);
@@ -1076,6 +1265,28 @@ private:
             s_.state.identityInsert = val == "ON" ? lower(r.schema + "." + r.meta->name) : std::string();
             return false;
         }
+        if (opt == "LOCK_TIMEOUT") {
+            // milliseconds a lock is waited for; -1 without limit, 0 not at all
+            std::optional<int64_t> ms;
+            if (!stmt.optionValue.empty() && stmt.optionValue[0] == '@') {
+                const Value &v = s_.state.variables.find(lower(stmt.optionValue))->second.value;
+                if (v.kind() == Value::Kind::Int) ms = v.asInt();
+            } else {
+                const std::string &t = stmt.optionValue;
+                size_t digits = t.size() > 1 && t[0] == '-' ? 1 : 0;
+                if (t.size() > digits && t.size() - digits <= 18 &&
+                    std::all_of(t.begin() + static_cast<std::ptrdiff_t>(digits), t.end(),
+                                [](unsigned char c) { return std::isdigit(c); }))
+                    ms = std::stoll(t);
+            }
+            if (!ms) throw SqlError("Incorrect syntax near '" + stmt.optionValue + "'.", err::Syntax, stmt.line);
+            if (*ms < -1 || *ms > INT_MAX)
+                throw SqlError("Invalid parameter value for LOCK_TIMEOUT. Valid values are -1 and above.", 1222,
+                               stmt.line);
+            s_.setLockTimeout(static_cast<int>(*ms));
+            s_.state.lockTimeout = static_cast<int>(*ms);
+            return false;
+        }
         if (opt == "ROWCOUNT") {
             if (val != "0")
                 throw SqlError("The construct 'SET ROWCOUNT' is not supported by the embedded engine.", err::NotSupported,
@@ -1084,7 +1295,7 @@ private:
         }
         static const char *accepted[] = {"ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_WARNINGS", "ANSI_PADDING",
                                          "ANSI_NULL_DFLT_ON", "ARITHABORT", "CONCAT_NULL_YIELDS_NULL",
-                                         "NUMERIC_ROUNDABORT", "XACT_ABORT", "DATEFIRST", "LOCK_TIMEOUT", "TEXTSIZE",
+                                         "NUMERIC_ROUNDABORT", "XACT_ABORT", "DATEFIRST", "TEXTSIZE",
                                          "STATISTICS", "TRANSACTION", "DEADLOCK_PRIORITY", "IMPLICIT_TRANSACTIONS",
                                          "CURSOR_CLOSE_ON_COMMIT", "ANSI_DEFAULTS", "NOEXEC", "FMTONLY", "SHOWPLAN_ALL"};
         for (const char *a : accepted)
@@ -1261,6 +1472,22 @@ Instance &Session::instance() const
 void Session::setClock(std::function<std::string()> now)
 {
     impl_->clock = std::move(now);
+}
+
+std::string Session::storageSetting(const std::string &pragma) const
+{
+    static const char *const known[] = {"journal_mode", "synchronous", "temp_store", "cache_size"};
+    bool ok = false;
+    for (const char *k : known) ok = ok || pragma == k;
+    if (!ok) throw SqlError("Unknown storage setting '" + pragma + "'.", err::General);
+    const bool perFile = pragma != "temp_store";
+    std::string sql = "PRAGMA ";
+    if (perFile) sql += quoteIdent(impl_->catalog->schemaOf(impl_->state.database)) + ".";
+    sql += pragma;
+    SqliteStmt st(impl_->db, sql);
+    if (!st.step()) return std::string();
+    const Value v = st.column(0);
+    return v.kind() == Value::Kind::Text ? v.asText() : std::to_string(v.asInt());
 }
 
 } // namespace vantiro::engine

@@ -69,6 +69,11 @@ public:
     // Replaces the clock behind GETDATE(); `now` returns "YYYY-MM-DD HH:MM:SS.mmm" local time.
     void setClock(std::function<std::string()> now);
 
+    // The value of a storage PRAGMA (journal_mode, synchronous, temp_store, cache_size) on this
+    // session's own SQLite connection, for the current database where the setting is per file.
+    // Lets a program that opens the same files directly open them alike.
+    std::string storageSetting(const std::string &pragma) const;
+
     SessionImpl &impl() { return *impl_; }
 
 private:

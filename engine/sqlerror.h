@@ -30,6 +30,13 @@ constexpr int NotSupported = 40000;     // engine-specific: a construct outside 
 constexpr int General = 50000;
 } // namespace err
 
+// Msg 824 for a database file whose header or pages are damaged, naming the file and what to do.
+inline std::string damagedFileMessage(const std::string &database, const std::string &file, const std::string &detail)
+{
+    return (file.empty() ? "The file" : "The file \"" + file + "\"") + " of database '" + database +
+           "' is damaged (" + detail + "). Restore the database from a backup copy; keep the damaged file aside.";
+}
+
 inline const char *nestedTooDeeplyMessage()
 {
     return "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.";

@@ -894,6 +894,7 @@ struct Translator::Impl {
             if (n == "@@rowcount") return constant(Value::integer(st.rowcount), kInt);
             if (n == "@@identity") return st.identity ? constant(Value::integer(*st.identity), typeOf(BaseType::Decimal, 0, 38, 0)) : literalNull();
             if (n == "@@trancount") return constant(Value::integer(st.trancount), kInt);
+            if (n == "@@lock_timeout") return constant(Value::integer(st.lockTimeout), kInt);
             if (n == "@@error") return constant(Value::integer(0), kInt);
             if (n == "@@servername") return constant(Value::text(st.machineName), kSysname);
             if (n == "@@version")

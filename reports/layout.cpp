@@ -1,5 +1,8 @@
 #include "reports/layout.h"
 
+#include "reports/expression.h"
+
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,7 +19,41 @@ namespace vantiro::reports {
 namespace {
 
 constexpr qreal kMaxMm = 5000;
-constexpr int kFormatVersion = 1;
+constexpr int kMaxVersion = 2; // the reader takes 1 and 2
+
+// The placeholder forms of version 1; anything else inside [...] is an expression.
+const QRegularExpression &classicPlaceholder()
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(?:@[A-Za-z_]\w*|Page|Pages|Today|(?:[A-Za-z_]\w*\.)?[A-Za-z_]\w*|Sum\([A-Za-z_]\w*\.[A-Za-z_]\w*\)|Count\([A-Za-z_]\w*\))(?:\|(money|date|datetime|number))?$)"));
+    return form;
+}
+
+const QRegularExpression &placeholderPattern()
+{
+    static const QRegularExpression ph(QStringLiteral(R"(\[([^\[\]]*)\])"));
+    return ph;
+}
+
+// The @Parameters an expression names, outside its quoted texts.
+QStringList parametersIn(const QString &expression)
+{
+    static const QRegularExpression quoted(QStringLiteral(R"("(?:[^"]|"")*"|'(?:[^']|'')*')"));
+    static const QRegularExpression param(QStringLiteral(R"(@([A-Za-z_]\w*))"));
+    QString bare = expression;
+    bare.replace(quoted, QStringLiteral("\"\""));
+    QStringList out;
+    for (auto it = param.globalMatch(bare); it.hasNext();)
+        out << it.next().captured(1);
+    return out;
+}
+
+QColor colorFrom(const QString &text, bool *ok)
+{
+    static const QRegularExpression hex(QStringLiteral(R"(^#[0-9A-Fa-f]{6}$)"));
+    *ok = hex.match(text).hasMatch();
+    return *ok ? QColor::fromString(text) : QColor();
+}
 
 class Reader {
 public:
@@ -131,6 +168,7 @@ public:
         } else {
             layout_.fail(QStringLiteral("tipo de elemento desconhecido \"%1\" em %2").arg(type, where));
         }
+        allowed << QStringLiteral("color") << QStringLiteral("visibleIf") << QStringLiteral("styles");
         keys(o, where, allowed);
         const qreal x = number(o, QStringLiteral("x"), where, true, 0, -kMaxMm, kMaxMm);
         const qreal y = number(o, QStringLiteral("y"), where, true, 0, -kMaxMm, kMaxMm);
@@ -138,6 +176,28 @@ public:
         const qreal w = number(o, QStringLiteral("width"), where, true, 0, minSize, kMaxMm);
         const qreal h = number(o, QStringLiteral("height"), where, true, 0, minSize, kMaxMm);
         e.rect = QRectF(x, y, w, h);
+        if (o.contains(QStringLiteral("color")))
+            e.color = color(string(o, QStringLiteral("color"), where, true), where);
+        if (o.contains(QStringLiteral("visibleIf"))) {
+            e.visibleIf = string(o, QStringLiteral("visibleIf"), where, true);
+            condition(e.visibleIf, where + QStringLiteral(".visibleIf"));
+        }
+        if (o.contains(QStringLiteral("styles"))) {
+            const QJsonArray list = array(o.value(QStringLiteral("styles")), where + QStringLiteral(".styles"));
+            for (int i = 0; i < list.size(); ++i) {
+                const QString sw = where + QStringLiteral(".styles[%1]").arg(i);
+                const QJsonObject so = object(list.at(i), sw);
+                keys(so, sw, {QStringLiteral("if"), QStringLiteral("color"), QStringLiteral("bold")});
+                Element::Style st;
+                st.condition = string(so, QStringLiteral("if"), sw, true);
+                condition(st.condition, sw);
+                if (so.contains(QStringLiteral("color")))
+                    st.color = color(string(so, QStringLiteral("color"), sw, true), sw);
+                st.setsBold = so.contains(QStringLiteral("bold"));
+                st.bold = boolean(so, QStringLiteral("bold"), sw);
+                e.styles.push_back(st);
+            }
+        }
         switch (e.type) {
         case Element::Type::Text: {
             e.text = string(o, QStringLiteral("text"), where, true);
@@ -186,19 +246,50 @@ public:
         return e;
     }
 
-    // Every [..] must be a known placeholder form with a known format.
+    // Every [..] must be a known placeholder form with a known format, or an expression.
     void checkPlaceholders(const QString &text, const QString &where) const
     {
-        static const QRegularExpression ph(QStringLiteral(R"(\[([^\[\]]*)\])"));
-        static const QRegularExpression form(QStringLiteral(
-            R"(^(?:@[A-Za-z_]\w*|Page|Pages|Today|(?:[A-Za-z_]\w*\.)?[A-Za-z_]\w*|Sum\([A-Za-z_]\w*\.[A-Za-z_]\w*\)|Count\([A-Za-z_]\w*\))(?:\|(money|date|datetime|number))?$)"));
-        for (auto it = ph.globalMatch(text); it.hasNext();) {
+        for (auto it = placeholderPattern().globalMatch(text); it.hasNext();) {
             const QString inner = it.next().captured(1);
-            if (!form.match(inner).hasMatch())
-                layout_.fail(QStringLiteral("marcador inválido [%1] em %2").arg(inner, where));
-            if (inner.startsWith(QLatin1Char('@')) && !layout_.parameter(inner.mid(1).section(QLatin1Char('|'), 0, 0)))
-                layout_.fail(QStringLiteral("marcador [%1] em %2 usa um parâmetro não declarado").arg(inner, where));
+            if (classicPlaceholder().match(inner).hasMatch()) {
+                if (inner.startsWith(QLatin1Char('@')) && !layout_.parameter(inner.mid(1).section(QLatin1Char('|'), 0, 0)))
+                    layout_.fail(QStringLiteral("marcador [%1] em %2 usa um parâmetro não declarado").arg(inner, where));
+                continue;
+            }
+            const PlaceholderExpression pe = splitPlaceholder(inner);
+            try {
+                Expression::parse(pe.expression);
+            } catch (const ExpressionError &error) {
+                layout_.fail(QStringLiteral("expressão inválida [%1] em %2: %3").arg(inner, where, error.message()));
+            }
+            declared(pe.expression, QStringLiteral("[%1] em %2").arg(inner, where));
         }
+    }
+
+    void condition(const QString &text, const QString &where) const
+    {
+        try {
+            Expression::parse(text);
+        } catch (const ExpressionError &error) {
+            layout_.fail(QStringLiteral("condição inválida \"%1\" em %2: %3").arg(text, where, error.message()));
+        }
+        declared(text, QStringLiteral("\"%1\" em %2").arg(text, where));
+    }
+
+    void declared(const QString &expression, const QString &what) const
+    {
+        for (const QString &p : parametersIn(expression))
+            if (!layout_.parameter(p))
+                layout_.fail(QStringLiteral("%1 usa o parâmetro não declarado %2").arg(what, p));
+    }
+
+    QColor color(const QString &text, const QString &where) const
+    {
+        bool ok = false;
+        const QColor c = colorFrom(text, &ok);
+        if (!ok)
+            layout_.fail(QStringLiteral("cor inválida \"%1\" em %2 (use #RRGGBB)").arg(text, where));
+        return c;
     }
 
 private:
@@ -206,6 +297,22 @@ private:
 };
 
 } // namespace
+
+PlaceholderExpression splitPlaceholder(const QString &inner)
+{
+    const qsizetype bar = inner.lastIndexOf(QLatin1Char('|'));
+    if (bar > 0) {
+        const QString format = inner.mid(bar + 1).trimmed();
+        if (!format.isEmpty() && isValueFormat(format))
+            return {inner.left(bar), format};
+    }
+    return {inner, QString()};
+}
+
+bool isClassicPlaceholder(const QString &inner)
+{
+    return classicPlaceholder().match(inner).hasMatch();
+}
 
 void Layout::fail(const QString &what) const
 {
@@ -242,7 +349,7 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
     if (root.value(QStringLiteral("format")).toString() != QLatin1String("vantiro-report"))
         l.fail(QStringLiteral("o conteúdo não é um layout de relatório do Vantiro"));
     const QJsonValue version = root.value(QStringLiteral("version"));
-    if (!version.isDouble() || version.toDouble() != kFormatVersion)
+    if (!version.isDouble() || (version.toDouble() != 1 && version.toDouble() != kMaxVersion))
         l.fail(QStringLiteral("versão de layout não suportada: %1")
                    .arg(QString::fromUtf8(QJsonDocument(QJsonArray{version}).toJson(QJsonDocument::Compact))));
     r.keys(root, QStringLiteral("o layout"),
@@ -284,13 +391,31 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
         for (int i = 0; i < params.size(); ++i) {
             const QString w = QStringLiteral("parameters[%1]").arg(i);
             const QJsonObject p = r.object(params.at(i), w);
-            r.keys(p, w, {QStringLiteral("name"), QStringLiteral("type")});
-            Parameter param{r.string(p, QStringLiteral("name"), w, true), r.string(p, QStringLiteral("type"), w, true)};
+            r.keys(p, w, {QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("default")});
+            Parameter param;
+            param.name = r.string(p, QStringLiteral("name"), w, true);
+            param.kind = r.string(p, QStringLiteral("type"), w, true);
             static const QRegularExpression ident(QStringLiteral(R"(^[A-Za-z_]\w*$)"));
             if (!ident.match(param.name).hasMatch())
                 l.fail(QStringLiteral("nome de parâmetro inválido \"%1\"").arg(param.name));
-            if (param.kind != QLatin1String("text") && param.kind != QLatin1String("integer"))
+            if (param.kind != QLatin1String("text") && param.kind != QLatin1String("integer") &&
+                param.kind != QLatin1String("number") && param.kind != QLatin1String("date"))
                 l.fail(QStringLiteral("tipo de parâmetro desconhecido \"%1\"").arg(param.kind));
+            if (p.contains(QStringLiteral("default"))) {
+                const QJsonValue d = p.value(QStringLiteral("default"));
+                if (d.isString())
+                    param.defaultValue = d.toString();
+                else if (d.isDouble() && std::isfinite(d.toDouble()))
+                    param.defaultValue = QString::number(d.toDouble(), 'g', 17);
+                else
+                    l.fail(QStringLiteral("\"default\" em %1 deveria ser um texto ou um número").arg(w));
+                param.hasDefault = true;
+                try {
+                    parameterValue(param, param.defaultValue);
+                } catch (const ReportError &error) {
+                    l.fail(QStringLiteral("valor padrão inválido em %1: %2").arg(w, QString::fromUtf8(error.what())));
+                }
+            }
             if (l.parameter(param.name))
                 l.fail(QStringLiteral("parâmetro repetido \"%1\"").arg(param.name));
             l.parameters.push_back(param);
@@ -344,7 +469,9 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
                                                      {QStringLiteral("detail"), Band::Type::Detail},
                                                      {QStringLiteral("subDetail"), Band::Type::SubDetail},
                                                      {QStringLiteral("summary"), Band::Type::Summary},
-                                                     {QStringLiteral("pageFooter"), Band::Type::PageFooter}};
+                                                     {QStringLiteral("pageFooter"), Band::Type::PageFooter},
+                                                     {QStringLiteral("groupHeader"), Band::Type::GroupHeader},
+                                                     {QStringLiteral("groupFooter"), Band::Type::GroupFooter}};
         if (!types.contains(type))
             l.fail(QStringLiteral("tipo de faixa desconhecido \"%1\" em %2").arg(type, w));
         band.type = types.value(type);
@@ -352,8 +479,19 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
             allowed << QStringLiteral("dataSet") << QStringLiteral("columns") << QStringLiteral("columnWidth");
         if (band.type == Band::Type::SubDetail)
             allowed << QStringLiteral("dataSet") << QStringLiteral("masterField") << QStringLiteral("detailField");
+        if (band.type == Band::Type::GroupHeader)
+            allowed << QStringLiteral("field") << QStringLiteral("keepTogether") << QStringLiteral("newPage");
+        if (band.type == Band::Type::GroupFooter)
+            allowed << QStringLiteral("field");
         r.keys(b, w, allowed);
         band.height = r.number(b, QStringLiteral("height"), w, true, 0, 0.1, printable);
+        if (band.type == Band::Type::GroupHeader || band.type == Band::Type::GroupFooter) {
+            band.groupField = r.string(b, QStringLiteral("field"), w, true).trimmed();
+            if (band.groupField.isEmpty())
+                l.fail(QStringLiteral("%1: o grupo precisa de um campo").arg(w));
+            band.keepTogether = r.boolean(b, QStringLiteral("keepTogether"), w);
+            band.newPage = r.boolean(b, QStringLiteral("newPage"), w);
+        }
         if (band.type == Band::Type::Detail || band.type == Band::Type::SubDetail) {
             band.dataSet = r.string(b, QStringLiteral("dataSet"), w, true);
             if (!l.dataSet(band.dataSet))
@@ -363,6 +501,11 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
             band.columns = int(r.number(b, QStringLiteral("columns"), w, false, 1, 1, 50));
             band.columnWidth = r.number(b, QStringLiteral("columnWidth"), w, false, 0, 0, kMaxMm);
             haveDetail = true;
+        }
+        if (band.type == Band::Type::GroupFooter) {
+            const Band::Type before = l.bands.empty() ? Band::Type::Title : l.bands.back().type;
+            if (before != Band::Type::Detail && before != Band::Type::SubDetail && before != Band::Type::GroupFooter)
+                l.fail(QStringLiteral("%1: o rodapé de grupo deve seguir uma faixa de detalhe").arg(w));
         }
         if (band.type == Band::Type::SubDetail) {
             if (l.bands.empty() || (l.bands.back().type != Band::Type::Detail && l.bands.back().type != Band::Type::SubDetail))
@@ -378,11 +521,13 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
                 band.elements.push_back(r.element(els.at(j), w + QStringLiteral(".elements[%1]").arg(j)));
         }
         for (const auto &e : band.elements)
-            if (e.text.contains(QLatin1String("[Pages")))
+            if (e.text.contains(QLatin1String("Pages"), Qt::CaseInsensitive) ||
+                e.visibleIf.contains(QLatin1String("Pages"), Qt::CaseInsensitive))
                 l.usesPageCount = true;
         l.bands.push_back(std::move(band));
     }
     Q_UNUSED(haveDetail);
+    checkGroups(l);
     qreal tallest = 0;
     for (const auto &b : l.bands)
         if (b.type != Band::Type::PageHeader && b.type != Band::Type::PageFooter && b.type != Band::Type::Title)
@@ -401,8 +546,53 @@ QString bandTypeName(Band::Type type)
     case Band::Type::SubDetail: return QStringLiteral("subDetail");
     case Band::Type::Summary: return QStringLiteral("summary");
     case Band::Type::PageFooter: return QStringLiteral("pageFooter");
+    case Band::Type::GroupHeader: return QStringLiteral("groupHeader");
+    case Band::Type::GroupFooter: return QStringLiteral("groupFooter");
     }
     return QString();
+}
+
+// Group headers stand right before a detail, outermost first; group footers right after the
+// detail and its sub-details, innermost first, each closing a group that a header opened.
+void checkGroups(const Layout &l)
+{
+    const int n = int(l.bands.size());
+    for (int i = 0; i < n; ++i) {
+        if (l.bands[i].type != Band::Type::GroupHeader)
+            continue;
+        int j = i;
+        QStringList fields;
+        while (j < n && l.bands[j].type == Band::Type::GroupHeader) {
+            for (const QString &f : fields)
+                if (f.compare(l.bands[j].groupField, Qt::CaseInsensitive) == 0)
+                    l.fail(QStringLiteral("bands[%1]: o grupo \"%2\" aparece duas vezes").arg(j).arg(f));
+            fields << l.bands[j].groupField;
+            ++j;
+        }
+        if (j >= n || l.bands[j].type != Band::Type::Detail)
+            l.fail(QStringLiteral("bands[%1]: o cabeçalho de grupo deve vir logo antes de uma faixa de detalhe").arg(j - 1));
+        i = j - 1;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (l.bands[i].type != Band::Type::Detail)
+            continue;
+        QStringList open; // outermost first
+        for (int k = i - 1; k >= 0 && l.bands[k].type == Band::Type::GroupHeader; --k)
+            open.prepend(l.bands[k].groupField);
+        int j = i + 1;
+        while (j < n && l.bands[j].type == Band::Type::SubDetail)
+            ++j;
+        for (; j < n && l.bands[j].type == Band::Type::GroupFooter; ++j) {
+            const QString &f = l.bands[j].groupField;
+            while (!open.isEmpty() && open.last().compare(f, Qt::CaseInsensitive) != 0)
+                open.removeLast(); // a group without a footer
+            if (open.isEmpty())
+                l.fail(QStringLiteral("bands[%1]: o rodapé do grupo \"%2\" não tem cabeçalho de grupo na mesma ordem")
+                           .arg(j)
+                           .arg(f));
+            open.removeLast();
+        }
+    }
 }
 
 IntExpr parseIntExpr(const Layout &layout, const QString &text, const QString &where)
@@ -429,6 +619,22 @@ namespace {
 QJsonObject elementJson(const Element &e)
 {
     QJsonObject o;
+    if (e.color.isValid())
+        o.insert(QStringLiteral("color"), e.color.name());
+    if (!e.visibleIf.isEmpty())
+        o.insert(QStringLiteral("visibleIf"), e.visibleIf);
+    if (!e.styles.empty()) {
+        QJsonArray list;
+        for (const auto &st : e.styles) {
+            QJsonObject so{{QStringLiteral("if"), st.condition}};
+            if (st.color.isValid())
+                so.insert(QStringLiteral("color"), st.color.name());
+            if (st.setsBold)
+                so.insert(QStringLiteral("bold"), st.bold);
+            list.append(so);
+        }
+        o.insert(QStringLiteral("styles"), list);
+    }
     o.insert(QStringLiteral("x"), e.rect.x());
     o.insert(QStringLiteral("y"), e.rect.y());
     o.insert(QStringLiteral("width"), e.rect.width());
@@ -478,7 +684,7 @@ QByteArray Layout::toJson() const
 {
     QJsonObject root;
     root.insert(QStringLiteral("format"), QStringLiteral("vantiro-report"));
-    root.insert(QStringLiteral("version"), kFormatVersion);
+    root.insert(QStringLiteral("version"), needsVersion2() ? 2 : 1);
     if (!name.isEmpty())
         root.insert(QStringLiteral("name"), name);
 
@@ -496,7 +702,12 @@ QByteArray Layout::toJson() const
 
     QJsonArray params;
     for (const auto &p : parameters)
-        params.append(QJsonObject{{QStringLiteral("name"), p.name}, {QStringLiteral("type"), p.kind}});
+    {
+        QJsonObject o{{QStringLiteral("name"), p.name}, {QStringLiteral("type"), p.kind}};
+        if (p.hasDefault)
+            o.insert(QStringLiteral("default"), p.defaultValue);
+        params.append(o);
+    }
     if (!params.isEmpty())
         root.insert(QStringLiteral("parameters"), params);
 
@@ -531,6 +742,12 @@ QByteArray Layout::toJson() const
             o.insert(QStringLiteral("masterField"), b.masterField);
             o.insert(QStringLiteral("detailField"), b.detailField);
         }
+        if (b.type == Band::Type::GroupHeader || b.type == Band::Type::GroupFooter)
+            o.insert(QStringLiteral("field"), b.groupField);
+        if (b.type == Band::Type::GroupHeader && b.keepTogether)
+            o.insert(QStringLiteral("keepTogether"), true);
+        if (b.type == Band::Type::GroupHeader && b.newPage)
+            o.insert(QStringLiteral("newPage"), true);
         QJsonArray els;
         for (const auto &e : b.elements)
             els.append(elementJson(e));
@@ -540,6 +757,69 @@ QByteArray Layout::toJson() const
     }
     root.insert(QStringLiteral("bands"), bandList);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+bool Layout::needsVersion2() const
+{
+    for (const auto &p : parameters)
+        if (p.hasDefault || (p.kind != QLatin1String("text") && p.kind != QLatin1String("integer")))
+            return true;
+    for (const auto &b : bands) {
+        if (b.type == Band::Type::GroupHeader || b.type == Band::Type::GroupFooter)
+            return true;
+        for (const auto &e : b.elements) {
+            if (e.color.isValid() || !e.visibleIf.isEmpty() || !e.styles.empty())
+                return true;
+            for (auto it = placeholderPattern().globalMatch(e.text); it.hasNext();)
+                if (!isClassicPlaceholder(it.next().captured(1)))
+                    return true;
+        }
+    }
+    return false;
+}
+
+QVariant parameterValue(const Parameter &p, const QVariant &value)
+{
+    const auto refuse = [&](const QString &what) {
+        throw ReportError(QStringLiteral("o parâmetro \"%1\" pede %2, não \"%3\"").arg(p.name, what, value.toString()).toStdString());
+    };
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    if (p.kind == QLatin1String("integer")) {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            refuse(QStringLiteral("um número inteiro"));
+        return n;
+    }
+    if (p.kind == QLatin1String("number")) {
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+            return value.toDouble();
+        QString t = value.toString().trimmed();
+        if (t.contains(QLatin1Char(','))) // Brazilian writing: 1.234,50
+            t = t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            refuse(QStringLiteral("um número"));
+        return d;
+    }
+    if (p.kind == QLatin1String("date")) {
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate();
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date();
+        const QString t = value.toString().trimmed();
+        if (t.compare(QLatin1String("today"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("hoje"), Qt::CaseInsensitive) == 0)
+            return QDate::currentDate();
+        for (const QString &f : {QStringLiteral("dd/MM/yyyy"), QStringLiteral("yyyy-MM-dd"), QStringLiteral("d/M/yyyy")}) {
+            const QDate d = QDate::fromString(t, f);
+            if (d.isValid())
+                return d;
+        }
+        refuse(QStringLiteral("uma data (dd/mm/aaaa)"));
+    }
+    return value.toString();
 }
 
 std::vector<QRectF> code128Bars(const QString &data)

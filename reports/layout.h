@@ -5,10 +5,12 @@
 #include "reports/report.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <vector>
 
@@ -37,10 +39,20 @@ struct Element {
     bool filled = false;
     QImage image;
     QByteArray png;       // Image: the PNG bytes as embedded in the layout
+    QColor color;         // text, line, rectangle and bar colour; invalid: black
+    QString visibleIf;    // a condition; empty: always printed
+    // Conditional style: the first style whose condition holds gives its colour and boldness.
+    struct Style {
+        QString condition;
+        QColor color;     // invalid: the element's own colour
+        bool setsBold = false;
+        bool bold = false;
+    };
+    std::vector<Style> styles;
 };
 
 struct Band {
-    enum class Type { Title, PageHeader, Detail, SubDetail, Summary, PageFooter };
+    enum class Type { Title, PageHeader, Detail, SubDetail, Summary, PageFooter, GroupHeader, GroupFooter };
     Type type = Type::Detail;
     qreal height = 0;     // mm
     QString dataSet;      // Detail / SubDetail
@@ -48,6 +60,9 @@ struct Band {
     qreal columnWidth = 0; // mm; 0: the printable width divided by the columns
     QString masterField;  // SubDetail: field of the preceding detail's row ...
     QString detailField;  // ... that must equal this field of the sub-detail's row
+    QString groupField;   // GroupHeader / GroupFooter: the detail field whose change starts a new group
+    bool keepTogether = false; // GroupHeader: printed on the same page as the group's first row
+    bool newPage = false;      // GroupHeader: every group after the first starts on a new page
     std::vector<Element> elements;
 };
 
@@ -63,7 +78,11 @@ struct DataSet {
 
 struct Parameter {
     QString name;
-    QString kind; // "text" or "integer"
+    QString kind; // "text", "integer", "number" or "date"
+    // The value used when nobody sets the parameter; for a date "today" (also the default of a
+    // date without one).
+    QString defaultValue;
+    bool hasDefault = false;
 };
 
 class Layout {
@@ -81,13 +100,30 @@ public:
     std::vector<Band> bands;
     bool usesPageCount = false; // some text holds [Pages]
 
-    // The layout in the stored form: what parse() reads back into an equal layout.
+    // The layout in the stored form: what parse() reads back into an equal layout. Written as
+    // version 1 unless it uses something only version 2 has (groups, expressions, styles, parameter
+    // defaults and the newer parameter kinds).
     QByteArray toJson() const;
+    bool needsVersion2() const;
 
     const DataSet *dataSet(const QString &name) const;
     const Parameter *parameter(const QString &name) const; // case-insensitive
     [[noreturn]] void fail(const QString &what) const;
 };
+
+// A placeholder's inside split into its expression and its format ("Valor * 2|money").
+struct PlaceholderExpression {
+    QString expression;
+    QString format;
+};
+PlaceholderExpression splitPlaceholder(const QString &inner);
+// True for the placeholder forms of version 1 ([Field], [ds.Field], [@P], [Page], [Sum(ds.F)]...).
+bool isClassicPlaceholder(const QString &inner);
+// Group headers and footers around each detail, as the reader requires them (throws ReportError).
+void checkGroups(const Layout &layout);
+// `value` converted to the kind `parameter` declares: integer (qint64), number (double), date
+// (QDate; "today" is today) or text. NULL stays NULL. Throws ReportError naming the parameter.
+QVariant parameterValue(const Parameter &parameter, const QVariant &value);
 
 // The bars of a Code 128 symbol for `data`, as rectangles in the unit square (x and width as a
 // fraction of the symbol's width, full height). Throws ReportError when the data cannot be encoded.

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vantiro::ui {
 
@@ -102,6 +103,30 @@ bool DialogService::question(const QString &text, const QString &caption)
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, parentWindow());
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<bool> DialogService::questionWithCancel(const QString &text, const QString &caption)
+{
+    record(Kind::Question, caption, text);
+    if (scripted_) {
+        const std::optional<QString> answer = takeAnswer();
+        if (answer && answer->compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+        return answer && answer->compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    parentWindow());
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = box.exec();
+    if (answer == QMessageBox::Yes)
+        return true;
+    if (answer == QMessageBox::No)
+        return false;
+    return std::nullopt;
 }
 
 std::optional<QString> DialogService::textInput(const QString &caption, const QString &label, const QString &initial)

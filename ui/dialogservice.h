@@ -36,6 +36,9 @@ public:
 
     // Yes/No question with a question icon; true for Yes.
     bool question(const QString &text, const QString &caption);
+    // Yes/No/Cancel question ("Sim", "Não", "Cancelar"): true for Yes, false for No, nullopt for
+    // Cancel. Scripted answers: "Yes", "No", "Cancel"; none queued counts as No.
+    std::optional<bool> questionWithCancel(const QString &text, const QString &caption);
     // Text input; nullopt when cancelled.
     std::optional<QString> textInput(const QString &caption, const QString &label, const QString &initial = {});
     // File choice; empty when cancelled.

@@ -7,6 +7,8 @@
 #include "ui/panelbutton.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <sqlite3.h>
 
 using namespace vantiro;
 using namespace vantiro::app;
@@ -208,7 +212,12 @@ private slots:
                            "Recebimento,  EL.Data_Hora_Recebimento Data_Recebimento  From Vantiro EL  Left Join "
                            "Vantiro_FormasPagamento FP    On EL.Ordem_FormaPagamento = FP.Ordem  Where 1=1 ")
             + condition + QStringLiteral(" Order by EL.Data Desc");
-        QCOMPARE(sent, (QStringList{QStringLiteral(" Set DateFormat dmy"), listing}));
+        // The server counts the rows under the same conditions; the grid reads only what it shows.
+        const QString count =
+            QStringLiteral("Select Count(*) Total  From Vantiro EL  Left Join Vantiro_FormasPagamento FP    On "
+                           "EL.Ordem_FormaPagamento = FP.Ordem  Where 1=1 ")
+            + condition;
+        QCOMPARE(sent, (QStringList{QStringLiteral(" Set DateFormat dmy"), count, listing}));
         // The typed customer text never enters the statement.
         if (!customer.isEmpty())
             QVERIFY(!sent.join(QString()).contains(customer));
@@ -586,6 +595,34 @@ private slots:
         QVERIFY(w->DBGrid1->isEnabled());
     }
 
+    // A day of 100,000 deliveries: the count is the server's, the grid has read only its first
+    // rows, and the packages of the first row load without the list being read whole.
+    void theTotalIsCountedWithoutReadingEveryRow()
+    {
+        VT_TRY(f->exec(QStringLiteral("Create Table Digitos (d int); Insert Into Digitos Values (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
+        VT_TRY(f->exec(QStringLiteral(
+            "Insert Into Vantiro (Data, Cliente, Fone, Ordem_FormaPagamento) "
+            "Select DateAdd(second, (a.d + 10 * b.d + 100 * c.d + 1000 * e.d + 10000 * g.d) %3 86000, %1), 'CLIENTE', '3333-4444', %2 "
+            "From Digitos a, Digitos b, Digitos c, Digitos e, Digitos g")
+                           .arg(moment(at(0, QTime(0, 0))))
+                           .arg(dinheiro)
+                           .arg(QStringLiteral("%"))));
+        const int ultima = entrega(at(0, QTime(23, 59, 59)), QStringLiteral("ULTIMA"), -1, {QStringLiteral("77")});
+        VT_TRY(entrega(at(1, QTime(0, 0)), QStringLiteral("AMANHA"), dinheiro));
+        list();
+        QCOMPARE(w->LblTotalReg->text(), QStringLiteral("100001"));
+        QCOMPARE(tab().totalRegistros(), qlonglong(100001));
+        QAbstractItemModel *m = w->DBGrid1->model();
+        QVERIFY2(m->rowCount() > 0 && m->rowCount() < 100001, qPrintable(QString::number(m->rowCount())));
+        QVERIFY(m->canFetchMore(QModelIndex()));
+        QCOMPARE(shown(w->DBGrid1, 0, 2), QStringLiteral("ULTIMA")); // newest first
+        QCOMPARE(tab().ordemAtual(), qlonglong(ultima));
+        QCOMPARE(shown(w->DBGridEtiquetas, 0, 0), QStringLiteral("77"));
+        // the packages were read on the shared connection; the list's cursor is still open
+        QVERIFY(m->rowCount() < 100001);
+        QVERIFY(m->canFetchMore(QModelIndex()));
+    }
+
     void aFailedListingLeavesTheListClosed()
     {
         VT_TRY(entrega(at(0, QTime(9, 0)), QStringLiteral("ROTA"), -1, {QStringLiteral("5")}));
@@ -602,6 +639,63 @@ private slots:
         QCOMPARE(w->DBGridEtiquetas->model()->rowCount(), 0);
         QCOMPARE(w->LblTotalReg->text(), QStringLiteral("0"));
         QVERIFY(!w->PnlReceber->isVisible());
+    }
+
+    // A page of the deliveries table is damaged on disk where the listing reaches it only after its
+    // first rows: the server's message is shown, naming the file, and no list or total is shown
+    // as if it were complete.
+    void aDamagedPageStopsTheListingWithItsMessage()
+    {
+        VT_TRY(f->exec(QStringLiteral("Create Table Digitos (i int); "
+                                      "Insert Into Digitos Values (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
+        // 3000 deliveries of today, the oldest first, with names long enough to fill many pages
+        VT_TRY(f->exec(QStringLiteral("Insert Into Vantiro (Data, Cliente, Fone, Ordem_FormaPagamento) "
+                                      "Select DateAdd(second, n, %1), 'CLIENTE ' + Cast(n As varchar(10)) + ' ' + "
+                                      "Replicate('X', 25), Replicate('9', 25), -1 From (Select a.i + 10 * b.i + 100 * c.i + "
+                                      "1000 * d.i As n From Digitos a, Digitos b, Digitos c, Digitos d) x "
+                                      "Where n < 3000 Order By n")
+                           .arg(moment(at(0, QTime(6, 0))))));
+        list();
+        QCOMPARE(w->LblTotalReg->text(), QStringLiteral("3000"));
+        const QString file = f->scalar(QStringLiteral("Select physical_name From sys.databases Where name = 'QN_Principal'"))
+                                 .toString();
+        w = nullptr;
+        f->stop(); // the last connection folds the write-ahead log into the file
+
+        // The leaf page that holds the oldest deliveries, which the listing (newest first) reads last.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat "
+                                        "WHERE name = 'Vantiro' AND pagetype = 'leaf' ORDER BY path LIMIT 1",
+                                    -1, &st, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        const qint64 page = sqlite3_column_int64(st, 0);
+        const qint64 pageSize = sqlite3_column_int64(st, 1);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal")) || QFileInfo(file + QStringLiteral("-wal")).size() == 0);
+        {
+            QFile damaged(file);
+            QVERIFY(damaged.open(QIODevice::ReadWrite));
+            QVERIFY(damaged.seek((page - 1) * pageSize));
+            damaged.write(QByteArray(int(pageSize), '\xA5'));
+        }
+
+        w = &f->start();
+        f->takeBoxes();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->PgCtrlAbas->setCurrentIndex(1);
+        list();
+        const QStringList boxes = f->takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith(QStringLiteral("error: ")) && boxes[0].contains(file)
+                     && boxes[0].contains(QStringLiteral("backup")),
+                 qPrintable(boxes[0]));
+        QCOMPARE(w->DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(w->LblTotalReg->text(), QStringLiteral("0"));
     }
 
     void doubleClickOpensTheDelivery()

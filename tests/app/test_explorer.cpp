@@ -115,7 +115,8 @@ private slots:
         QCOMPARE(itemNames(e), QStringList({QStringLiteral("Comprovante de Entrega"), QStringLiteral("Etiqueta")}));
         QVERIFY(e.selecionarPasta(folderId(QStringLiteral("App_VantiroRel"))));
         QCOMPARE(itemNames(e),
-                 QStringList({QStringLiteral("Entregas a Receber na Rota"), QStringLiteral("Entregas do Dia")}));
+                 QStringList({QStringLiteral("Entregas a Receber na Rota"), QStringLiteral("Entregas do Dia"),
+                              QStringLiteral("Fechamento do Dia")}));
         QVERIFY(e.selecionarPasta(TExplorerWindow::kLixeira));
         QVERIFY(itemNames(e).isEmpty());
 
