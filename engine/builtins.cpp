@@ -113,6 +113,13 @@ void fnIntCheck(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_value(ctx, v);
 }
 
+// vt_xor(a, b): bitwise exclusive or of two integers (T-SQL's ^); NULL when either is NULL.
+void fnXor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (isNullArg(argv[0]) || isNullArg(argv[1])) return sqlite3_result_null(ctx);
+    sqlite3_result_int64(ctx, integerOf(argv[0]) ^ integerOf(argv[1]));
+}
+
 // ============================================================================ strings
 
 // vt_stuff(s, start, length, insert): SQL Server's STUFF, in characters; NULL when start is
@@ -509,6 +516,7 @@ struct Entry {
 
 const Entry kEntries[] = {
     {"vt_intcheck", 2, guardedCall<fnIntCheck>},
+    {"vt_xor", 2, guardedCall<fnXor>},
     {"vt_stuff", 4, guardedCall<fnStuff>},
     {"vt_eomonth", 1, guardedCall<fnEoMonth>},
     {"vt_eomonth", 2, guardedCall<fnEoMonth>},

@@ -56,6 +56,7 @@ void registerRuntime(sqlite3 *db, RuntimeContext *ctx);
 
 // Registers (called by registerRuntime; builtins.cpp):
 //   vt_intcheck(x, type)                            x when it fits tinyint/smallint/int/bigint, else 8115
+//   vt_xor(a, b)                                    a ^ b of integers
 //   vt_stuff(s, start, length, insert)              STUFF
 //   vt_eomonth(d[, months])                         EOMONTH, a date
 //   vt_format(value, type, pattern[, culture])      FORMAT: .NET date and number patterns

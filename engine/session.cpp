@@ -295,6 +295,14 @@ public:
             msg == "too many SQL variables" || msg.rfind("too many terms in compound SELECT", 0) == 0 ||
             msg.rfind("too many arguments on function", 0) == 0)
             return SqlError(nestedTooDeeplyMessage(), err::NestedTooDeeply, line);
+        if (msg == "aggregate functions are not allowed in the GROUP BY clause")
+            return SqlError("Cannot use an aggregate or a subquery in an expression used for the group by list of a GROUP BY clause.",
+                            144, line);
+        if (msg.rfind("misuse of aggregate", 0) == 0)
+            return SqlError("An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference.",
+                            147, line);
+        if (msg.rfind("misuse of window function", 0) == 0)
+            return SqlError("Windowed functions can only appear in the SELECT or ORDER BY clauses.", 4108, line);
         auto after = [&](const char *prefix) -> std::string {
             return msg.rfind(prefix, 0) == 0 ? msg.substr(std::strlen(prefix)) : std::string();
         };

@@ -494,7 +494,7 @@ struct Translator::Impl {
             if (!safe) rs = "vt_divisor(" + r.sql + ")";
         }
         if (op == "^") {
-            out.sql = "((" + l.sql + " | " + rs + ") - (" + l.sql + " & " + rs + "))";
+            out.sql = "vt_xor(" + l.sql + ", " + rs + ")"; // each operand written once: chains stay linear
             return out;
         }
         out.sql = "(" + l.sql + " " + op + " " + rs + ")";
