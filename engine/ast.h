@@ -160,6 +160,7 @@ enum class StmtKind {
     CreateDatabase, DropDatabase, AlterDatabase, Use,
     SetOption, Declare, SetVariable, If, While, Block, Break, Continue, Return,
     BeginTran, Commit, Rollback, Exec, Print, Empty,
+    CreateProcedure, DropProcedure, TryCatch, Raiserror, Throw, SaveTran, CreateSchema, DropSchema,
 };
 
 struct Stmt;
@@ -179,6 +180,16 @@ struct DatabaseFile {
 struct ExecArg {
     std::string name;   // @param = (empty when positional)
     ExprPtr value;
+    bool output = false;
+};
+
+// A parameter of CREATE PROCEDURE: @name type [= default] [OUTPUT].
+struct ProcParam {
+    std::string name;   // with @
+    std::string typeText;
+    std::optional<TypeSpec> type;
+    ExprPtr defaultValue;
+    bool hasDefault = false;
     bool output = false;
 };
 
@@ -238,6 +249,12 @@ struct Stmt {
     ObjectName procedure;
     std::vector<ExecArg> args;
     std::string execText;                // EXEC ('dynamic sql') — literal text
+    // CREATE [OR] ALTER PROCEDURE: `table` names it, `bodyText` is the whole definition as written,
+    // `body` the statements after AS. EXEC @r = p keeps @r in `variable`. BEGIN/ROLLBACK/SAVE TRAN
+    // keep the transaction or savepoint name in `variable`. RAISERROR/THROW keep their arguments
+    // in `args` and RAISERROR's WITH options in `names`.
+    std::vector<ProcParam> procParams;
+    bool alter = false, orAlter = false;
 
     explicit Stmt(StmtKind k) : kind(k) {}
 };

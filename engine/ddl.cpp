@@ -11,8 +11,6 @@ namespace vantiro::engine {
 
 using namespace ast;
 
-namespace {
-
 int xtypeOf(BaseType b)
 {
     switch (b) {
@@ -45,6 +43,8 @@ int xtypeOf(BaseType b)
     }
     return 0;
 }
+
+namespace {
 
 // Precision and scale as syscolumns reports them.
 std::pair<int, int> precScale(const TypeSpec &t)

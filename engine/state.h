@@ -2,6 +2,7 @@
 // the batch's parameters, and the counters that @@ functions report.
 #pragma once
 
+#include "control.h"
 #include "session.h"
 #include "sqltypes.h"
 #include "value.h"
@@ -29,6 +30,7 @@ struct SessionState {
     std::string identityInsert;                // "schema.table" (lower) with IDENTITY_INSERT ON
     std::string machineName;
     std::string language = "us_english";
+    ControlState control;                      // errors, procedures and XACT_ABORT across statements
 };
 
 } // namespace vantiro::engine
