@@ -51,7 +51,7 @@ void ErrorHandlingTest::rules_data()
 
     // ---- what an error ends, outside TRY
     QTest::newRow("a run-time error ends only its statement")
-        << "DECLARE @i int; SET @i = 1 / 0; SELECT 'next', @@ERROR" << divide + "\nnext|0";
+        << "DECLARE @i int; SET @i = 1 / 0; SELECT 'next', @@ERROR; SELECT @@ERROR" << divide + "\nnext|8134\n0";
     QTest::newRow("@@ERROR holds the number for one statement")
         << "DECLARE @i int, @e int; SET @i = 1 / 0; SET @e = @@ERROR; SELECT @e, @@ERROR" << divide + "\n8134|0";
     QTest::newRow("a conversion failure ends the batch")
@@ -104,7 +104,8 @@ void ErrorHandlingTest::rules_data()
     QTest::newRow("ERROR_*() are NULL outside CATCH")
         << "SELECT ERROR_NUMBER(), ERROR_MESSAGE()" << "NULL|NULL";
     QTest::newRow("a conversion failure is caught too")
-        << "BEGIN TRY SELECT CAST('x' AS int) END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH" << "-\n245";
+        << "DECLARE @i int; BEGIN TRY SET @i = CAST('x' AS int) END TRY BEGIN CATCH SELECT ERROR_NUMBER() END CATCH"
+        << "245";
     QTest::newRow("nested CATCH blocks each see their own error")
         << "BEGIN TRY RAISERROR('outer', 16, 1) END TRY\nBEGIN CATCH\n"
            "  BEGIN TRY RAISERROR('inner', 16, 1) END TRY BEGIN CATCH SELECT ERROR_MESSAGE() END CATCH\n"
@@ -144,10 +145,14 @@ void ErrorHandlingTest::rules_data()
         << "SET XACT_ABORT ON; BEGIN TRAN; BEGIN TRY DECLARE @i int; SET @i = 1 / 0 END TRY\n"
            "BEGIN CATCH SELECT XACT_STATE(); ROLLBACK END CATCH"
         << "-1";
-    QTest::newRow("a doomed transaction refuses writes and COMMIT")
-        << "SET XACT_ABORT ON; BEGIN TRAN; BEGIN TRY DECLARE @i int; SET @i = 1 / 0 END TRY\n"
-           "BEGIN CATCH INSERT INTO t VALUES (1) END CATCH\nGO\nCOMMIT\nGO\nROLLBACK; SELECT @@TRANCOUNT"
-        << QString("!Msg 3930: ") + msg::doomed + "\n--\n!Msg 3930: " + msg::doomed + "\n--\n0";
+    QTest::newRow("a doomed transaction refuses writes")
+        << "BEGIN TRAN; BEGIN TRY DECLARE @i int = CAST('x' AS int) END TRY\n"
+           "BEGIN CATCH INSERT INTO t VALUES (1); ROLLBACK; SELECT @@TRANCOUNT END CATCH"
+        << QString("!Msg 3930: ") + msg::doomed + "\n0";
+    QTest::newRow("a doomed transaction refuses COMMIT and is rolled back at the end of the batch")
+        << "BEGIN TRAN; BEGIN TRY DECLARE @i int = CAST('x' AS int) END TRY BEGIN CATCH COMMIT END CATCH\nGO\n"
+           "SELECT @@TRANCOUNT"
+        << QString("!Msg 3930: ") + msg::doomed + "\n!Msg 3998: " + msg::doomedAtEnd + "\n--\n0";
     QTest::newRow("a doomed transaction left open is rolled back at the end of the batch")
         << "BEGIN TRAN; INSERT INTO t VALUES (1); BEGIN TRY DECLARE @i int = CAST('x' AS int) END TRY\n"
            "BEGIN CATCH SELECT XACT_STATE() END CATCH\nGO\nSELECT @@TRANCOUNT, COUNT(*) FROM t"
@@ -238,7 +243,7 @@ void ErrorHandlingTest::raiserrorFormats_data()
     QTest::newRow("a missing argument") << "%s and %s" << L{"a"} << "a and (null)";
     QTest::newRow("a NULL argument") << "value %d" << L{QVariant()} << "value (null)";
     QTest::newRow("doubled percent") << "100%% done" << L{} << "100% done";
-    QTest::newRow("a percent that is no conversion stays") << "50% off" << L{} << "50% off";
+    QTest::newRow("a percent that is no conversion stays") << "a 5% rise" << L{} << "a 5% rise";
 }
 
 void ErrorHandlingTest::raiserrorFormats()

@@ -238,7 +238,7 @@ void ProceduresTest::monthEndScript()
         "    END CATCH\n"
         "END\n"
         "GO\n";
-    QCOMPARE(QString::fromStdString(transcript::script(s, setup)), QString("\n--\n"));
+    QCOMPARE(QString::fromStdString(transcript::script(s, setup)), QString("\n--\n\n--\n"));
     const char *run =
         "DECLARE @status int, @removidas int;\n"
         "EXEC @status = dbo.FechamentoMensal @Corte = '2026-01-01', @Removidas = @removidas OUTPUT;\n"
