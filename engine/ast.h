@@ -151,6 +151,7 @@ struct ColumnDef {
     std::string keyName;             // CONSTRAINT name PRIMARY KEY/UNIQUE
     std::vector<std::string> keyColumns; // PRIMARY KEY/UNIQUE (cols) written after the column
     std::vector<TableConstraint> foreignKeys; // [CONSTRAINT n] [FOREIGN KEY] REFERENCES t (c)
+    std::vector<TableConstraint> checks;      // [CONSTRAINT n] CHECK (expr) written after the column
 };
 
 
@@ -255,6 +256,7 @@ struct Stmt {
     // in `args` and RAISERROR's WITH options in `names`.
     std::vector<ProcParam> procParams;
     bool alter = false, orAlter = false;
+    bool noCheck = false;                // ALTER TABLE ... WITH NOCHECK ADD: existing rows are not checked
 
     explicit Stmt(StmtKind k) : kind(k) {}
 };

@@ -761,7 +761,9 @@ private:
                     references(k);
                     c.foreignKeys.push_back(std::move(k));
                 } else if (isWord("CHECK")) {
-                    unsupported(upper(cur().text) + " constraints");
+                    TableConstraint k = checkConstraint(cname);
+                    k.columns = {c.name};
+                    c.checks.push_back(std::move(k));
                 } else {
                     syntaxError();
                 }
@@ -859,7 +861,7 @@ private:
             references(k);
             return k;
         } else if (isWord("CHECK")) {
-            unsupported(upper(cur().text) + " constraints");
+            return checkConstraint(k.name);
         } else {
             syntaxError();
         }
@@ -985,6 +987,10 @@ private:
         }
         auto s = std::make_unique<Stmt>(StmtKind::AlterTable);
         s->table = objectName();
+        if (isWord("WITH") && (isWordAt(1, "NOCHECK") || isWordAt(1, "CHECK")) && isWordAt(2, "ADD")) {
+            s->noCheck = isWordAt(1, "NOCHECK");
+            i_ += 2;
+        }
         if (acceptWord("ADD")) {
             s->alterAction = "ADD";
             do {
@@ -1021,7 +1027,7 @@ private:
             s->columnDefs.push_back(columnDef());
             return s;
         }
-        if (isWord("WITH") || isWord("NOCHECK") || isWord("CHECK")) unsupported("ALTER TABLE CHECK");
+        if (isWord("NOCHECK") || isWord("CHECK")) unsupported("ALTER TABLE CHECK CONSTRAINT");
         syntaxError();
     }
 
@@ -1085,6 +1091,25 @@ private:
         }
         if (cur().kind == TokenKind::Identifier) unsupported("DROP " + upper(cur().text));
         syntaxError();
+    }
+
+    // CHECK [NOT FOR REPLICATION] (expr), after [CONSTRAINT name]: the condition as written in exprText.
+    TableConstraint checkConstraint(const std::string &name)
+    {
+        expectWord("CHECK");
+        TableConstraint k;
+        k.kind = TableConstraint::Kind::Check;
+        k.name = name;
+        if (acceptWord("NOT")) {
+            expectWord("FOR");
+            expectWord("REPLICATION");
+        }
+        expectOp("(");
+        size_t start = i_;
+        k.expr = expr();
+        k.exprText = sourceText(start, i_);
+        expectOp(")");
+        return k;
     }
 
     // ---- procedures and error handling -----------------------------------------------------

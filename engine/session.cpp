@@ -1237,6 +1237,7 @@ private:
             pushDynamic(sql);
             return false;
         }
+        if (proc == "sp_helptext") return runHelpText(stmt);
         ProcedureStore store(*s_.catalog, s_.state, s_.procedures);
         auto def = store.find(stmt.procedure);
         if (!def) throw SqlError("Could not find stored procedure '" + stmt.procedure.object + "'.", 2812, stmt.line);

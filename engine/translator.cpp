@@ -1305,7 +1305,10 @@ struct Translator::Impl {
             if (a.size() != 2) fail("The dateadd function requires 3 argument(s).", 174, x.line);
             // a text date is read as datetime first, as SQL Server does: the result is a datetime
             if (!a[1].type || a[1].type->category() != TypeCategory::DateTime) a[1] = convert(a[1], kDateTime);
-            return call("vt_dateadd", {p, a[0], a[1]}, *a[1].type);
+            TypeSpec result = *a[1].type;
+            if (result.base == BaseType::DateTime || result.base == BaseType::SmallDateTime)
+                return call("vt_dateadd", {p, a[0], a[1], constant(Value::text(result.name()), varcharOf(13))}, result);
+            return call("vt_dateadd", {p, a[0], a[1]}, result);
         }
         if (x.text == "DATEDIFF" || x.text == "DATEDIFF_BIG") {
             if (a.size() != 2) fail("The datediff function requires 3 argument(s).", 174, x.line);

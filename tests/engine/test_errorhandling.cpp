@@ -68,6 +68,15 @@ void ErrorHandlingTest::rules_data()
            "END; SELECT @n"
         << "3";
 
+    QTest::newRow("DATEADD past the datetime range")
+        << "DECLARE @d datetime; SET @d = DATEADD(YY, -300, GETDATE()); SELECT 'next'"
+        << "!Msg 517: Adding a value to a 'datetime' column caused an overflow.\nnext";
+    QTest::newRow("DATEADD past the end of datetime")
+        << "DECLARE @d datetime = '9990-01-01'; SET @d = DATEADD(YEAR, 10, @d)"
+        << "!Msg 517: Adding a value to a 'datetime' column caused an overflow.";
+    QTest::newRow("datetime2 reaches further back")
+        << "SELECT YEAR(DATEADD(YY, -300, CAST('2026-01-01' AS datetime2)))" << "1726";
+
     // ---- transactions after errors
     QTest::newRow("a statement error keeps the transaction")
         << "BEGIN TRAN; DECLARE @i int; SET @i = 1 / 0; SELECT @@TRANCOUNT\nGO\nSELECT @@TRANCOUNT; ROLLBACK"

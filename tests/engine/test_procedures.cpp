@@ -181,6 +181,11 @@ void ProceduresTest::catalogueRows()
          "CREATE PROCEDURE dbo.AddUp @a int, @b int = 10 AS SELECT @a + @b AS total"},
         {"SELECT COUNT(*) FROM sys.sql_modules WHERE object_id = OBJECT_ID('p_out')", "1"},
         {"SELECT OBJECTPROPERTY(OBJECT_ID('AddUp'), 'IsProcedure')", "1"},
+        {"EXEC sp_helptext 'AddUp'", "CREATE PROCEDURE dbo.AddUp @a int, @b int = 10 AS SELECT @a + @b AS total"},
+        {"EXEC sp_helptext 'p_out'", "CREATE PROC p_out @x int, @y int OUTPUT\n\nAS\n\nBEGIN\n\n    SET @y = @x * 2\n\n"
+                                     "    RETURN 7\n\nEND"},
+        {"EXEC sp_helptext 'nothing'",
+         "!Msg 15009: The object 'nothing' does not exist in database 'master' or is invalid for this operation."},
     };
     for (const auto &c : cases) QCOMPARE(QString::fromStdString(transcript::run(s, c.sql)), QString(c.expected));
     // the schema browser's tables-and-views query does not list procedures
