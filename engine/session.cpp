@@ -801,6 +801,12 @@ private:
         case StmtKind::Declare: {
             for (const auto &d : stmt.declarations) {
                 std::string key = lower(d.name);
+                auto again = s_.state.variables.find(key);
+                if (again != s_.state.variables.end() && declared_.count(&d)) {
+                    // the same DECLARE run again in a loop: the variable stays, its initial value is set again
+                    if (d.init) again->second.value = evalValue(*d.init, &*d.type, &stmt);
+                    continue;
+                }
                 if (s_.state.variables.count(key))
                     throw SqlError("The variable name '" + d.name +
                                        "' has already been declared. Variable names must be unique within a query batch or stored procedure.",
@@ -808,6 +814,7 @@ private:
                 Variable v{*d.type, Value::null()};
                 if (d.init) v.value = evalValue(*d.init, &*d.type, &stmt);
                 s_.state.variables[key] = std::move(v);
+                declared_.insert(&d);
             }
             return false;
         }
@@ -1266,6 +1273,7 @@ private:
     bool thrown_ = false;      // ... from THROW
     bool innerScope_ = false;  // ... from reading a dynamic batch, which is a scope of its own
     int statementError_ = 0;   // @@ERROR after the statement that runs (RAISERROR WITH SETERROR)
+    std::set<const Declaration *> declared_; // DECLAREs that have run (a loop runs them again)
     SqliteStmt cursor_;
     bool pending_ = false;
     bool outputStatement_ = false;

@@ -77,6 +77,11 @@ void ErrorHandlingTest::rules_data()
     QTest::newRow("datetime2 reaches further back")
         << "SELECT YEAR(DATEADD(YY, -300, CAST('2026-01-01' AS datetime2)))" << "1726";
 
+    QTest::newRow("a DECLARE inside a loop keeps its variable and sets its value again")
+        << "DECLARE @i int = 0, @s int = 0; WHILE @i < 3 BEGIN SET @i += 1; DECLARE @x int = 10; DECLARE @y int;"
+           " SET @y = ISNULL(@y, 0) + 1; SET @s += @x + @y; SET @x = 99 END; SELECT @s"
+        << "36";
+
     // ---- transactions after errors
     QTest::newRow("a statement error keeps the transaction")
         << "BEGIN TRAN; DECLARE @i int; SET @i = 1 / 0; SELECT @@TRANCOUNT\nGO\nSELECT @@TRANCOUNT; ROLLBACK"
