@@ -86,11 +86,13 @@ void addCheckConstraint(Catalog &cat, SessionState &st, const CheckTarget &t, co
         up.bind(1, name).bind(2, id);
         up.step();
     }
-    // the row the trigger sees stands in for the table
+    // the row the trigger sees stands in for the table; only the columns the condition names, so
+    // the others stay free to be dropped
+    std::vector<std::string> used = namedColumns(*meta, k.exprText);
     std::string row = "(SELECT ";
-    for (size_t i = 0; i < meta->columns.size(); ++i)
-        row += (i ? ", " : "") + std::string("NEW.") + quoteIdent(meta->columns[i].name) + " AS " +
-               quoteIdent(meta->columns[i].name);
+    for (size_t i = 0; i < used.size(); ++i)
+        row += (i ? ", " : "") + std::string("NEW.") + quoteIdent(used[i]) + " AS " + quoteIdent(used[i]);
+    if (used.empty()) row += "1 AS vt_row";
     row += ")";
     std::string test = rows.sql.substr(0, at) + row + rows.sql.substr(at + tableRef.size());
     std::vector<std::string> cols = column.empty() ? namedColumns(*meta, k.exprText) : std::vector<std::string>{column};
@@ -104,6 +106,20 @@ void addCheckConstraint(Catalog &cat, SessionState &st, const CheckTarget &t, co
                               ") BEGIN SELECT RAISE(ABORT, " + raise + "); END");
     }
     cat.invalidate(t.schema);
+}
+
+std::string checkOnColumn(Catalog &cat, const std::string &schema, int64_t tableId, const std::string &column)
+{
+    auto meta = std::make_shared<TableMeta>();
+    ColumnMeta c;
+    c.name = column;
+    meta->columns.push_back(c);
+    SqliteStmt st(cat.db(), "SELECT name, definition FROM " + quoteIdent(schema) +
+                                ".__vt_objects WHERE xtype = 'C' AND parent_id = ?1 ORDER BY id");
+    st.bind(1, tableId);
+    while (st.step())
+        if (!namedColumns(*meta, st.text(1)).empty()) return st.text(0);
+    return {};
 }
 
 void dropCheckConstraint(Catalog &cat, const std::string &schema, int64_t id)

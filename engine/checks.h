@@ -25,6 +25,9 @@ struct CheckTarget {
 void addCheckConstraint(Catalog &catalog, SessionState &state, const CheckTarget &target, const ast::TableConstraint &k,
                         const std::string &column, bool checkRows, int line);
 
+// Name of a CHECK constraint of the table whose condition names `column`, or "".
+std::string checkOnColumn(Catalog &catalog, const std::string &schema, int64_t tableId, const std::string &column);
+
 // Drops the constraint with object id `id` (its triggers and catalogue row).
 void dropCheckConstraint(Catalog &catalog, const std::string &schema, int64_t id);
 

@@ -681,6 +681,11 @@ void SchemaEditor::alterTable(const Stmt &s)
                                    table + "'.",
                                4924, s.line);
             }
+            if (std::string ck = checkOnColumn(cat_, schema, tableId, c->name); !ck.empty())
+                throw SqlError("The object '" + ck + "' is dependent on column '" + c->name +
+                                   "'.\nALTER TABLE DROP COLUMN " + c->name +
+                                   " failed because one or more objects access this column.",
+                               5074, s.line);
             if (c->defaultId) {
                 std::string dn = cat_.objectName(schema, c->defaultId);
                 throw SqlError("The object '" + dn + "' is dependent on column '" + c->name +

@@ -87,6 +87,12 @@ void ChecksTest::constraints_data()
         << "ALTER TABLE Produto DROP CONSTRAINT CK_Produto_Preco; INSERT INTO Produto (Codigo, Preco) VALUES ('ABC', -1);"
            " SELECT Preco FROM Produto; SELECT COUNT(*) FROM sys.check_constraints"
         << "-1.0000\n3";
+    QTest::newRow("a column a check names cannot be dropped, another one can")
+        << "ALTER TABLE Produto ADD Obs varchar(10); ALTER TABLE Produto DROP COLUMN Obs; ALTER TABLE Produto DROP COLUMN Preco;"
+           " INSERT INTO Produto (Codigo, Preco) VALUES ('ABC', -1)"
+        << "!Msg 5074: The object 'CK_Produto_Preco' is dependent on column 'Preco'.\nALTER TABLE DROP COLUMN Preco "
+           "failed because one or more objects access this column.\n"
+        + conflict("INSERT", "CK_Produto_Preco", "Preco");
     QTest::newRow("a check on a temporary table")
         << "CREATE TABLE #t (n int CONSTRAINT CK_n CHECK (n BETWEEN 1 AND 10)); INSERT INTO #t VALUES (5); INSERT INTO #t "
            "VALUES (11); SELECT n FROM #t"
