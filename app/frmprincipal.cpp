@@ -6,6 +6,7 @@
 #include "deliveries/frmcadastro.h"
 #include "deliveries/frmrealizarentrega.h"
 #include "data/connectionsingleton.h"
+#include "data/dailybackup.h"
 #include "data/dberror.h"
 #include "data/inireader.h"
 #include "data/notifier.h"
@@ -198,10 +199,18 @@ void TFrmPrincipal::ConectarBanco()
         relatorios.setDatabase(kBasePrincipal);
 
         PosConexao();
+        // The day's copy of the data runs beside the clerk, on a connection of its own.
+        copiaDiaria().startIfDue(*Conexao);
     } catch (const std::exception &e) {
         setIndicador(CorDesconectado);
         data::notifier().plain(QStringLiteral("Erro ao conectar: ") + mensagem(e));
     }
+}
+
+data::DailyBackup &TFrmPrincipal::copiaDiaria()
+{
+    auto *copia = findChild<data::DailyBackup *>(QString(), Qt::FindDirectChildrenOnly);
+    return copia ? *copia : *new data::DailyBackup(this);
 }
 
 void TFrmPrincipal::PosConexao()

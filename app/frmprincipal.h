@@ -26,6 +26,10 @@ namespace vantiro::ui {
 class PanelButton;
 }
 
+namespace vantiro::data {
+class DailyBackup;
+}
+
 namespace vantiro::deliveries {
 class TConsultaEntregas;
 }
@@ -99,6 +103,7 @@ private:
     void PreencherTicketComprovante(); // receipt layouts and the parameter row
     void setIndicador(const QColor &color);
     data::TGerais &gerais(); // Gerais, or a database error before the first connection
+    data::DailyBackup &copiaDiaria(); // the day's copy, made at the first connect of the day
     void ligarImpressao();                       // the handlers of the report list and the label tab
     QString nomeDoLayout(const QString &itemId) const; // for messages about a layout
 

@@ -1,5 +1,8 @@
 #include "console/adminsql.h"
 
+#include "engine/lexer.h"
+#include "engine/sqlerror.h"
+
 #include "data/sqltext.h"
 
 #include <algorithm>
@@ -42,6 +45,24 @@ QString sqlApagarBase(const QString &base)
 QString sqlColocarOffLine(const QString &base)
 {
     return QStringLiteral("ALTER DATABASE ") + base + QStringLiteral(" SET OFFLINE;");
+}
+
+bool restauraBase(const QString &sql)
+{
+    std::vector<engine::Token> tokens;
+    try {
+        tokens = engine::tokenize(sql.toStdString());
+    } catch (const engine::SqlError &) {
+        return false; // the batch failed to run anyway
+    }
+    const auto palavra = [&](size_t i, const char *w) {
+        return i < tokens.size() && tokens[i].kind == engine::TokenKind::Identifier &&
+               QString::fromStdString(tokens[i].text).compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    for (size_t i = 0; i + 1 < tokens.size(); ++i)
+        if (palavra(i, "RESTORE") && palavra(i + 1, "DATABASE"))
+            return true;
+    return false;
 }
 
 } // namespace vantiro::console

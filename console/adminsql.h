@@ -22,4 +22,7 @@ QString sqlApagarBase(const QString &base);
 // The line appended to the active command editor by "Colocar Off-Line".
 QString sqlColocarOffLine(const QString &base);
 
+// True when the batch holds a RESTORE DATABASE, after which the database list is read again.
+bool restauraBase(const QString &sql);
+
 } // namespace vantiro::console

@@ -1,5 +1,7 @@
 #include "console/commandtab.h"
 
+#include "console/adminsql.h"
+
 #include "console/consolecontext.h"
 #include "console/resultwalker.h"
 #include "console/tsqlhighlighter.h"
@@ -432,6 +434,8 @@ bool TCommandTab::Executa_Comandos(QString *erro)
     }
     LblTotalReg->setText(QString::number(UniQryComandos.fieldCount() > 0 ? modelo_->rowCount() : 0));
     emit resultReplaced();
+    if (restauraBase(texto))
+        emit basesAlteradas();
     return true;
 }
 

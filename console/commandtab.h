@@ -91,6 +91,7 @@ signals:
     void editorClicked();      // a click in the editor (tab 1 unticks "Auto Executa" on it)
     void resultAboutToClose(); // the query is about to be closed or run again
     void resultReplaced();     // the grid shows a new result (or none)
+    void basesAlteradas();     // a command ran that restored a database
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -129,6 +129,8 @@ void TFrmComandoBanco::ligarEventos()
     connect(MenuItem1, &QAction::triggered, this, [this] { MenuItem1Click(); });
     // Clicking into the editor of tab 1 switches auto-execution off.
     connect(tabs_[0], &TCommandTab::editorClicked, this, [this] { CkAutoExecuta->setChecked(false); });
+    for (TCommandTab *tab : tabs_) // a restored database joins the list
+        connect(tab, &TCommandTab::basesAlteradas, this, [this] { ImgAtuBasesClick(); });
     connect(PnlFontededados, &TSchemaBrowser::comandoEscrito, this, [this](QPlainTextEdit *editor) {
         PageControl1->setCurrentWidget(TabComandos);
         for (TCommandTab *tab : tabs_)

@@ -1,5 +1,7 @@
 #include "deliveries/frmrealizarentrega.h"
 
+#include "deliveries/etiquetaemuso.h"
+
 #include "data/connectionsingleton.h"
 #include "data/dberror.h"
 #include "data/gerais.h"
@@ -602,7 +604,7 @@ void TFrmRealizarEntrega::ImgAdicionarClick()
 
     data::TGerais gerais(conexao());
     const QString emUso = gerais.Retorna_O_C_N(conexao(), QStringLiteral("QN_Principal..Vantiro_Etiquetas"),
-                                               QStringLiteral("Etiqueta = ") + etiqueta, QStringLiteral("Ordem"));
+                                               condicaoEtiquetaEmUso(etiqueta), QStringLiteral("Ordem"));
     if (emUso != QLatin1String("-1") && !dialogos.question(QStringLiteral("Continuar?"), QStringLiteral("Etiqueta em Uso!")))
         return;
 

@@ -63,10 +63,22 @@ struct Expr {
     std::string castTypeText;
     ExprPtr style;                    // CONVERT style
     std::unique_ptr<OverClause> over;
+    std::unique_ptr<OverClause> within; // WITHIN GROUP (ORDER BY ...): orderBy only
     int line = 0;
     int slot = -1;                    // literal: index of its token in the batch (-1 elsewhere)
 
     explicit Expr(ExprKind k) : kind(k) {}
+    Expr(const Expr &) = delete;
+    Expr &operator=(const Expr &) = delete;
+    // A chain of operators is a left-deep tree as long as the chain: take it apart from the
+    // top down, so freeing it never recurses once per operator.
+    ~Expr()
+    {
+        while (left && left->left) {
+            ExprPtr next = std::move(left->left);
+            left = std::move(next);
+        }
+    }
 };
 
 enum class JoinType { None, Inner, Left, Right, Full, Cross };
@@ -162,10 +174,12 @@ enum class StmtKind {
     SetOption, Declare, SetVariable, If, While, Block, Break, Continue, Return,
     BeginTran, Commit, Rollback, Exec, Print, Empty,
     CreateProcedure, DropProcedure, TryCatch, Raiserror, Throw, SaveTran, CreateSchema, DropSchema,
+    Backup, Restore,
 };
 
 struct Stmt;
 using StmtPtr = std::unique_ptr<Stmt>;
+struct BackupSpec; // BACKUP / RESTORE options (engine/backup.h)
 
 struct Assignment {
     std::vector<std::string> column; // column parts (or variable in text)
@@ -227,6 +241,7 @@ struct Stmt {
     std::vector<std::string> names;      // DROP CONSTRAINT names, DROP TABLE list as text...
     std::vector<ObjectName> objects;     // DROP TABLE/VIEW list
     bool ifExists = false;
+    bool tableVariable = false;          // CREATE TABLE made by DECLARE @t TABLE (...): table is "#@t"
     // CREATE INDEX
     std::string indexName;
     bool unique = false;
@@ -257,6 +272,8 @@ struct Stmt {
     std::vector<ProcParam> procParams;
     bool alter = false, orAlter = false;
     bool noCheck = false;                // ALTER TABLE ... WITH NOCHECK ADD: existing rows are not checked
+    // BACKUP / RESTORE
+    std::shared_ptr<BackupSpec> backup;
 
     explicit Stmt(StmtKind k) : kind(k) {}
 };

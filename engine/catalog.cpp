@@ -693,6 +693,17 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
         }
         return r;
     }
+    if (info && obj == "views") {
+        // the definition is kept without its CREATE VIEW head: it is written back as the view's text
+        static auto meta = viewMeta("VIEWS", {col("TABLE_CATALOG", "nvarchar(128)"), col("TABLE_SCHEMA", "nvarchar(128)"),
+                                              col("TABLE_NAME", "nvarchar(128)"), col("VIEW_DEFINITION", "nvarchar(4000)"),
+                                              col("CHECK_OPTION", "varchar(7)"), col("IS_UPDATABLE", "varchar(2)")});
+        r.meta = meta;
+        r.from = "(SELECT " + dbLit + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, name AS TABLE_NAME,"
+                 " 'CREATE VIEW ' || name || ' AS ' || ifnull(definition, '') AS VIEW_DEFINITION,"
+                 " 'NONE' AS CHECK_OPTION, 'NO' AS IS_UPDATABLE FROM " + s + ".__vt_objects WHERE xtype = 'V')";
+        return r;
+    }
     if (info && obj == "tables") {
         static auto meta = viewMeta("TABLES", {col("TABLE_CATALOG", "nvarchar(128)"), col("TABLE_SCHEMA", "nvarchar(128)"),
                                                col("TABLE_NAME", "nvarchar(128)"), col("TABLE_TYPE", "varchar(10)")});

@@ -1,5 +1,7 @@
 #include "parser.h"
 
+#include "backup.h"
+
 #include "sqlerror.h"
 #include "textutil.h"
 
@@ -111,6 +113,10 @@ private:
             throw SqlError("Incorrect syntax near the keyword '" + shown + "'.", 156, t.line);
         throw SqlError("Incorrect syntax near '" + shown + "'.", err::Syntax, t.line);
     }
+    [[noreturn]] void nestedTooDeeply() const
+    {
+        throw SqlError(nestedTooDeeplyMessage(), err::NestedTooDeeply, cur().line);
+    }
     [[noreturn]] void unsupported(const std::string &construct) const
     {
         throw SqlError("The construct '" + construct + "' is not supported by the embedded engine.",
@@ -150,6 +156,7 @@ private:
 
     ObjectName objectName()
     {
+        if (isTableVariable(cur())) return tableVariableName(t_[i_++]);
         std::vector<std::string> parts;
         parts.push_back(name());
         while (isOp(".")) {
@@ -166,6 +173,18 @@ private:
         if (parts.size() >= 2) n.schema = parts[parts.size() - 2];
         if (parts.size() >= 3) n.database = parts[parts.size() - 3];
         if (parts.size() == 4) n.server = parts[0];
+        return n;
+    }
+
+    // A table variable @t lives as the session's temporary table "#@t".
+    static bool isTableVariable(const Token &t)
+    {
+        return t.kind == TokenKind::Variable && t.text.size() > 1 && t.text[1] != '@';
+    }
+    static ObjectName tableVariableName(const Token &t)
+    {
+        ObjectName n;
+        n.object = "#" + t.text;
         return n;
     }
 
@@ -191,7 +210,8 @@ private:
 
     StmtPtr statementBody()
     {
-        if (isOp("(") || isWord("SELECT") || isWord("WITH")) return selectStatement();
+        if (isWord("WITH")) return withStatement();
+        if (isOp("(") || isWord("SELECT")) return selectStatement();
         if (cur().kind != TokenKind::Identifier) syntaxError();
         std::string w = upper(cur().text);
         if (w == "INSERT") return insertStatement();
@@ -215,6 +235,7 @@ private:
         }
         if (w == "SET") return setStatement();
         if (w == "DECLARE") return declareStatement();
+        if (w == "BACKUP" || w == "RESTORE") return backupStatement();
         if (w == "IF") {
             ++i_;
             auto s = std::make_unique<Stmt>(StmtKind::If);
@@ -497,7 +518,15 @@ private:
             if (cur().kind != TokenKind::Variable) syntaxError();
             d.name = t_[i_++].text;
             acceptWord("AS");
-            if (isWord("TABLE")) unsupported("table variables");
+            if (isWord("TABLE")) {
+                if (!s->declarations.empty()) syntaxError();
+                ++i_;
+                auto t = std::make_unique<Stmt>(StmtKind::CreateTable);
+                t->table.object = "#" + d.name;
+                t->tableVariable = true;
+                tableBody(*t);
+                return t;
+            }
             if (isWord("CURSOR")) unsupported("cursors");
             size_t start = i_;
             d.type = dataType();
@@ -546,7 +575,7 @@ private:
         static const std::set<std::string> starts = {
             "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "ALTER", "DROP", "USE", "SET", "DECLARE",
             "IF", "WHILE", "BEGIN", "COMMIT", "ROLLBACK", "EXEC", "EXECUTE", "PRINT", "RETURN", "TRUNCATE",
-            "GO", "END", "ELSE", "WITH", "RAISERROR", "THROW", "SAVE", "BREAK", "CONTINUE",
+            "GO", "END", "ELSE", "WITH", "RAISERROR", "THROW", "SAVE", "BREAK", "CONTINUE", "BACKUP", "RESTORE",
         };
         return cur().kind == TokenKind::Identifier && starts.count(upper(cur().text)) > 0;
     }
@@ -650,6 +679,14 @@ private:
     {
         auto s = std::make_unique<Stmt>(StmtKind::CreateTable);
         s->table = objectName();
+        tableBody(*s);
+        return s;
+    }
+
+    // "(column or constraint, ...)" of CREATE TABLE and DECLARE @t TABLE.
+    void tableBody(Stmt &st)
+    {
+        Stmt *s = &st;
         expectOp("(");
         do {
             if (isOp(")")) break; // trailing comma, as SQL Server accepts
@@ -662,7 +699,6 @@ private:
         } while (acceptOp(","));
         expectOp(")");
         skipWithOptionsAndFileGroup();
-        return s;
     }
 
     std::optional<TypeSpec> dataType()
@@ -907,6 +943,96 @@ private:
             ++i_;
             while (!atEnd() && !isOp(";") && !startsStatement()) ++i_;
         }
+        return s;
+    }
+
+    // BACKUP DATABASE name TO DISK = x [WITH ...]; RESTORE DATABASE name | VERIFYONLY | HEADERONLY |
+    // FILELISTONLY FROM DISK = x [WITH ...]. Options that only steer tapes or progress reports are read
+    // and have no effect.
+    StmtPtr backupStatement()
+    {
+        using Action = BackupSpec::Action;
+        bool restore = upper(cur().text) == "RESTORE";
+        ++i_;
+        auto s = std::make_unique<Stmt>(restore ? StmtKind::Restore : StmtKind::Backup);
+        auto spec = std::make_shared<BackupSpec>();
+        if (restore) {
+            if (acceptWord("DATABASE")) spec->action = Action::Restore;
+            else if (acceptWord("VERIFYONLY")) spec->action = Action::VerifyOnly;
+            else if (acceptWord("HEADERONLY")) spec->action = Action::HeaderOnly;
+            else if (acceptWord("FILELISTONLY")) spec->action = Action::FileListOnly;
+            else if (cur().kind == TokenKind::Identifier) unsupported("RESTORE " + upper(cur().text));
+            else syntaxError();
+        } else {
+            if (isWord("LOG")) unsupported("BACKUP LOG");
+            expectWord("DATABASE");
+        }
+        if (spec->action == Action::Backup || spec->action == Action::Restore) {
+            if (cur().kind == TokenKind::Variable) unsupported(std::string(restore ? "RESTORE" : "BACKUP") + " DATABASE @variable");
+            spec->database = anyName();
+            s->database = spec->database;
+            if (isOp("(") || isWord("FILE") || isWord("FILEGROUP") || isWord("PAGE"))
+                unsupported("partial backups and restores");
+        }
+        expectWord(restore ? "FROM" : "TO");
+        if (!isWord("DISK")) {
+            if (cur().kind == TokenKind::Identifier) unsupported(std::string(restore ? "FROM " : "TO ") + upper(cur().text));
+            syntaxError();
+        }
+        ++i_;
+        expectOp("=");
+        spec->disk = expr();
+        if (isOp(",")) unsupported("backups striped over several devices");
+        if (isWord("MIRROR")) unsupported("MIRROR TO");
+        if (acceptWord("WITH")) {
+            do {
+                std::string o = upper(anyName());
+                auto value = [&]() {
+                    expectOp("=");
+                    return expr();
+                };
+                if (o == "INIT" || o == "NOINIT") {
+                    if (restore) syntaxError();
+                    spec->init = o == "INIT";
+                } else if (o == "FORMAT" || o == "NOFORMAT") {
+                    if (restore) syntaxError();
+                    spec->format = o == "FORMAT";
+                    if (spec->format) spec->init = true;
+                } else if (o == "NAME" || o == "DESCRIPTION" || o == "MEDIANAME" || o == "MEDIADESCRIPTION") {
+                    if (restore && o != "MEDIANAME") syntaxError();
+                    ExprPtr v = value();
+                    if (o == "NAME") spec->name = std::move(v);
+                    else if (o == "DESCRIPTION") spec->description = std::move(v);
+                } else if (o == "FILE") {
+                    if (!restore) syntaxError();
+                    spec->file = value();
+                } else if (o == "REPLACE") {
+                    if (spec->action != Action::Restore) syntaxError();
+                    spec->replace = true;
+                } else if (o == "MOVE") {
+                    if (spec->action != Action::Restore) syntaxError();
+                    ExprPtr logical = expr();
+                    expectWord("TO");
+                    spec->moves.emplace_back(std::move(logical), expr());
+                } else if (o == "STATS") {
+                    if (acceptOp("=")) expr();
+                } else if (o == "DIFFERENTIAL") {
+                    unsupported("BACKUP WITH DIFFERENTIAL");
+                } else if (o == "NORECOVERY" || o == "STANDBY" || o == "STOPAT" || o == "PARTIAL") {
+                    unsupported("RESTORE WITH " + o);
+                } else if (o == "ENCRYPTION" || o == "CREDENTIAL") {
+                    unsupported(o);
+                } else if (o == "SKIP" || o == "NOSKIP" || o == "CHECKSUM" || o == "NO_CHECKSUM" || o == "COPY_ONLY" ||
+                           o == "COMPRESSION" || o == "NO_COMPRESSION" || o == "REWIND" || o == "NOREWIND" ||
+                           o == "UNLOAD" || o == "NOUNLOAD" || o == "RECOVERY" || o == "CONTINUE_AFTER_ERROR" ||
+                           o == "STOP_ON_ERROR" || o == "RESTART") {
+                    if (o == "RECOVERY" && spec->action != Action::Restore) syntaxError();
+                } else {
+                    syntaxError();
+                }
+            } while (acceptOp(","));
+        }
+        s->backup = std::move(spec);
         return s;
     }
 
@@ -1252,24 +1378,9 @@ private:
         auto sel = std::make_unique<Select>();
         sel->line = cur().line;
         if (acceptWord("WITH")) {
-            if (isWord("XMLNAMESPACES")) unsupported("WITH XMLNAMESPACES");
-            do {
-                Cte c;
-                c.name = name();
-                if (acceptOp("(")) {
-                    do {
-                        c.columns.push_back(anyName());
-                    } while (acceptOp(","));
-                    expectOp(")");
-                }
-                expectWord("AS");
-                expectOp("(");
-                c.select = selectQuery();
-                expectOp(")");
-                sel->ctes.push_back(std::move(c));
-            } while (acceptOp(","));
+            cteList(sel->ctes);
             if (!isWord("SELECT") && !isOp("(")) {
-                if (isWord("INSERT") || isWord("UPDATE") || isWord("DELETE") || isWord("MERGE"))
+                if (isWord("UPDATE") || isWord("DELETE") || isWord("MERGE"))
                     unsupported("WITH ... " + upper(cur().text));
                 syntaxError();
             }
@@ -1302,6 +1413,45 @@ private:
             skipParens();
         }
         return sel;
+    }
+
+    // "name [(columns)] AS (query), ..." after WITH.
+    void cteList(std::vector<Cte> &ctes)
+    {
+        if (isWord("XMLNAMESPACES")) unsupported("WITH XMLNAMESPACES");
+        do {
+            Cte c;
+            c.name = name();
+            if (acceptOp("(")) {
+                do {
+                    c.columns.push_back(anyName());
+                } while (acceptOp(","));
+                expectOp(")");
+            }
+            expectWord("AS");
+            expectOp("(");
+            c.select = selectQuery();
+            expectOp(")");
+            ctes.push_back(std::move(c));
+        } while (acceptOp(","));
+    }
+
+    // WITH ... INSERT ... SELECT: the common table expressions belong to the inserted query.
+    StmtPtr withStatement()
+    {
+        const size_t start = i_;
+        ++i_; // WITH
+        std::vector<Cte> ctes;
+        cteList(ctes);
+        if (!isWord("INSERT")) {
+            i_ = start;
+            return selectStatement();
+        }
+        StmtPtr s = insertStatement();
+        if (!s->select) return s; // VALUES rows cannot read the common table expressions
+        for (auto &c : s->select->ctes) ctes.push_back(std::move(c));
+        s->select->ctes = std::move(ctes);
+        return s;
     }
 
     void selectBody(Select &sel)
@@ -1483,7 +1633,7 @@ private:
             }
             return t;
         }
-        if (cur().kind == TokenKind::Variable) unsupported("table variables");
+        if (cur().kind == TokenKind::Variable && !isTableVariable(cur())) syntaxError();
         if (isName(cur()) && isOpAt(1, "(") && !isOpAt(1, ".")) unsupported("table-valued functions");
         t->kind = TableSource::Kind::Named;
         t->name = objectName();
@@ -1518,31 +1668,45 @@ private:
 public:
     ExprPtr expr()
     {
-        if (++depth_ > 400) throw SqlError("The statement is nested too deeply.", 191, cur().line);
+        if (++depth_ > 400) nestedTooDeeply();
         ExprPtr e = orExpr();
         --depth_;
         return e;
     }
 
 private:
+    // AND and OR chains are associative: their terms are gathered in a list and joined as a
+    // balanced tree, so thousands of terms nest only a few levels (in this tree, in every walk
+    // over it and in the SQLite text made from it).
     ExprPtr orExpr()
     {
-        ExprPtr l = andExpr();
-        while (acceptWord("OR")) l = binary("OR", std::move(l), andExpr());
-        return l;
+        std::vector<ExprPtr> terms;
+        terms.push_back(andExpr());
+        while (acceptWord("OR")) terms.push_back(andExpr());
+        return balanced("OR", terms, 0, terms.size());
     }
 
     ExprPtr andExpr()
     {
-        ExprPtr l = notExpr();
-        while (acceptWord("AND")) l = binary("AND", std::move(l), notExpr());
-        return l;
+        std::vector<ExprPtr> terms;
+        terms.push_back(notExpr());
+        while (acceptWord("AND")) terms.push_back(notExpr());
+        return balanced("AND", terms, 0, terms.size());
+    }
+
+    // terms[lo, hi) joined by `op`, halves first: depth log2(hi - lo).
+    ExprPtr balanced(const char *op, std::vector<ExprPtr> &terms, size_t lo, size_t hi)
+    {
+        if (hi - lo == 1) return std::move(terms[lo]);
+        size_t mid = lo + (hi - lo) / 2;
+        ExprPtr l = balanced(op, terms, lo, mid);
+        return binary(op, std::move(l), balanced(op, terms, mid, hi));
     }
 
     ExprPtr notExpr()
     {
         if (acceptWord("NOT")) {
-            if (++depth_ > 400) throw SqlError("The statement is nested too deeply.", 191, cur().line);
+            if (++depth_ > 400) nestedTooDeeply();
             auto e = make(ExprKind::Unary);
             e->text = "NOT";
             e->left = notExpr();
@@ -1638,11 +1802,13 @@ private:
     ExprPtr additive()
     {
         ExprPtr l = multiplicative();
+        size_t terms = 1;
         while (cur().kind == TokenKind::Operator &&
                (cur().text == "+" || cur().text == "-" || cur().text == "&" || cur().text == "|" ||
                 cur().text == "^")) {
             std::string op = t_[i_++].text;
             l = binary(op, std::move(l), multiplicative());
+            chainLimit(++terms);
         }
         return l;
     }
@@ -1650,17 +1816,28 @@ private:
     ExprPtr multiplicative()
     {
         ExprPtr l = unary();
+        size_t terms = 1;
         while (cur().kind == TokenKind::Operator && (cur().text == "*" || cur().text == "/" || cur().text == "%")) {
             std::string op = t_[i_++].text;
             l = binary(op, std::move(l), unary());
+            chainLimit(++terms);
         }
         return l;
     }
 
+    // Arithmetic chains keep their left-to-right order (the types of a chain change along it),
+    // so their trees are as deep as they are long; past this many terms the statement is refused
+    // the way SQL Server refuses what it cannot nest.
+    void chainLimit(size_t terms) const
+    {
+        if (terms > kMaxChainTerms) nestedTooDeeply();
+    }
+    static constexpr size_t kMaxChainTerms = 20000;
+
     ExprPtr unary()
     {
         if (cur().kind == TokenKind::Operator && (cur().text == "-" || cur().text == "+" || cur().text == "~")) {
-            if (++depth_ > 400) throw SqlError("The statement is nested too deeply.", 191, cur().line);
+            if (++depth_ > 400) nestedTooDeeply();
             auto e = make(ExprKind::Unary);
             e->text = t_[i_++].text;
             e->left = unary();
@@ -1808,7 +1985,21 @@ private:
             e->args.push_back(expr());
         } while (acceptOp(","));
         expectOp(")");
-        if (isWord("WITHIN")) unsupported("WITHIN GROUP");
+        if (acceptWord("WITHIN")) {
+            expectWord("GROUP");
+            expectOp("(");
+            expectWord("ORDER");
+            expectWord("BY");
+            e->within = std::make_unique<OverClause>();
+            do {
+                ExprPtr x = expr();
+                bool desc = false;
+                if (acceptWord("DESC")) desc = true;
+                else acceptWord("ASC");
+                e->within->orderBy.emplace_back(std::move(x), desc);
+            } while (acceptOp(","));
+            expectOp(")");
+        }
         overClause(*e);
         return e;
     }

@@ -998,7 +998,10 @@ void registerRuntime(sqlite3 *db, RuntimeContext *ctx)
     check(db, sqlite3_create_window_function(db, "avg", 1, flags, ctx, guarded<avgStep>, aggregateValue<avgOf>,
                                              aggregateValue<avgOf>, guarded<avgInverse>, nullptr),
           "avg");
+    registerBuiltins(db, ctx);
 }
+
+void raiseRuntimeError(sqlite3_context *ctx, const SqlError &e) { raise(ctx, e); }
 
 int lastRuntimeErrorNumber() { return t_lastError; }
 

@@ -1,12 +1,14 @@
 // The SQL Server functions and the collation that translated statements call inside SQLite.
 #pragma once
 
+#include "sqlerror.h"
 #include "sqltypes.h"
 
 #include <functional>
 #include <string>
 
 struct sqlite3;
+struct sqlite3_context;
 
 namespace vantiro::engine {
 
@@ -51,6 +53,17 @@ struct RuntimeContext {
 // Errors raised inside these functions carry SQL Server's message; sqlite3_errmsg() returns it and
 // the engine maps it back to a SqlError with the number given by lastRuntimeErrorNumber().
 void registerRuntime(sqlite3 *db, RuntimeContext *ctx);
+
+// Registers (called by registerRuntime; builtins.cpp):
+//   vt_intcheck(x, type)                            x when it fits tinyint/smallint/int/bigint, else 8115
+//   vt_stuff(s, start, length, insert)              STUFF
+//   vt_eomonth(d[, months])                         EOMONTH, a date
+//   vt_format(value, type, pattern[, culture])      FORMAT: .NET date and number patterns
+//   vt_string_agg(value, sep[, key, desc]...)       STRING_AGG [WITHIN GROUP (ORDER BY key [DESC], ...)]
+void registerBuiltins(sqlite3 *db, RuntimeContext *ctx);
+
+// Makes `e` the error of the runtime function call `ctx` (message and number, see lastRuntimeErrorNumber).
+void raiseRuntimeError(sqlite3_context *ctx, const SqlError &e);
 
 // Number of the last SqlError raised inside a runtime function on this thread (0 if none since reset).
 int lastRuntimeErrorNumber();

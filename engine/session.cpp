@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "backup.h"
 #include "catalog.h"
 #include "ddl.h"
 #include "parser.h"
@@ -16,6 +17,7 @@
 
 #include <thread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -252,6 +254,11 @@ public:
         if (runtimeNumber) return SqlError(msg, runtimeNumber, line);
         if (msg.rfind("vt547:", 0) == 0) return foreignKeyError(msg, stmt, line);
         if (msg == "Divide by zero error encountered.") return SqlError(msg, err::DivideByZero, line);
+        // SQLite's own limits on a statement's shape answer as SQL Server's limit on nesting does
+        if (msg == "parser stack overflow" || msg.rfind("Expression tree is too large", 0) == 0 ||
+            msg == "too many SQL variables" || msg.rfind("too many terms in compound SELECT", 0) == 0 ||
+            msg.rfind("too many arguments on function", 0) == 0)
+            return SqlError(nestedTooDeeplyMessage(), err::NestedTooDeeply, line);
         auto after = [&](const char *prefix) -> std::string {
             return msg.rfind(prefix, 0) == 0 ? msg.substr(std::strlen(prefix)) : std::string();
         };
@@ -500,9 +507,39 @@ private:
         std::shared_ptr<CallFrame> call; // Call
     };
 
+    // DECLARE @t TABLE: a variable of the batch, kept as the temporary table "#@t".
+    void declareTableVariable(const Stmt &stmt)
+    {
+        const std::string name = stmt.table.object.substr(1);
+        const std::string key = lower(name);
+        auto &known = s_.state.tableVariables;
+        if (s_.state.variables.count(key) || std::find(known.begin(), known.end(), lower(stmt.table.object)) != known.end())
+            throw SqlError("The variable name '" + name +
+                               "' has already been declared. Variable names must be unique within a query batch or stored procedure.",
+                           134, stmt.line);
+        known.push_back(lower(stmt.table.object));
+    }
+
+    // Table variables end with the batch that declared them.
+    void dropTableVariables()
+    {
+        if (s_.state.tableVariables.empty()) return;
+        Stmt drop(StmtKind::DropTable);
+        drop.ifExists = true;
+        for (const auto &n : s_.state.tableVariables) {
+            ObjectName o;
+            o.object = n;
+            drop.objects.push_back(o);
+        }
+        s_.state.tableVariables.clear();
+        SchemaEditor ed(*s_.catalog, s_.state);
+        atomically(drop, [&] { ed.dropTables(drop); });
+    }
+
     void start()
     {
         started_ = true;
+        dropTableVariables();
         s_.state.variables.clear();
         ControlState &c = s_.state.control;
         c.nestLevel = 0;
@@ -743,6 +780,7 @@ private:
         case StmtKind::Update:
         case StmtKind::Delete: return runChange(stmt);
         case StmtKind::CreateTable: {
+            if (stmt.tableVariable) declareTableVariable(stmt);
             SchemaEditor ed(*s_.catalog, s_.state);
             atomically(stmt, [&] { ed.createTable(stmt); });
             return false;
@@ -794,6 +832,8 @@ private:
             return false;
         }
         case StmtKind::AlterDatabase: return runAlterDatabase(stmt);
+        case StmtKind::Backup:
+        case StmtKind::Restore: return runBackupStatement(stmt);
         case StmtKind::Use:
             s_.use(stmt.database);
             return false;
@@ -1061,6 +1101,51 @@ private:
             throw SqlError("CREATE DATABASE ... FOR ATTACH needs the data file: ON (FILENAME = '...').", 1813, stmt.line);
         s_.catalog->createDatabase(stmt.database, file, log, stmt.forAttach);
         return false;
+    }
+
+    // BACKUP / RESTORE (engine/backup.cpp); HEADERONLY and FILELISTONLY answer with a result set.
+    bool runBackupStatement(const Stmt &stmt)
+    {
+        const BackupSpec &spec = *stmt.backup;
+        auto text = [&](const ExprPtr &e) { return e ? evalValue(*e, nullptr, &stmt).asText() : std::string(); };
+        BackupRequest req;
+        req.action = spec.action;
+        req.database = spec.database;
+        req.disk = text(spec.disk);
+        if (spec.file) req.position = evalValue(*spec.file, nullptr, &stmt).asInt();
+        req.name = text(spec.name);
+        req.description = text(spec.description);
+        req.init = spec.init;
+        req.format = spec.format;
+        req.replace = spec.replace;
+        for (const auto &m : spec.moves) req.moves.emplace_back(text(m.first), text(m.second));
+        BackupContext ctx{*s_.catalog, *s_.instance, s_.state.database, "dbo", s_.state.machineName,
+                          s_.state.trancount > 0};
+        BackupOutcome out;
+        try {
+            out = runBackup(ctx, req);
+        } catch (const SqlError &e) {
+            throw SqlError(e.what(), e.number(), stmt.line);
+        }
+        s_.catalog->invalidateAll();
+        for (auto &m : out.messages) messages_.push_back(std::move(m));
+        if (out.columns.empty()) return false;
+        std::string sql = "VALUES ";
+        int n = 0;
+        for (size_t r = 0; r < out.rows.size(); ++r) {
+            sql += r ? ", (" : "(";
+            for (size_t c = 0; c < out.columns.size(); ++c) sql += (c ? ", ?" : "?") + std::to_string(++n);
+            sql += ")";
+        }
+        if (out.rows.empty()) return false;
+        cursor_ = SqliteStmt(s_.db, sql);
+        n = 0;
+        for (const auto &row : out.rows)
+            for (const auto &v : row) cursor_.bind(++n, v);
+        columns_ = out.columns;
+        fetched_ = 0;
+        pending_ = false;
+        return true;
     }
 
     bool runAlterDatabase(const Stmt &stmt)

@@ -25,9 +25,15 @@ constexpr int UniqueIndex = 2601;       // Cannot insert duplicate key row ...
 constexpr int DatabaseMissing = 911;    // Database '%s' does not exist. Make sure that the name is entered correctly.
 constexpr int DatabaseExists = 1801;    // Database '%s' already exists. Choose a different database name.
 constexpr int FileExists = 5170;        // Cannot create file '%s' because it already exists.
+constexpr int NestedTooDeeply = 191;   // Some part of your SQL statement is nested too deeply. ...
 constexpr int NotSupported = 40000;     // engine-specific: a construct outside the supported T-SQL subset
 constexpr int General = 50000;
 } // namespace err
+
+inline const char *nestedTooDeeplyMessage()
+{
+    return "Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.";
+}
 
 class SqlError : public std::runtime_error {
 public:

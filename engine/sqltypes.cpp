@@ -1214,6 +1214,10 @@ Value toInteger(const Value &v, const TypeSpec &src, const TypeSpec &target)
             if (!i)
                 fail(err::Conversion, "Conversion failed when converting the " + src.name() + " value "
                                           + quoted(v.asText()) + " to data type " + target.name() + ".");
+            if (target.base == BaseType::Int && (over || *i < std::numeric_limits<int32_t>::min() ||
+                                                 *i > std::numeric_limits<int32_t>::max()))
+                fail(248, "The conversion of the " + src.name() + " value " + quoted(v.asText()) +
+                              " overflowed an int column.");
             if (over)
                 overflow("expression", target.name());
             result = *i;

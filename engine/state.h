@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantiro::engine {
 
@@ -31,6 +32,7 @@ struct SessionState {
     std::string machineName;
     std::string language = "us_english";
     ControlState control;                      // errors, procedures and XACT_ABORT across statements
+    std::vector<std::string> tableVariables;   // their #temp tables ("#@t"); dropped when the next batch starts
 };
 
 } // namespace vantiro::engine

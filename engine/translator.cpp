@@ -149,6 +149,7 @@ struct TExpr {
     long long seed = 1, increment = 1;
     bool nullable = true;
     int slot = -1;                 // literal of the statement passed as a parameter (recording)
+    std::string unchecked;         // integer arithmetic: `sql` without its range check
 };
 
 struct BoundColumn {
@@ -364,8 +365,15 @@ struct Translator::Impl {
         if (op == "=" && l.type && r.type && l.column && isString(*l.type) && r.constant &&
             r.type->category() == TypeCategory::Integer && !r.nullLiteral) {
             TExpr conv = convert(l, *r.type);
-            // COLLATE BINARY lets SQLite use the numeric shadow index kept for indexed text columns
-            out.sql = "(CAST(" + l.sql + " AS INTEGER) COLLATE BINARY = " + r.sql + " AND " + conv.sql + " = " + r.sql + ")";
+            // COLLATE BINARY lets SQLite use the numeric shadow index kept for indexed text columns.
+            // Texts that read as numbers out of the int range are converted too (raising 248 as SQL
+            // Server does when it reads them); the shadow index finds them by two range seeks.
+            const std::string num = "CAST(" + l.sql + " AS INTEGER) COLLATE BINARY";
+            out.sql = "((" + num + " = " + r.sql + " AND " + conv.sql + " = " + r.sql + ")";
+            if (r.type->base == BaseType::Int)
+                out.sql += " OR (" + num + " > 2147483647 AND " + conv.sql + " IS NULL) OR (" + num +
+                           " < -2147483648 AND " + conv.sql + " IS NULL)";
+            out.sql += ")";
             return out;
         }
         if (op == "=" && l.type && r.type && r.column && isString(*r.type) && l.constant &&
@@ -407,7 +415,32 @@ struct Translator::Impl {
         return typeOf(BaseType::Numeric, 0, p, s);
     }
 
+    // Integer arithmetic runs in SQLite's 64 bits; the outermost operator of an integer expression
+    // checks that the result fits the SQL Server type (error 8115), inner ones are left bare.
+    static void uncheck(TExpr &e)
+    {
+        if (e.unchecked.empty()) return;
+        e.sql = std::move(e.unchecked);
+        e.unchecked.clear();
+    }
+
+    static void checkRange(TExpr &out)
+    {
+        if (!out.type || out.type->category() != TypeCategory::Integer || out.type->base == BaseType::Bit) return;
+        out.unchecked = out.sql;
+        out.sql = "vt_intcheck(" + out.sql + ", '" + out.type->name() + "')";
+    }
+
     TExpr arithmetic(const std::string &op, TExpr l, TExpr r)
+    {
+        uncheck(l);
+        uncheck(r);
+        TExpr out = arithmeticBare(op, std::move(l), std::move(r));
+        if (op == "+" || op == "-" || op == "*" || op == "/" || op == "%") checkRange(out);
+        return out;
+    }
+
+    TExpr arithmeticBare(const std::string &op, TExpr l, TExpr r)
     {
         TExpr out;
         bool lk = l.type.has_value(), rk = r.type.has_value();
@@ -468,6 +501,109 @@ struct Translator::Impl {
         return out;
     }
 
+    // ---- operator chains ----------------------------------------------------------------------
+    // One binary operator applied to two translated operands.
+    TExpr combine(const std::string &op, TExpr l, TExpr r)
+    {
+        if (op == "AND" || op == "OR") {
+            TExpr out;
+            out.sql = "(" + l.sql + " " + op + " " + r.sql + ")";
+            out.type = kBit;
+            return out;
+        }
+        if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=")
+            return compare(op, std::move(l), std::move(r));
+        return arithmetic(op, std::move(l), std::move(r));
+    }
+
+    // A binary operator and the operators on its left spine ("a + b - c + ..." is a left-deep
+    // tree): the operands are translated in a loop, never by recursion per operator.
+    TExpr chain(const Expr &x, Scope &sc)
+    {
+        std::vector<const Expr *> spine; // top operator first
+        const Expr *leaf = &x;
+        while (leaf->kind == ExprKind::Binary) {
+            spine.push_back(leaf);
+            leaf = leaf->left.get();
+        }
+        std::vector<std::string> ops;
+        std::vector<TExpr> terms;
+        ops.reserve(spine.size());
+        terms.reserve(spine.size() + 1);
+        terms.push_back(expr(*leaf, sc));
+        for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+            ops.push_back((*it)->text);
+            terms.push_back(expr(*(*it)->right, sc));
+        }
+        if (ops.size() >= kRegroupFrom) {
+            if (auto regrouped = regroup(ops, terms)) return std::move(*regrouped);
+            // nested once per operator, such a chain is past what SQLite parses: say so before
+            // building its text
+            if (ops.size() > kMaxNested) fail(nestedTooDeeplyMessage(), err::NestedTooDeeply, x.line);
+        }
+        // Short chains, and long ones whose operand types change along the chain, keep SQL Server's
+        // left-to-right grouping; SQLite refuses the latter past its nesting limit (answered as
+        // error 191).
+        TExpr acc = std::move(terms[0]);
+        for (size_t i = 0; i < ops.size(); ++i) acc = combine(ops[i], std::move(acc), std::move(terms[i + 1]));
+        return acc;
+    }
+
+    // Chains from this many operators on are written as balanced trees when grouping cannot change
+    // the answer, so that their SQLite text nests log2(n) levels instead of n.
+    static constexpr size_t kRegroupFrom = 24;
+    static constexpr size_t kMaxNested = 200;
+
+    // The chain as a balanced tree, or nullopt when its grouping matters: one associative operator
+    // (+ and - of numbers, + of strings, *, &, |, ^ of integers, AND, OR) over operands of one family.
+    std::optional<TExpr> regroup(const std::vector<std::string> &ops, std::vector<TExpr> &terms)
+    {
+        const std::string &op = ops[0];
+        const bool additive = op == "+" || op == "-";
+        for (const auto &o : ops)
+            if (additive ? (o != "+" && o != "-") : o != op) return std::nullopt;
+        std::optional<TypeCategory> family;
+        for (const auto &t : terms) {
+            if (!t.type) return std::nullopt;
+            auto c = t.type->category();
+            if (family && *family != c) return std::nullopt;
+            family = c;
+        }
+        const bool numeric = *family == TypeCategory::Integer || *family == TypeCategory::Exact ||
+                             *family == TypeCategory::Approx;
+        if (op == "AND" || op == "OR") {
+            // fine for any operands
+        } else if (additive) {
+            bool minus = false;
+            for (const auto &o : ops) minus |= o == "-";
+            if (!(numeric || (*family == TypeCategory::String && !minus))) return std::nullopt;
+        } else if (op == "*") {
+            if (!numeric) return std::nullopt;
+        } else if (op == "&" || op == "|" || op == "^") {
+            if (*family != TypeCategory::Integer) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+        std::string joined = additive ? "+" : op;
+        for (size_t i = 0; i < ops.size(); ++i) {
+            if (ops[i] != "-") continue;
+            TExpr &t = terms[i + 1];
+            TExpr n;
+            n.type = t.type;
+            n.sql = "(- " + t.sql + ")";
+            t = std::move(n);
+        }
+        return joinBalanced(joined, terms, 0, terms.size());
+    }
+
+    TExpr joinBalanced(const std::string &op, std::vector<TExpr> &terms, size_t lo, size_t hi)
+    {
+        if (hi - lo == 1) return std::move(terms[lo]);
+        size_t mid = lo + (hi - lo) / 2;
+        TExpr l = joinBalanced(op, terms, lo, mid);
+        return combine(op, std::move(l), joinBalanced(op, terms, mid, hi));
+    }
+
     // ---- expressions ------------------------------------------------------------------------
     TExpr expr(const Expr &x, Scope &sc)
     {
@@ -483,6 +619,31 @@ struct Translator::Impl {
         case ExprKind::Star: fail("Incorrect syntax near '*'.", err::Syntax, x.line);
         case ExprKind::Variable: return variable(x);
         case ExprKind::Unary: {
+            // a run of signs (or of NOTs, or of ~) is counted, not nested: "- - - 3" is "-3"
+            const Expr *inner = &x;
+            bool odd = false;
+            while (inner->kind == ExprKind::Unary && inner->left->kind == ExprKind::Unary &&
+                   (inner->text == "NOT") == (inner->left->text == "NOT") && (inner->text == "~") == (inner->left->text == "~")) {
+                if (inner->text != "+") odd = !odd;
+                inner = inner->left.get();
+            }
+            if (inner != &x) {
+                // `inner` is the last operator of the run
+                if (inner->text != "+") odd = !odd;
+                TExpr a = expr(*inner->left, sc);
+                const std::string op = x.text == "NOT" ? "NOT" : x.text == "~" ? "~" : "-";
+                TExpr out;
+                if (op == "NOT") {
+                    out.sql = odd ? "(NOT " + a.sql + ")" : "(NOT (NOT " + a.sql + "))";
+                    out.type = kBit;
+                    return out;
+                }
+                if (op == "-" && a.type && isString(*a.type)) a = convert(a, kInt);
+                out.type = a.type;
+                out.sql = odd ? "(" + op + " " + a.sql + ")" : "(+ " + a.sql + ")";
+                if (op == "~" && !odd) out.sql = "(~ (~ " + a.sql + "))";
+                return out;
+            }
             TExpr a = expr(*x.left, sc);
             TExpr out;
             if (x.text == "NOT") {
@@ -490,7 +651,7 @@ struct Translator::Impl {
                 out.type = kBit;
             } else if (x.text == "-") {
                 if (a.type && isString(*a.type)) a = convert(a, kInt);
-                out.sql = "(-" + a.sql + ")";
+                out.sql = "(- " + a.sql + ")"; // the blank keeps "- -81" from reading as a comment
                 out.type = a.type;
             } else if (x.text == "~") {
                 out.sql = "(~" + a.sql + ")";
@@ -501,19 +662,7 @@ struct Translator::Impl {
             }
             return out;
         }
-        case ExprKind::Binary: {
-            const std::string &op = x.text;
-            if (op == "AND" || op == "OR") {
-                TExpr l = expr(*x.left, sc), r = expr(*x.right, sc);
-                TExpr out;
-                out.sql = "(" + l.sql + " " + op + " " + r.sql + ")";
-                out.type = kBit;
-                return out;
-            }
-            if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=")
-                return compare(op, expr(*x.left, sc), expr(*x.right, sc));
-            return arithmetic(op, expr(*x.left, sc), expr(*x.right, sc));
-        }
+        case ExprKind::Binary: return chain(x, sc);
         case ExprKind::Like: {
             TExpr l = expr(*x.left, sc), r = expr(*x.right, sc);
             TExpr out;
@@ -554,7 +703,7 @@ struct Translator::Impl {
             }
             TExpr out;
             out.type = kBit;
-            out.sql = "(" + v.sql + (x.negated ? " NOT IN (" : " IN (");
+            out.sql = "(" + collatedIfText(v) + (x.negated ? " NOT IN (" : " IN (");
             for (size_t i = 0; i < items.size(); ++i) out.sql += (i ? ", " : "") + items[i].sql;
             out.sql += "))";
             return out;
@@ -569,7 +718,7 @@ struct Translator::Impl {
             if (q.columns.size() != 1)
                 fail("Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
                      116, x.line);
-            out.sql = "(" + v.sql + (x.negated ? " NOT IN (" : " IN (") + q.sql + "))";
+            out.sql = "(" + collatedIfText(v) + (x.negated ? " NOT IN (" : " IN (") + q.sql + "))";
             return out;
         }
         case ExprKind::IsNull: {
@@ -641,7 +790,7 @@ struct Translator::Impl {
             std::optional<TExpr> operand;
             if (x.left) operand = expr(*x.left, sc);
             std::string s = "(CASE";
-            if (operand) s += " " + operand->sql;
+            if (operand) s += " " + collatedIfText(*operand);
             std::optional<TypeSpec> resultType;
             std::vector<TExpr> results;
             for (size_t i = 0; i + 1 < x.args.size(); i += 2) {
@@ -895,12 +1044,12 @@ struct Translator::Impl {
         if (!x.over->partitionBy.empty()) {
             s += "PARTITION BY ";
             for (size_t i = 0; i < x.over->partitionBy.size(); ++i)
-                s += (i ? ", " : "") + expr(*x.over->partitionBy[i], sc).sql;
+                s += (i ? ", " : "") + collatedIfText(expr(*x.over->partitionBy[i], sc));
         }
         if (!x.over->orderBy.empty()) {
             s += x.over->partitionBy.empty() ? "ORDER BY " : " ORDER BY ";
             for (size_t i = 0; i < x.over->orderBy.size(); ++i)
-                s += (i ? ", " : "") + expr(*x.over->orderBy[i].first, sc).sql +
+                s += (i ? ", " : "") + collatedIfText(expr(*x.over->orderBy[i].first, sc)) +
                      (x.over->orderBy[i].second ? " DESC" : "");
         }
         return s + ")";
@@ -929,7 +1078,7 @@ struct Translator::Impl {
                 e.sql = "count(*)";
             } else {
                 arity(x, 1, 1);
-                e.sql = std::string("count(") + (x.distinct ? "DISTINCT " : "") + expr(*x.args[0], sc).sql + ")";
+                e.sql = std::string("count(") + (x.distinct ? "DISTINCT " : "") + collatedIfText(expr(*x.args[0], sc)) + ")";
             }
             e.sql += overSql(x, sc);
             return e;
@@ -954,6 +1103,17 @@ struct Translator::Impl {
                 e.sql = "CAST(" + e.sql + " AS INTEGER)";
                 e.type = a.type->base == BaseType::BigInt ? kBigInt : kInt;
             }
+            if (f == "AVG" && a.type && a.type->category() == TypeCategory::Exact &&
+                a.type->base != BaseType::Money && a.type->base != BaseType::SmallMoney) {
+                // decimal(38, max(s, 6)), the quotient cut to that scale as decimal division cuts it
+                const int scale = std::max(a.type->scale, 6);
+                e.sql = "vt_round(" + e.sql + ", " + std::to_string(scale) + ", 1)";
+                e.type = typeOf(BaseType::Decimal, 0, 38, scale);
+            }
+            if ((f == "MIN" || f == "MAX") && a.type && isString(*a.type) && !a.column) {
+                // a computed text has no column collation: give it the database's
+                e.sql = lower(f) + "(" + std::string(x.distinct ? "DISTINCT " : "") + collated(a.sql) + ")" + overSql(x, sc);
+            }
             return e;
         }
         if (f == "ROW_NUMBER" || f == "RANK" || f == "DENSE_RANK" || f == "NTILE") {
@@ -963,13 +1123,16 @@ struct Translator::Impl {
             e.sql += overSql(x, sc);
             return e;
         }
+        if (auto r = moreFunctions(x, sc)) return std::move(*r);
         if (x.over) fail("The construct 'OVER with " + f + "' is not supported by the embedded engine.", err::NotSupported, x.line);
 
         if (f == "ISNULL") {
             arity(x, 2, 2);
             auto a = args(x, sc);
             TExpr b = a[1];
-            if (a[0].type && b.type && a[0].type->category() != b.type->category()) b = convert(b, *a[0].type);
+            // the result takes the first argument's type: the replacement is converted (and cut) to it
+            if (a[0].type && !a[0].nullLiteral && !(b.type && *b.type == *a[0].type) && !b.nullLiteral)
+                b = convert(b, *a[0].type);
             TExpr e = call("ifnull", {a[0], b}, a[0].type ? a[0].type : b.type);
             return e;
         }
@@ -985,7 +1148,9 @@ struct Translator::Impl {
             arity(x, 2, 2);
             auto a = args(x, sc);
             harmonize(a[0], a[1]);
-            return call("nullif", a, a[0].type);
+            std::optional<TypeSpec> t = a[0].type;
+            a[0].sql = collatedIfText(a[0]);
+            return call("nullif", a, t);
         }
         if (f == "IIF") {
             arity(x, 3, 3);
@@ -1260,11 +1425,69 @@ struct Translator::Impl {
         }
         if (f == "HOST_NAME") return constant(Value::text(st.machineName), kSysname);
         if (f == "APP_NAME") return constant(Value::text("Vantiro"), kSysname);
-        if (f == "STR" || f == "FORMAT" || f == "PATINDEX" || f == "STUFF" || f == "SOUNDEX" || f == "DIFFERENCE" ||
-            f == "STRING_AGG" || f == "STRING_SPLIT" || f == "TRANSLATE" || f == "EOMONTH" ||
+        if (f == "STR" || f == "PATINDEX" || f == "SOUNDEX" || f == "DIFFERENCE" ||
+            f == "STRING_SPLIT" || f == "TRANSLATE" ||
             f == "DATEFROMPARTS" || f == "CHOOSE" || f == "CHECKSUM" || f == "HASHBYTES" || f == "JSON_VALUE")
             fail("The construct '" + f + "' is not supported by the embedded engine.", err::NotSupported, x.line);
         fail("'" + f + "' is not a recognized built-in function name.", 195, x.line);
+    }
+
+    // STUFF, EOMONTH, FORMAT and STRING_AGG (runtime functions of builtins.cpp); nullopt for
+    // any other name.
+    std::optional<TExpr> moreFunctions(const Expr &x, Scope &sc)
+    {
+        const std::string &f = x.text;
+        if (f == "STRING_AGG") {
+            if (x.over) fail("The function 'STRING_AGG' may not have a window frame.", 10757, x.line);
+            arity(x, 2, 2);
+            auto a = args(x, sc);
+            if (!a[1].constant)
+                fail("Separator parameter for STRING_AGG must be a string literal or variable.", 8733, x.line);
+            TExpr e;
+            e.sql = "vt_string_agg(" + a[0].sql + ", " + a[1].sql;
+            if (x.within)
+                for (const auto &[key, desc] : x.within->orderBy)
+                    e.sql += ", " + collatedIfText(expr(*key, sc)) + ", " + (desc ? "1" : "0");
+            e.sql += ")";
+            bool unicode = a[0].type && a[0].type->isUnicode();
+            bool max = a[0].type && (a[0].type->length < 0 || a[0].type->base == BaseType::Text ||
+                                     a[0].type->base == BaseType::NText);
+            e.type = max ? varcharOf(-1, unicode) : varcharOf(unicode ? 4000 : 8000, unicode);
+            return e;
+        }
+        if (x.within) fail("The function '" + f + "' does not take WITHIN GROUP.", 10758, x.line);
+        if (f == "STUFF") {
+            arity(x, 4, 4);
+            auto a = args(x, sc);
+            bool unicode = (a[0].type && a[0].type->isUnicode()) || (a[3].type && a[3].type->isUnicode());
+            return call("vt_stuff", a, varcharOf(-1, unicode));
+        }
+        if (f == "EOMONTH") {
+            arity(x, 1, 2);
+            auto a = args(x, sc);
+            if (a[0].type && isNumeric(*a[0].type))
+                fail("Argument data type " + a[0].type->name() + " is invalid for argument 1 of eomonth function.",
+                     8116, x.line);
+            return call("vt_eomonth", a, typeOf(BaseType::Date));
+        }
+        if (f == "FORMAT") {
+            arity(x, 2, 3);
+            auto a = args(x, sc);
+            if (a[0].type && isString(*a[0].type))
+                fail("Argument data type " + a[0].type->name() + " is invalid for argument 1 of format function.",
+                     8116, x.line);
+            std::vector<TExpr> all = {a[0], constant(Value::text(a[0].type ? a[0].type->name() : ""), varcharOf(30)), a[1]};
+            if (a.size() == 3) all.push_back(a[2]);
+            return call("vt_format", all, typeOf(BaseType::NVarChar, 4000));
+        }
+        return std::nullopt;
+    }
+
+    // A text expression with the database's collation written on it; a column keeps its own.
+    static std::string collated(const std::string &sql) { return "(" + sql + " COLLATE VT_CI)"; }
+    static std::string collatedIfText(const TExpr &e)
+    {
+        return e.type && isString(*e.type) && !e.column ? collated(e.sql) : e.sql;
     }
 
     void checkOrdinal(const Expr &x, size_t columns)
@@ -1464,7 +1687,7 @@ struct Translator::Impl {
         if (e.kind != ExprKind::Function || e.over) return false;
         std::string f = upper(e.text);
         return f == "COUNT" || f == "COUNT_BIG" || f == "SUM" || f == "AVG" || f == "MIN" || f == "MAX" ||
-               f == "STDEV" || f == "STDEVP" || f == "VAR" || f == "VARP";
+               f == "STDEV" || f == "STDEVP" || f == "VAR" || f == "VARP" || f == "STRING_AGG";
     }
 
     static bool containsAggregate(const Expr *e)
@@ -1557,13 +1780,17 @@ struct Translator::Impl {
             from += source(*q.from[i], sc);
         }
         std::string items;
+        std::vector<std::string> itemSql; // for ORDER BY ordinals of TOP ... WITH TIES
         int n = 0;
         auto addItem = [&](const TExpr &e, const std::string &alias) {
+            itemSql.push_back(e.sql);
             if (e.constant) uncacheable = true; // its type (a text's length) comes from the literal
             OutputColumn o = outputOf(e, alias);
             std::string name = forceAliases || o.info.name.empty() ? "__c" + std::to_string(n + 1) : o.info.name;
             if (forceAliases && !o.info.name.empty()) name = "__c" + std::to_string(n + 1);
-            items += (n ? ", " : "") + e.sql + " AS " + quoteIdent(name);
+            // a computed text takes the database's collation, so DISTINCT, set operations and the
+            // queries around this one compare it as they compare a column
+            items += (n ? ", " : "") + collatedIfText(e) + " AS " + quoteIdent(name);
             if (forceAliases) o.info.name = name;
             cols.push_back(std::move(o));
             ++n;
@@ -1594,13 +1821,15 @@ struct Translator::Impl {
             fail("A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations.",
                  141, whole ? whole->line : 0);
         s += items;
-        if (!from.empty()) s += " FROM " + from;
-        if (q.where) s += " WHERE " + expr(*q.where, sc).sql;
+        std::string body; // FROM ... HAVING
+        if (!from.empty()) body += " FROM " + from;
+        if (q.where) body += " WHERE " + expr(*q.where, sc).sql;
         if (!q.groupBy.empty()) {
-            s += " GROUP BY ";
-            for (size_t i = 0; i < q.groupBy.size(); ++i) s += (i ? ", " : "") + expr(*q.groupBy[i], sc).sql;
+            body += " GROUP BY ";
+            for (size_t i = 0; i < q.groupBy.size(); ++i) body += (i ? ", " : "") + collatedIfText(expr(*q.groupBy[i], sc));
         }
-        if (q.having) s += " HAVING " + expr(*q.having, sc).sql;
+        if (q.having) body += " HAVING " + expr(*q.having, sc).sql;
+        s += body;
         if (orderBy && !orderBy->empty()) {
             sc.selectAliases = &cols;
             s += " ORDER BY ";
@@ -1608,7 +1837,7 @@ struct Translator::Impl {
                 const auto &o = (*orderBy)[i];
                 // a number names a column of the select list; it must stay a number
                 if (o.expr->kind == ExprKind::Integer) checkOrdinal(*o.expr, cols.size());
-                std::string term = o.expr->kind == ExprKind::Integer ? o.expr->text : expr(*o.expr, sc).sql;
+                std::string term = o.expr->kind == ExprKind::Integer ? o.expr->text : collatedIfText(expr(*o.expr, sc));
                 s += (i ? ", " : "") + term + (o.descending ? " DESC" : "");
             }
             sc.selectAliases = nullptr;
@@ -1618,10 +1847,42 @@ struct Translator::Impl {
             std::string lim = whole->fetch ? expr(*whole->fetch, sc).sql : "-1";
             s += " LIMIT " + lim + " OFFSET " + off.sql;
         } else if (q.top) {
-            if (q.topPercent) fail("The construct 'TOP PERCENT' is not supported by the embedded engine.", err::NotSupported, 0);
-            if (q.withTies) fail("The construct 'TOP WITH TIES' is not supported by the embedded engine.", err::NotSupported, 0);
             TExpr top = expr(*q.top, sc);
-            s += " LIMIT " + top.sql;
+            std::string limit = top.sql;
+            if (q.topPercent) {
+                // n percent of the rows, rounded up
+                limit = "(SELECT CAST(vt_ceiling(count(*) * (" + top.sql + ") / 100.0) AS INTEGER) FROM (" +
+                        s + "))";
+            }
+            if (q.withTies) {
+                if (!orderBy || orderBy->empty())
+                    fail("The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.", 1062,
+                         whole ? whole->line : 0);
+                // the first n rows and every row that ties with the last of them: as many rows as
+                // rank() numbers n or less
+                std::string window;
+                sc.selectAliases = &cols;
+                for (size_t i = 0; i < orderBy->size(); ++i) {
+                    const auto &o = (*orderBy)[i];
+                    std::string term;
+                    if (o.expr->kind == ExprKind::Integer) {
+                        term = itemSql[static_cast<size_t>(std::stoll(o.expr->text) - 1)];
+                    } else {
+                        TExpr k = expr(*o.expr, sc);
+                        if (k.column && !k.name.empty() && k.sql == quoteIdent(k.name)) {
+                            // a name of the select list: the item it names
+                            for (size_t c = 0; c < cols.size(); ++c)
+                                if (iequals(cols[c].info.name, k.name)) term = itemSql[c];
+                        }
+                        if (term.empty()) term = collatedIfText(k);
+                    }
+                    window += (i ? ", " : "") + term + (o.descending ? " DESC" : "");
+                }
+                sc.selectAliases = nullptr;
+                limit = "(SELECT count(*) FROM (SELECT rank() OVER (ORDER BY " + window + ") AS __vt_rank" + body +
+                        ") WHERE __vt_rank <= " + (q.topPercent ? limit : top.sql) + ")";
+            }
+            s += " LIMIT " + limit;
         }
         return s;
     }
@@ -1638,6 +1899,16 @@ struct Translator::Impl {
                 def.name = c.name;
                 for (const auto &cn : c.columns) def.columns.push_back({cn, std::nullopt, true, false, 1, 1});
                 sc.ctes.push_back(def);
+                if (c.columns.empty() && c.select->specs.size() > 1) {
+                    // a recursive member names the columns its anchor (the first query) names
+                    Scope anchor;
+                    anchor.parent = &sc;
+                    std::vector<OutputColumn> cols;
+                    std::vector<std::string> assign;
+                    specSql(c.select->specs[0], anchor, cols, assign, false, nullptr, nullptr);
+                    for (const auto &oc : cols)
+                        sc.ctes.back().columns.push_back({oc.info.name, oc.info.type, true, false, 1, 1});
+                }
                 Scope inner;
                 inner.parent = &sc;
                 auto q = selectSql(*c.select, inner, false);
@@ -1701,7 +1972,7 @@ struct Translator::Impl {
                     checkOrdinal(*o.expr, r.columns.size());
                     term = o.expr->text;
                 } else {
-                    term = expr(*o.expr, order).sql;
+                    term = collatedIfText(expr(*o.expr, order));
                 }
                 body += (i ? ", " : "") + term + (o.descending ? " DESC" : "");
             }
@@ -1716,13 +1987,74 @@ struct Translator::Impl {
     }
 
     // ---- data changes ------------------------------------------------------------------------
-    ResolvedTable writableTarget(const ObjectName &n, int line)
+    // The table a data change writes: a table, or the one table under a view that selects plain
+    // columns of it (then viewFilter keeps an UPDATE or DELETE to the view's rows and viewColumns
+    // lists the view's columns for an INSERT without a column list).
+    ResolvedTable writableTarget(const ObjectName &n, int line, bool viewAllowed = true)
     {
+        viewFilter.clear();
+        viewColumns.clear();
         ResolvedTable r = cat.resolve(n, st.database);
+        if (r.view && !r.catalogView && viewAllowed) r = viewBase(r, line);
         if (r.catalogView || r.view)
             fail("The construct 'changing data through a view' is not supported by the embedded engine.", err::NotSupported, line);
         databases.insert(r.database);
         return r;
+    }
+
+    std::string viewFilter;               // "rowid IN (SELECT ...)" of the view written through
+    std::vector<std::string> viewColumns; // the view's columns, when it names them
+
+    ResolvedTable viewBase(const ResolvedTable &view, int line)
+    {
+        uncacheable = true;
+        const std::string name = view.meta->name;
+        auto stmts = parseBatch(view.meta->definition);
+        if (stmts.size() != 1 || !stmts[0]->select) fail("Invalid object name '" + name + "'.", err::InvalidObject, line);
+        const Select &sel = *stmts[0]->select;
+        if (sel.specs.size() != 1 || !sel.ctes.empty())
+            fail("View or function '" + name + "' is not updatable because it contains aggregates, or a DISTINCT or GROUP BY clause, or PIVOT or UNPIVOT operator.", 4403, line);
+        const QuerySpec &q = sel.specs[0];
+        if (q.distinct || q.top || !q.groupBy.empty() || q.having)
+            fail("View or function '" + name + "' is not updatable because it contains aggregates, or a DISTINCT or GROUP BY clause, or PIVOT or UNPIVOT operator.", 4403, line);
+        if (q.from.size() != 1 || q.from[0]->kind != TableSource::Kind::Named)
+            fail("View or function '" + name + "' is not updatable because the modification affects multiple base tables.", 4405, line);
+        std::vector<std::string> columns;
+        for (const auto &item : q.items) {
+            if (item.expr->kind == ExprKind::Star) {
+                columns.clear();
+                break;
+            }
+            if (item.expr->kind != ExprKind::Column ||
+                (!item.alias.empty() && !iequals(item.alias, item.expr->parts.back())))
+                fail("Update or insert of view or function '" + name + "' failed because it contains a derived or constant field.", 4406, line);
+            columns.push_back(item.expr->parts.back());
+        }
+        if (q.items.size() == 1 && q.items[0].expr->kind == ExprKind::Star) columns.clear();
+        ResolvedTable base = cat.resolve(q.from[0]->name, view.database);
+        if (base.view && !base.catalogView) {
+            if (++viewDepth > 16) fail("Views or functions nest too deeply.", 217, line);
+            base = viewBase(base, line); // sets the inner views' filter and columns
+        } else {
+            viewFilter.clear();
+            viewColumns.clear();
+        }
+        if (base.catalogView) fail("The construct 'changing data through a view' is not supported by the embedded engine.", err::NotSupported, line);
+        if (q.where) {
+            // the view's condition over the base table, under the name the view gives it
+            Scope inner;
+            inner.defaultDb = view.database;
+            BoundSource b;
+            b.exposed = q.from[0]->alias.empty() ? q.from[0]->name.object : q.from[0]->alias;
+            b.emitted = "__vt_view";
+            for (const auto &c : base.meta->columns) b.columns.push_back({c.name, c.type, c.nullable, c.identity, c.seed, c.increment});
+            inner.sources.push_back(b);
+            std::string filter = "rowid IN (SELECT \"__vt_view\".rowid FROM " + targetSql(base) + " AS \"__vt_view\" WHERE " +
+                                 expr(*q.where, inner).sql + ")";
+            viewFilter = viewFilter.empty() ? filter : viewFilter + " AND " + filter;
+        }
+        if (!columns.empty()) viewColumns = columns;
+        return base;
     }
 
     std::string targetSql(const ResolvedTable &r) { return quoteIdent(r.schema) + "." + quoteIdent(r.meta->name); }
@@ -1808,11 +2140,13 @@ struct Translator::Impl {
         const TableMeta &t = *r.meta;
         bool idInsert = identityInsertOn(r);
         std::vector<const ColumnMeta *> targets;
-        if (s.columns.empty()) {
+        const std::vector<std::string> &named = s.columns.empty() ? viewColumns : s.columns;
+        if (named.empty()) {
             for (const auto &c : t.columns)
                 if (!c.identity || idInsert) targets.push_back(&c);
         } else {
-            for (const auto &n : s.columns) {
+            for (const auto &n : named) {
+                if (s.columns.empty() && t.column(n) && t.column(n)->identity && !idInsert) continue;
                 const ColumnMeta *c = t.column(n);
                 if (!c) fail("Invalid column name '" + n + "'.", err::InvalidColumn, s.line);
                 for (auto *p : targets)
@@ -1831,6 +2165,7 @@ struct Translator::Impl {
             fail("An explicit value for the identity column in table '" + t.name +
                      "' can only be specified when a column list is used and IDENTITY_INSERT is ON.",
                  8101, s.line);
+        if (s.defaultValues) targets.clear(); // every column takes its default (or NULL)
         std::vector<const ColumnMeta *> defaults;
         for (const auto &c : t.columns) {
             if (c.identity || c.defaultSql.empty()) continue;
@@ -1915,7 +2250,7 @@ struct Translator::Impl {
             // the target may be an alias or a table named in FROM
             const TableSource *match = findNamedSource(s.from, s.table);
             if (match) {
-                r = writableTarget(match->name, s.line);
+                r = writableTarget(match->name, s.line, false);
                 targetAlias = match->alias.empty() ? match->name.object : match->alias;
                 joined = true;
             } else {
@@ -1925,6 +2260,7 @@ struct Translator::Impl {
             r = writableTarget(s.table, s.line);
         }
         const TableMeta &t = *r.meta;
+        const std::string filter = viewFilter;
         std::string tgt = joined ? "__vt_target" : t.name;
         if (!joined) {
             BoundSource b;
@@ -1964,6 +2300,7 @@ struct Translator::Impl {
         }
         std::string sql = "UPDATE " + targetSql(r) + " AS " + quoteIdent(tgt) + " SET " + sets;
         std::string where = s.where ? expr(*s.where, sc).sql : std::string();
+        if (!filter.empty()) where = where.empty() ? quoteIdent(tgt) + "." + filter : "(" + where + ") AND " + quoteIdent(tgt) + "." + filter;
         if (!fromSql.empty()) {
             if (joined) {
                 // SQLite hides rowid inside a joined FROM: carry it as a column of the target's row
@@ -2029,7 +2366,7 @@ struct Translator::Impl {
             const TableSource *match = findNamedSource(s.from, s.table);
             std::string alias;
             if (match) {
-                r = writableTarget(match->name, s.line);
+                r = writableTarget(match->name, s.line, false);
                 alias = match->alias.empty() ? match->name.object : match->alias;
             } else {
                 r = writableTarget(s.table, s.line);
@@ -2044,6 +2381,7 @@ struct Translator::Impl {
             std::string inner = "SELECT " + quoteIdent(alias) + ".rowid FROM " + fromSql;
             if (s.where) inner += " WHERE " + expr(*s.where, sc).sql;
             sql = "DELETE FROM " + targetSql(r) + " WHERE rowid IN (" + inner + ")";
+            if (!viewFilter.empty()) sql += " AND " + viewFilter;
         } else {
             r = writableTarget(s.table, s.line);
             BoundSource b;
@@ -2052,7 +2390,9 @@ struct Translator::Impl {
             for (const auto &c : r.meta->columns) b.columns.push_back({c.name, c.type, c.nullable, c.identity, c.seed, c.increment});
             sc.sources.push_back(b);
             sql = "DELETE FROM " + targetSql(r) + " AS " + quoteIdent(r.meta->name);
-            if (s.where) sql += " WHERE " + expr(*s.where, sc).sql;
+            const std::string filter = viewFilter.empty() ? "" : quoteIdent(r.meta->name) + "." + viewFilter;
+            if (s.where) sql += " WHERE " + expr(*s.where, sc).sql + (filter.empty() ? "" : " AND " + filter);
+            else if (!filter.empty()) sql += " WHERE " + filter;
         }
         if (s.top) {
             Scope none;

@@ -8,3 +8,8 @@ if(TARGET app_test_gravarsaida_queda)
     VANTIRO_DELIVERY_WRITER="$<TARGET_FILE:delivery_writer>")
   add_dependencies(app_test_gravarsaida_queda delivery_writer)
 endif()
+if(TARGET app_test_backupconcorrente)
+  target_compile_definitions(app_test_backupconcorrente PRIVATE
+    VANTIRO_DELIVERY_WRITER="$<TARGET_FILE:delivery_writer>")
+  add_dependencies(app_test_backupconcorrente delivery_writer)
+endif()

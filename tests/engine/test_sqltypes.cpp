@@ -472,8 +472,8 @@ void SqlTypesTest::convertErrors_data()
         "Arithmetic overflow error converting expression to data type smallint.");
     row("int over", Value::integer(2147483648LL), "", "int", 8115,
         "Arithmetic overflow error converting expression to data type int.");
-    row("int text over", txt("99999999999"), "", "int", 8115,
-        "Arithmetic overflow error converting expression to data type int.");
+    row("int text over", txt("99999999999"), "", "int", 248,
+        "The conversion of the varchar value '99999999999' overflowed an int column.");
     row("real over int", Value::real(3e9), "", "int", 8115,
         "Arithmetic overflow error converting expression to data type int.");
     row("bigint text over", txt("9223372036854775808"), "", "bigint", 8115,

@@ -384,6 +384,27 @@ private slots:
         QVERIFY(missing.err.contains("none.sql"));
     }
 
+    // A scheduled job backs up and restores with plain batches; the messages go to standard error
+    // with --csv, a refused restore exits 1 with SQL Server's number.
+    void backupAndRestoreBatches()
+    {
+        const QString bak = tmp_.path() + QStringLiteral("/loja-%1.bak").arg(counter_);
+        QCOMPARE(ok("CREATE DATABASE Loja; USE Loja; CREATE TABLE Itens (n int); INSERT INTO Itens VALUES (1)"), QString());
+        RunResult b = sql(QStringLiteral("BACKUP DATABASE Loja TO DISK = '%1' WITH INIT, NAME = 'noturna'").arg(bak));
+        QCOMPARE(b.exitCode, 0);
+        QCOMPARE(b.out, QString());
+        QVERIFY2(b.err.contains(QStringLiteral("BACKUP DATABASE successfully processed ")), qPrintable(b.err));
+        QCOMPARE(ok(QStringLiteral("RESTORE HEADERONLY FROM DISK = '%1'").arg(bak)).section('\n', 1, 1).section(',', 0, 0),
+                 QStringLiteral("noturna"));
+        QCOMPARE(ok("INSERT INTO Loja..Itens VALUES (2)"), QString());
+        RunResult refused = sql(QStringLiteral("RESTORE DATABASE Loja FROM DISK = '%1'").arg(bak));
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.startsWith(QStringLiteral("Msg 3159: ")), qPrintable(refused.err));
+        RunResult r = sql(QStringLiteral("RESTORE DATABASE Loja FROM DISK = '%1' WITH REPLACE; SELECT n FROM Loja..Itens").arg(bak));
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("n\n1\n"));
+    }
+
 private:
     int counter_ = 0;
 };

@@ -1,0 +1,295 @@
+// SQL Server's answers to the T-SQL a technician types: long operator chains, the database's
+// collation on computed text, the functions and clauses of everyday scripts, and the rules where
+// SQLite would answer otherwise. Each row: a script (batches separated by "GO" lines) and the text
+// SQL Server gives for it (see conformance.h for the text form).
+#include "conformance.h"
+
+#include "engine/session.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vantiro::engine;
+
+namespace {
+
+std::string repeatJoin(const std::string &term, const std::string &op, int n)
+{
+    std::string s;
+    s.reserve((term.size() + op.size()) * static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) s += (i ? op : std::string()) + term;
+    return s;
+}
+
+} // namespace
+
+class TsqlRulesTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    std::shared_ptr<Instance> instance_;
+    std::unique_ptr<Session> session_;
+    int fresh_ = 0;
+
+    // A new database with a small table of mixed-case names: t(id int, name varchar(20), code varchar(12)).
+    void freshSession()
+    {
+        session_.reset();
+        instance_ = Instance::open(dir_.path().toStdString() + "/i" + std::to_string(++fresh_));
+        session_ = std::make_unique<Session>(instance_);
+        session_->setClock([] { return std::string("2026-12-14 10:30:00.123"); });
+        const std::string setup =
+            "CREATE DATABASE Rules\nGO\nUSE Rules\nGO\n"
+            "CREATE TABLE t (id int NOT NULL PRIMARY KEY, name varchar(20) NULL, code varchar(12) NULL)\nGO\n"
+            "INSERT INTO t VALUES (1, 'Ana', '0012'), (2, 'ana ', '7'), (3, 'BETO', NULL), (4, 'beto', '12'),"
+            " (5, 'Caio', '99999999999')";
+        const std::string out = conformance::runScript(*session_, setup);
+        QVERIFY2(out.find('!') == std::string::npos, out.c_str());
+    }
+
+    void runRows()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, expected);
+        freshSession();
+        QCOMPARE(QString::fromStdString(conformance::runScript(*session_, script.toStdString())), expected);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void cleanup() { session_.reset(); }
+
+    void operatorChains_data();
+    void operatorChains() { runRows(); }
+    void collation_data();
+    void collation() { runRows(); }
+    void functions_data();
+    void functions() { runRows(); }
+    void topClauses_data();
+    void topClauses() { runRows(); }
+    void answers_data();
+    void answers() { runRows(); }
+    void statements_data();
+    void statements() { runRows(); }
+};
+
+void TsqlRulesTest::operatorChains_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char *name, const std::string &script, const std::string &expected) {
+        QTest::newRow(name) << QString::fromStdString(script) << QString::fromStdString(expected);
+    };
+    row("4000 additions of an int", "SELECT " + repeatJoin("1", " + ", 4000), "4000");
+    row("additions and subtractions alternate",
+        "SELECT 100 " + repeatJoin("+ 2 - 1", " ", 1500), std::to_string(100 + 1500));
+    row("a column added 3000 times", "SELECT " + repeatJoin("id", " + ", 3000) + " FROM t WHERE id = 2", "6000");
+    row("6000 ORs over a column", "SELECT count(*) FROM t WHERE " + repeatJoin("id = 9", " OR ", 5999) + " OR id = 3", "1");
+    row("10000 ANDs", "SELECT count(*) FROM t WHERE " + repeatJoin("id > 0", " AND ", 10000), "5");
+    row("text joined 2000 times", "SELECT len(" + repeatJoin("name", " + ", 2000) + ") FROM t WHERE id = 1", "6000");
+    row("decimal terms keep their sum exact", "SELECT " + repeatJoin("0.10", " + ", 1000), "100.0000");
+    row("multiplications", "SELECT " + repeatJoin("1", " * ", 3000) + " * 7", "7");
+    row("a chain that changes type left to right stays ordered",
+        "SELECT 'n' + CAST(1 + 2 AS varchar(5)) + 'x'", "n3x");
+    row("minus of a negative number", "SELECT 1, -(-81), - -5, -(-(-2))", "1|81|5|-2");
+    row("nesting past the limit is error 191",
+        "SELECT " + std::string(500, '(') + "1" + std::string(500, ')'),
+        "!Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.");
+    row("nested function calls past SQLite's depth are error 191",
+        "SELECT " + repeatJoin("abs(", "", 150) + "1" + std::string(150, ')'),
+        "!Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.");
+    row("a long chain whose grouping matters is error 191",
+        "SELECT " + repeatJoin("7", " % ", 3000),
+        "!Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.");
+    row("a long unary run", "SELECT " + repeatJoin("-", " ", 200) + " 3", "3");
+}
+
+void TsqlRulesTest::collation_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("UNION of literals differing in case") << "select 'a' union select 'A'\nselect 'b' union all select 'B'"
+                                                         << "A\n;\nb\nB";
+    QTest::newRow("UNION of literals differing in trailing blanks")
+        << "select count(*) from (select 'x' v union select 'x  ' union select 'X') u" << "1";
+    QTest::newRow("EXCEPT of computed text") << "select ltrim(name) from t where id = 1 except select 'ANA'" << "";
+    QTest::newRow("INTERSECT of computed text")
+        << "select upper(name) + '' from t where id = 3 intersect select lower(name) from t where id = 4" << "BETO";
+    QTest::newRow("DISTINCT over a computed text") << "select count(*) from (select distinct name + '' as n from t) d"
+                                                   << "3";
+    QTest::newRow("GROUP BY ISNULL") << "select count(*) from (select isnull(name, '') n from t group by isnull(name, '')) g"
+                                     << "3";
+    QTest::newRow("GROUP BY LTRIM, counting each group")
+        << "select min(id), count(*) from t group by ltrim(name) order by 1" << "1|2\n3|2\n5|1";
+    QTest::newRow("ORDER BY a computed text ignores case")
+        << "select name from t where id in (2, 3, 5) order by name + '' desc, id" << "Caio\nBETO\nana ";
+    QTest::newRow("MIN and MAX of computed text")
+        << "select min(name + ''), max(ltrim(name)) from t where id in (2, 3)" << "ana |BETO";
+    QTest::newRow("MAX of literals") << "select max(v) from (select 'b' v union all select 'B' union all select 'a') x"
+                                     << "b";
+    QTest::newRow("window partition of computed text")
+        << "select id, count(*) over (partition by upper(name) + '') from t order by id" << "1|2\n2|2\n3|2\n4|2\n5|1";
+    QTest::newRow("IN list over computed text") << "select id from t where ltrim(name) in ('ANA') order by id" << "1\n2";
+    QTest::newRow("CASE over computed text") << "select case name + '' when 'beto' then 'y' else 'n' end from t where id = 3"
+                                             << "y";
+    QTest::newRow("comparison of two computed texts") << "select count(*) from t where name + '' = upper(name)" << "5";
+    QTest::newRow("COUNT DISTINCT of computed text") << "select count(distinct rtrim(name)) from t" << "3";
+    QTest::newRow("NULLIF of computed text") << "select isnull(nullif(ltrim(name), 'ANA'), 'gone') from t where id = 1"
+                                             << "gone";
+}
+
+void TsqlRulesTest::functions_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("STUFF replaces inside") << "select stuff('abcdef', 2, 3, 'XY')" << "aXYef";
+    QTest::newRow("STUFF deletes to the end") << "select stuff('abc', 2, 10, '')" << "a";
+    QTest::newRow("STUFF with start past the end is NULL") << "select stuff('abc', 4, 0, 'x')" << "NULL";
+    QTest::newRow("STUFF with start 0 is NULL") << "select stuff('abc', 0, 1, 'x')" << "NULL";
+    QTest::newRow("EOMONTH of a date") << "select convert(varchar(10), eomonth('2024-02-10'), 120)" << "2024-02-29";
+    QTest::newRow("EOMONTH with months") << "select convert(varchar(10), eomonth('2026-12-14', 2), 103)" << "28/02/2027";
+    QTest::newRow("EOMONTH backwards over a year") << "select convert(varchar(10), eomonth(getdate(), -12), 120)"
+                                                    << "2025-12-31";
+    QTest::newRow("FORMAT of a date, dd/MM/yyyy") << "select format(getdate(), 'dd/MM/yyyy')" << "14/12/2026";
+    QTest::newRow("FORMAT of a date and time") << "select format(cast('2026-03-05 08:04:09' as datetime), 'yyyy-MM-dd HH:mm:ss')"
+                                               << "2026-03-05 08:04:09";
+    QTest::newRow("FORMAT with month name") << "select format(getdate(), 'dd MMM yyyy'), format(getdate(), 'MMMM', 'pt-BR')"
+                                            << "14 Dec 2026|dezembro";
+    QTest::newRow("FORMAT with 12-hour clock") << "select format(getdate(), 'hh:mm tt')" << "10:30 AM";
+    QTest::newRow("FORMAT short date by culture") << "select format(getdate(), 'd'), format(getdate(), 'd', 'pt-BR')"
+                                                  << "12/14/2026|14/12/2026";
+    QTest::newRow("FORMAT N2") << "select format(1234567.891, 'N2'), format(1234567.891, 'N2', 'pt-BR')"
+                               << "1,234,567.89|1.234.567,89";
+    QTest::newRow("FORMAT custom number") << "select format(5, '000'), format(3.14159, '0.00'), format(1234.5, '#,##0.00')"
+                                          << "005|3.14|1,234.50";
+    QTest::newRow("FORMAT currency and percent") << "select format(12.5, 'C'), format(0.256, 'P1')" << "$12.50|25.6%";
+    QTest::newRow("FORMAT D5 of an int") << "select format(42, 'D5')" << "00042";
+    QTest::newRow("FORMAT of NULL") << "select format(cast(null as int), 'N2')" << "NULL";
+    QTest::newRow("FORMAT of text is refused") << "select format('abc', 'N2')"
+                                              << "!Argument data type varchar is invalid for argument 1 of format function.";
+    QTest::newRow("STRING_AGG in arrival order of a sorted source")
+        << "select string_agg(name, ', ') from (select top 10 name from t where id < 4 order by id) x" << "Ana, ana , BETO";
+    QTest::newRow("STRING_AGG WITHIN GROUP descending")
+        << "select string_agg(id, '-') within group (order by id desc) from t" << "5-4-3-2-1";
+    QTest::newRow("STRING_AGG WITHIN GROUP per group, text key ignores case")
+        << "select upper(name), string_agg(cast(id as varchar(5)), ',') within group (order by name, id desc)"
+           " from t group by upper(name) order by 1"
+        << "ANA|2,1\nBETO|4,3\nCAIO|5";
+    QTest::newRow("STRING_AGG skips NULL and gives NULL for none")
+        << "select string_agg(code, '+') within group (order by id) from t where id in (1, 3)\n"
+           "select string_agg(code, '+') from t where id = 3"
+        << "0012\n;\nNULL";
+}
+
+void TsqlRulesTest::topClauses_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("TOP PERCENT rounds up") << "select top (50) percent id from t order by id" << "1\n2\n3";
+    QTest::newRow("TOP 100 PERCENT") << "select count(*) from (select top 100 percent id from t) x" << "5";
+    QTest::newRow("TOP 0 PERCENT") << "select top 0 percent id from t" << "";
+    QTest::newRow("TOP WITH TIES takes the ties of the last row")
+        << "select id from (select top 1 with ties id from t order by upper(name)) x order by id" << "1\n2";
+    QTest::newRow("TOP WITH TIES by a select alias")
+        << "select id from (select top (2) with ties id, upper(name) u from t order by u desc) x order by id"
+        << "3\n4\n5";
+    QTest::newRow("TOP WITH TIES by ordinal")
+        << "select count(*) from (select top 2 with ties ltrim(name) n, id from t order by 1) x" << "2";
+    QTest::newRow("TOP WITH TIES with no tie at the edge")
+        << "select id from (select top 3 with ties id from t order by id desc) x order by id" << "3\n4\n5";
+    QTest::newRow("TOP WITH TIES without ORDER BY")
+        << "select top 1 with ties id from t"
+        << "!The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.";
+}
+
+void TsqlRulesTest::answers_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("int overflow of a sum") << "select 2147483647 + 1"
+                                           << "!Arithmetic overflow error converting expression to data type int.";
+    QTest::newRow("int overflow of a product") << "select id * 2147483647 from t where id = 2"
+                                               << "!Arithmetic overflow error converting expression to data type int.";
+    QTest::newRow("int overflow of a division") << "select cast(-2147483648 as int) / -1"
+                                                            << "!Arithmetic overflow error converting expression to data type int.";
+    QTest::newRow("bigint keeps the sum") << "select 2147483647 + cast(1 as bigint), 2147483648 + 1" << "2147483648|2147483649";
+    QTest::newRow("bigint overflow") << "select cast(9223372036854775807 as bigint) + 1"
+                                     << "!Arithmetic overflow error converting expression to data type bigint.";
+    QTest::newRow("tinyint overflow") << "select cast(200 as tinyint) + cast(100 as tinyint)"
+                                      << "!Arithmetic overflow error for data type tinyint, value = 300.";
+    QTest::newRow("int arithmetic inside range") << "select 2147483647 - 1 + 1, -2147483647 - 1" << "2147483647|-2147483648";
+    QTest::newRow("ISNULL takes the first argument's length")
+        << "declare @s varchar(2) = null\nselect isnull(@s, 'abcdef')" << "ab";
+    QTest::newRow("ISNULL takes the first argument's type")
+        << "select isnull(cast(null as int), 7.9), isnull(code, 1.5) from t where id = 3" << "7|1.5";
+    QTest::newRow("AVG of decimal column")
+        << "create table d (v decimal(10, 2))\ninsert d values (1), (2), (2)\n"
+           "select convert(varchar(40), avg(v)) from d"
+        << "1.666666";
+}
+
+void TsqlRulesTest::statements_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("table variable: declare, insert, update, delete, read")
+        << "declare @v table (k int primary key, s varchar(10) default 'x')\n"
+           "insert into @v (k) values (1), (2), (3)\n"
+           "insert @v select id + 10, name from t where id < 3\n"
+           "update @v set s = 'y' where k = 2\n"
+           "delete from @v where k = 3\n"
+           "select k, s from @v order by k"
+        << "1|x\n2|y\n11|Ana\n12|ana ";
+    QTest::newRow("table variable joined with an alias")
+        << "declare @v table (k int)\ninsert @v values (2), (4)\n"
+           "select t.name from t join @v v on v.k = t.id order by t.id"
+        << "ana \nbeto";
+    QTest::newRow("table variable ends with its batch")
+        << "declare @v table (k int)\ninsert @v values (1)\nselect count(*) from @v\nGO\n"
+           "declare @v table (k int)\nselect count(*) from @v"
+        << "1\n--\n0";
+    QTest::newRow("table variable declared twice")
+        << "declare @v table (k int)\ndeclare @v table (k int)"
+        << "!The variable name '@v' has already been declared. Variable names must be unique within a query batch or stored procedure.";
+    QTest::newRow("WITH ... INSERT ... SELECT")
+        << "create table n (v int)\n"
+           "with c as (select id * 10 as v from t where id <= 2) insert into n (v) select v from c\n"
+           "select v from n order by v"
+        << "10\n20";
+    QTest::newRow("recursive CTE whose anchor names its column with AS")
+        << "with n as (select 1 as x union all select x + 1 from n where x < 4) select x from n"
+        << "1\n2\n3\n4";
+    QTest::newRow("varchar = int reads every stored text: 248 for one past int")
+        << "select id from t where code = 12"
+        << "!The conversion of the varchar value '99999999999' overflowed an int column.";
+    QTest::newRow("varchar = int without overflowing texts finds 0012")
+        << "delete from t where id = 5\nselect id from t where code = 12 order by id"
+        << "1\n4";
+    QTest::newRow("INFORMATION_SCHEMA.VIEWS lists views only")
+        << "create view vt as select id, name from t where id > 2\nGO\n"
+           "select TABLE_NAME, VIEW_DEFINITION, CHECK_OPTION from INFORMATION_SCHEMA.VIEWS\n"
+           "select count(*) from information_schema.views where table_name = 't'"
+        << "\n--\nvt|CREATE VIEW vt AS select id, name from t where id > 2|NONE\n;\n0";
+    QTest::newRow("INSERT, UPDATE and DELETE through a single-table view")
+        << "create view vb as select id, name from t where id >= 3\nGO\n"
+           "insert into vb values (6, 'Dora')\n"
+           "update vb set name = 'x' where id in (1, 3)\n"
+           "delete vb where id in (2, 4)\n"
+           "select id, name from t order by id"
+        << "\n--\n1|Ana\n2|ana \n3|x\n5|Caio\n6|Dora";
+    QTest::newRow("a view over a view narrows the rows")
+        << "create view v1 as select * from t where id > 1\nGO\ncreate view v2 as select id, code from v1 where id < 5\nGO\n"
+           "update v2 set code = 'z'\nselect id from t where code = 'z' order by id"
+        << "\n--\n\n--\n2\n3\n4";
+    QTest::newRow("a view with a computed column is refused")
+        << "create view vc as select id, upper(name) u from t\nGO\nupdate vc set u = 'a'"
+        << "\n--\n!Update or insert of view or function 'vc' failed because it contains a derived or constant field.";
+    QTest::newRow("INSERT DEFAULT VALUES takes the defaults")
+        << "create table dv (k int identity(1,1), a varchar(5) default 'ab', b int default 7, c int)\n"
+           "insert into dv default values\ninsert dv default values\nselect k, a, b, c from dv"
+        << "1|ab|7|NULL\n2|ab|7|NULL";
+}
+
+QTEST_GUILESS_MAIN(TsqlRulesTest)
+#include "test_tsql_rules.moc"
