@@ -42,9 +42,14 @@ namespace {
 const QString kBasePrincipal = QStringLiteral("QN_Principal");
 const QString kVezDeConectar = QStringLiteral("Vantiro.Conectar");
 
+// The parameter row is made once; it starts with the shipped receipt chosen (when it is filed), so a
+// fresh database prints receipts at once. An existing row, and its choice, are never touched.
 const QString kGarantirParametros = QStringLiteral(
     " If not Exists (Select Ordem FROM    QN_Principal..Vantiro_Parametros_Gerais ) Insert Into "
-    "QN_Principal..Vantiro_Parametros_Gerais   (UltimaEtiqueta) Values (0)");
+    "QN_Principal..Vantiro_Parametros_Gerais   (UltimaEtiqueta, Ordem_Ticket_Comprovante) "
+    " Select 0, (Select Min(i.item_id) From QN_Principal..rb_item i Inner Join QN_Principal..rb_folder f "
+    " On f.folder_id = i.folder_id Where f.folder_id > 0 and f.folder_name = 'App_Vantiro' "
+    " and i.item_name = 'Comprovante de Entrega' and i.deleted is null)");
 
 const QString kLayoutsTicket = QStringLiteral(
     " Select item_id, item_name From  QN_Principal..rb_folder, QN_Principal..rb_item  Where "
@@ -84,16 +89,6 @@ data::Connection &conectada()
     if (!Conexao)
         throw data::DbError(QStringLiteral("Sem conexão com o banco de dados"));
     return *Conexao;
-}
-
-// The text of a digits-only field as a 32-bit integer; anything else is an error.
-int inteiro(const QString &texto)
-{
-    bool ok = false;
-    const int valor = texto.toInt(&ok);
-    if (!ok)
-        throw std::invalid_argument(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto).toStdString());
-    return valor;
 }
 
 } // namespace
@@ -251,7 +246,7 @@ void TFrmPrincipal::PreencherTicketComprovante()
     qry.setSql(kLerParametros);
     qry.open();
     const QVariant ultima = qry.value(QStringLiteral("UltimaEtiqueta"));
-    EdtUltimaEtiqueta->setText(ultima.isNull() ? QString() : ultima.toString());
+    mostrarUltimaEtiqueta(ultima.isNull() ? QString() : ultima.toString());
     const QVariant ticket = qry.value(QStringLiteral("Ordem_Ticket_Comprovante"));
     const int escolhido = ticket.isNull() ? 0 : ticket.toInt();
     lista->setProperty("Tag", escolhido);
@@ -390,26 +385,33 @@ void TFrmPrincipal::PnlImpressaoEtiquetaClick()
         return;
     }
     Imprimir_Etiqueta();
-    const qint64 soma = qint64(inteiro(EdtUltimaEtiqueta->text())) + inteiro(EdtGerar->text());
-    if (soma > std::numeric_limits<int>::max())
-        throw std::overflow_error(QStringLiteral("A soma %1 passa do maior número de etiqueta").arg(soma).toStdString());
-    EdtUltimaEtiqueta->setText(QString::number(soma));
-    gerais().ExecuteQry(conectada(), kGravarUltimaEtiqueta + EdtUltimaEtiqueta->text());
 }
 
 void TFrmPrincipal::Imprimir_Etiqueta()
 {
-    if (!Conexao)
-        return; // the print routine drops its errors
-    reports::imprimirEtiqueta(*Conexao, EdtUltimaEtiqueta->text(), EdtGerar->text());
+    // The range is taken from the stored counter at print time, so another station printing at
+    // the same moment gets the numbers after it. A counter the clerk typed and did not store with
+    // "Gravar" is the starting point instead, as it always was.
+    const QString digitado =
+        EdtUltimaEtiqueta->text() == etiquetaMostrada_ ? QString() : EdtUltimaEtiqueta->text();
+    const reports::FaixaEtiquetas faixa = reports::imprimirFolhaEtiquetas(conectada(), digitado, EdtGerar->text());
+    mostrarUltimaEtiqueta(QString::number(faixa.contador()));
+}
+
+void TFrmPrincipal::mostrarUltimaEtiqueta(const QString &texto)
+{
+    etiquetaMostrada_ = texto;
+    EdtUltimaEtiqueta->setText(texto);
 }
 
 void TFrmPrincipal::Image2Click()
 {
     if (EdtUltimaEtiqueta->text().isEmpty())
         return;
-    if (gerais().ExecuteQry(conectada(), kGravarUltimaEtiqueta + EdtUltimaEtiqueta->text()))
+    if (gerais().ExecuteQry(conectada(), kGravarUltimaEtiqueta + EdtUltimaEtiqueta->text())) {
+        etiquetaMostrada_ = EdtUltimaEtiqueta->text(); // stored: the counter as it is now
         data::notifier().plain(QStringLiteral("Alterado com sucesso!"));
+    }
 }
 
 bool TFrmPrincipal::eventFilter(QObject *watched, QEvent *event)

@@ -106,6 +106,9 @@ private:
     data::DailyBackup &copiaDiaria(); // the day's copy, made at the first connect of the day
     void ligarImpressao();                       // the handlers of the report list and the label tab
     QString nomeDoLayout(const QString &itemId) const; // for messages about a layout
+    // Shows the label counter as stored; a different text in the field is one the clerk typed.
+    void mostrarUltimaEtiqueta(const QString &texto);
+    QString etiquetaMostrada_;
 
     void montarJanela();
     void montarMovimentacao();

@@ -10,17 +10,36 @@
 #include "app/frmprincipal.h"
 #include "data/notifier.h"
 #include "ui/dialogservice.h"
+#include "ui/idioma.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include <cstdio>
+
+namespace {
+
+// The process holds the SQL Server password in memory: it leaves no core file behind, and other
+// processes of the same user cannot attach to it or read its memory.
+void semCoreDump()
+{
+    const rlimit zero{0, 0};
+    setrlimit(RLIMIT_CORE, &zero);
+    prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    semCoreDump();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantiro"));
     QApplication::setApplicationVersion(QStringLiteral("2.2.0.0"));
+    vantiro::ui::usarPortugues(application);
     const bool quitWhenConnected = QApplication::arguments().contains(QStringLiteral("--quit-when-connected"));
 
     vantiro::data::setNotifier(&vantiro::ui::DialogService::instance());

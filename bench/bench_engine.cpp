@@ -1,13 +1,17 @@
 // The engine against raw SQLite doing the same work on the same data, for the three things the
 // dispatch screen does most: recording a delivery with its packages, looking a label up, and listing
-// one day's deliveries. Both sides hold 100,000 deliveries (3 packages each) spread over 1000 days
-// before anything is measured; both files use WAL with synchronous NORMAL.
+// one day's deliveries; then grouping and sorting (with SQLite's peak memory during the statement)
+// and batches of many INSERTs. Both sides hold 100,000 deliveries (3 packages each) spread over 1000
+// days before anything is measured; the raw file takes the journal and durability settings the
+// engine reports for its own, and otherwise SQLite's defaults.
 //
 // The engine side runs the application's T-SQL text through a Session. The raw side runs
 // hand-written SQLite SQL through the C API, preparing each statement from its text on every call
 // (as the engine has to parse every batch it gets) and turning result columns into Values.
-// After the runs, a summary prints engine time / raw SQLite time for each workload.
+// After the runs, one "ratio <workload>: x.xx" line per pair (engine time / raw SQLite time) and a
+// "memory-ratio <workload>: x.xx" line where peak memory is compared.
 #include "engine/session.h"
+#include "ratios.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -218,14 +222,14 @@ struct RawSide {
     {
         auto t0 = steady_clock::now();
         std::string file = (workDir().path / "raw.db").string();
-        check(sqlite3_open(file.c_str(), &db), db, "open");
-        rawExec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        eng::Session &engine = *engineSide().session;
+        db = vantiro::bench::openAnchor(file, [&](const std::string &p) { return engine.storageSetting(p); });
         rawExec(db,
                 "CREATE TABLE Vantiro (Ordem INTEGER PRIMARY KEY AUTOINCREMENT,"
                 " Data TEXT DEFAULT (strftime('%Y-%m-%d %H:%M:%f','now','localtime')),"
-                " Cliente TEXT, Fone TEXT, Ordem_FormaPagamento INTEGER, Data_Hora_Recebimento TEXT);"
+                " Cliente TEXT COLLATE VT_CI, Fone TEXT COLLATE VT_CI, Ordem_FormaPagamento INTEGER, Data_Hora_Recebimento TEXT);"
                 "CREATE TABLE Vantiro_Etiquetas (Ordem INTEGER PRIMARY KEY AUTOINCREMENT,"
-                " Ordem_Vantiro INTEGER, Etiqueta TEXT, Valor REAL, Ordem_TipoEncomendas INTEGER);"
+                " Ordem_Vantiro INTEGER, Etiqueta TEXT COLLATE VT_CI, Valor REAL, Ordem_TipoEncomendas INTEGER);"
                 "CREATE TABLE Vantiro_FormasPagamento (Ordem INTEGER PRIMARY KEY AUTOINCREMENT,"
                 " Descricao TEXT, Inativo INTEGER DEFAULT 0);"
                 "INSERT INTO Vantiro_FormasPagamento (Descricao) VALUES ('Dinheiro'), ('Cartao'), ('Pix');");
@@ -322,7 +326,7 @@ std::string rawLookupSql(int package)
 
 int lookupPackage(int64_t i) { return static_cast<int>((i * 7919) % (Deliveries * PackagesPerDelivery)) + 1; }
 
-void BM_LabelLookup_Engine(benchmark::State &state)
+void BM_LabelLookup_Vantiro(benchmark::State &state)
 {
     EngineSide &e = engineSide();
     std::vector<std::vector<eng::Value>> rows;
@@ -340,7 +344,7 @@ void BM_LabelLookup_Engine(benchmark::State &state)
     }
 }
 
-void BM_LabelLookup_Sqlite(benchmark::State &state)
+void BM_LabelLookup_Anchor(benchmark::State &state)
 {
     RawSide &r = rawSide();
     std::vector<std::vector<eng::Value>> rows;
@@ -366,7 +370,7 @@ const std::string RawDaySql =
 
 constexpr size_t RowsPerDay = Deliveries / Days;
 
-void BM_DayListing_Engine(benchmark::State &state)
+void BM_DayListing_Vantiro(benchmark::State &state)
 {
     EngineSide &e = engineSide();
     std::vector<std::vector<eng::Value>> rows;
@@ -383,7 +387,7 @@ void BM_DayListing_Engine(benchmark::State &state)
     }
 }
 
-void BM_DayListing_Sqlite(benchmark::State &state)
+void BM_DayListing_Anchor(benchmark::State &state)
 {
     RawSide &r = rawSide();
     std::vector<std::vector<eng::Value>> rows;
@@ -401,7 +405,7 @@ const std::string EngineInsertSql =
     "Insert Into QN_Principal..Vantiro  (Cliente,Fone,Data_Hora_Recebimento,Ordem_FormaPagamento)  "
     "Output Inserted.Ordem  Values ('JOAO DA SILVA','(11) 5555-1234',Getdate(),1) ";
 
-void BM_RecordDelivery_Engine(benchmark::State &state)
+void BM_RecordDelivery_Vantiro(benchmark::State &state)
 {
     EngineSide &e = engineSide();
     std::vector<std::vector<eng::Value>> rows;
@@ -423,7 +427,7 @@ void BM_RecordDelivery_Engine(benchmark::State &state)
     }
 }
 
-void BM_RecordDelivery_Sqlite(benchmark::State &state)
+void BM_RecordDelivery_Anchor(benchmark::State &state)
 {
     RawSide &r = rawSide();
     std::vector<std::vector<eng::Value>> rows;
@@ -444,58 +448,149 @@ void BM_RecordDelivery_Sqlite(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_LabelLookup_Engine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LabelLookup_Sqlite)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DayListing_Engine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DayListing_Sqlite)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RecordDelivery_Engine)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RecordDelivery_Sqlite)->Unit(benchmark::kMicrosecond);
+// (d) grouping and sorting every delivery. Peak memory is SQLite's own high-water mark while the
+// statement runs, above what it held before (the page caches of both sides are warm by then): the
+// sorter and its temporary storage, which is what the temporary store setting decides.
+const std::string EngineGroupSql =
+    "Select Cliente, Count(*) Entregas, Max(Data) Ultima, Min(Fone) Fone From Vantiro Group By Cliente";
+const std::string RawGroupSql =
+    "SELECT Cliente, count(*) AS Entregas, max(Data) AS Ultima, min(Fone) AS Fone FROM Vantiro GROUP BY Cliente";
+const std::string EngineSortSql = "Select Ordem, Cliente, Fone, Data From Vantiro Order By Fone, Data Desc";
+const std::string RawSortSql = "SELECT Ordem, Cliente, Fone, Data FROM Vantiro ORDER BY Fone, Data DESC";
 
-// Console output as usual, plus the engine/raw ratio of each workload at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(OutputOptions opts) : ConsoleReporter(opts) {}
-
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            std::string name = run.benchmark_name();
-            auto slash = name.find('/');
-            if (slash != std::string::npos) name.resize(slash);
-            auto us = name.rfind('_');
-            if (name.rfind("BM_", 0) != 0 || us == std::string::npos) continue;
-            const double ns = run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-            times_[name.substr(3, us - 3)][name.substr(us + 1)] = ns;
-        }
-        ConsoleReporter::ReportRuns(runs);
+template <typename Run>
+void withPeak(benchmark::State &state, size_t expectedRows, Run &&run)
+{
+    sqlite3_int64 peak = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        const sqlite3_int64 before = sqlite3_memory_used();
+        sqlite3_memory_highwater(1);
+        rows = run();
+        peak = std::max(peak, sqlite3_memory_highwater(0) - before);
     }
+    if (rows != expectedRows) state.SkipWithError(("gave " + std::to_string(rows) + " rows").c_str());
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+    state.counters["rows"] = static_cast<double>(rows);
+}
 
-    void printSummary() const
-    {
-        std::printf("\n%-16s %14s %14s %10s\n", "workload", "engine (us)", "sqlite (us)", "ratio");
-        for (const auto &[workload, sides] : times_) {
-            auto e = sides.find("Engine"), r = sides.find("Sqlite");
-            if (e == sides.end() || r == sides.end()) continue;
-            std::printf("%-16s %14.1f %14.1f %9.2fx\n", workload.c_str(), e->second / 1e3, r->second / 1e3,
-                        e->second / r->second);
-        }
+constexpr size_t Clients = 5000;
+
+void BM_GroupBy_Vantiro(benchmark::State &state)
+{
+    EngineSide &e = engineSide();
+    std::vector<std::vector<eng::Value>> rows;
+    try {
+        withPeak(state, Clients, [&] { return engineQuery(*e.session, EngineGroupSql, rows); });
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
     }
+}
 
-private:
-    std::map<std::string, std::map<std::string, double>> times_;
-};
+void BM_GroupBy_Anchor(benchmark::State &state)
+{
+    RawSide &r = rawSide();
+    std::vector<std::vector<eng::Value>> rows;
+    withPeak(state, Clients, [&] { return r.query(RawGroupSql, rows); });
+}
+
+void BM_Sort_Vantiro(benchmark::State &state)
+{
+    EngineSide &e = engineSide();
+    std::vector<std::vector<eng::Value>> rows;
+    try {
+        withPeak(state, Deliveries, [&] { return engineQuery(*e.session, EngineSortSql, rows); });
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
+    }
+}
+
+void BM_Sort_Anchor(benchmark::State &state)
+{
+    RawSide &r = rawSide();
+    std::vector<std::vector<eng::Value>> rows;
+    withPeak(state, Deliveries, [&] { return r.query(RawSortSql, rows); });
+}
+
+// (e) 10,000 single-row INSERTs, each its own autocommitted statement: in one batch, and as
+// 10,000 batches. The raw side runs the same statements through sqlite3_exec.
+constexpr int Inserts = 10000;
+
+std::string insertText(int i)
+{
+    return "Insert Into Lote (Texto, Valor) Values ('linha " + std::to_string(i) + "', " + std::to_string(i % 100) +
+           ".25)\n";
+}
+
+void ensureLote()
+{
+    static bool made = false;
+    if (made) return;
+    made = true;
+    engineSide().session->exec("Create Table Lote (Ordem int identity(1,1) not null, Texto Varchar(30), Valor Money)");
+    vantiro::bench::rawExec(rawSide().db,
+                            "CREATE TABLE Lote (Ordem INTEGER PRIMARY KEY AUTOINCREMENT, Texto TEXT, Valor REAL)");
+}
+
+void BM_InsertBatch_Vantiro(benchmark::State &state)
+{
+    ensureLote();
+    std::string batch;
+    for (int i = 0; i < Inserts; ++i) batch += insertText(i);
+    try {
+        for (auto _ : state) engineSide().session->exec(batch);
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
+    }
+}
+
+void BM_InsertBatch_Anchor(benchmark::State &state)
+{
+    ensureLote();
+    std::string batch;
+    for (int i = 0; i < Inserts; ++i) batch += "INSERT INTO Lote (Texto, Valor) VALUES ('linha " + std::to_string(i) + "', " +
+                                               std::to_string(i % 100) + ".25);\n";
+    for (auto _ : state) vantiro::bench::rawExec(rawSide().db, batch);
+}
+
+void BM_InsertBatches_Vantiro(benchmark::State &state)
+{
+    ensureLote();
+    try {
+        for (auto _ : state)
+            for (int i = 0; i < Inserts; ++i) engineSide().session->exec(insertText(i));
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
+    }
+}
+
+void BM_InsertBatches_Anchor(benchmark::State &state)
+{
+    ensureLote();
+    for (auto _ : state)
+        for (int i = 0; i < Inserts; ++i)
+            vantiro::bench::rawExec(rawSide().db, "INSERT INTO Lote (Texto, Valor) VALUES ('linha " + std::to_string(i) +
+                                                      "', " + std::to_string(i % 100) + ".25)");
+}
+
+BENCHMARK(BM_LabelLookup_Vantiro)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LabelLookup_Anchor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DayListing_Vantiro)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DayListing_Anchor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroupBy_Vantiro)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupBy_Anchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort_Vantiro)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort_Anchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertBatch_Vantiro)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertBatch_Anchor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertBatches_Vantiro)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_InsertBatches_Anchor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RecordDelivery_Vantiro)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordDelivery_Anchor)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter(isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_ColorTabular
-                                                 : benchmark::ConsoleReporter::OO_Tabular);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return vantiro::bench::runWithRatios(argc, argv);
 }

@@ -1,5 +1,6 @@
 #include "console/adminsql.h"
 
+#include "console/consolecatalog.h"
 #include "engine/lexer.h"
 #include "engine/sqlerror.h"
 
@@ -24,7 +25,7 @@ ArquivoBase partesDoArquivo(const QString &arquivo)
 QString sqlAnexarBase(const ArquivoBase &base)
 {
     // The file names are text values: written as literals, inner quotes doubled.
-    return QStringLiteral("  USE master ;   CREATE DATABASE ") + base.nome + QStringLiteral("  ON (FILENAME = ") +
+    return QStringLiteral("  USE master ;   CREATE DATABASE ") + nomeEntreColchetes(base.nome) + QStringLiteral("  ON (FILENAME = ") +
            data::quotedLiteral(base.caminho + base.nome + QStringLiteral(".mdf")) + QStringLiteral("), ") +
            QStringLiteral("  (FILENAME = ") + data::quotedLiteral(base.caminho + base.nome + QStringLiteral("_Log.ldf")) +
            QStringLiteral(") ") + QStringLiteral("  FOR ATTACH; ");
@@ -32,19 +33,19 @@ QString sqlAnexarBase(const ArquivoBase &base)
 
 QString sqlDesanexarBase(const QString &base)
 {
-    return QStringLiteral(" USE master ;  ALTER DATABASE ") + base +
+    return QStringLiteral(" USE master ;  ALTER DATABASE ") + nomeEntreColchetes(base) +
            QStringLiteral(" SET SINGLE_USER WITH ROLLBACK IMMEDIATE ") +
            QStringLiteral(" EXEC sp_detach_db @dbname = N") + data::quotedLiteral(base);
 }
 
 QString sqlApagarBase(const QString &base)
 {
-    return QStringLiteral("  USE master ;   DROP DATABASE ") + base;
+    return QStringLiteral("  USE master ;   DROP DATABASE ") + nomeEntreColchetes(base);
 }
 
 QString sqlColocarOffLine(const QString &base)
 {
-    return QStringLiteral("ALTER DATABASE ") + base + QStringLiteral(" SET OFFLINE;");
+    return QStringLiteral("ALTER DATABASE ") + nomeEntreColchetes(base) + QStringLiteral(" SET OFFLINE;");
 }
 
 bool restauraBase(const QString &sql)

@@ -1,8 +1,10 @@
 #include "console/commandtab.h"
 
 #include "console/adminsql.h"
-
+#include "console/batchoutput.h"
+#include "console/commandrun.h"
 #include "console/consolecontext.h"
+#include "console/resultgrid.h"
 #include "console/resultwalker.h"
 #include "console/tsqlhighlighter.h"
 #include "console/wordedit.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -24,7 +27,9 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,11 +88,20 @@ TCommandTab::TCommandTab(int numero, ConsoleContext &contexto, QWidget *parent)
     setObjectName(nome("TabComando", numero));
     modelo_ = new data::ResultModel(this);
     modelo_->setObjectName(nome("UniQryComandos", numero));
+    execucao_ = new TCommandRun(this);
+    relogio_ = new QTimer(this);
+    relogio_->setInterval(200);
+    connect(relogio_, &QTimer::timeout, this, &TCommandTab::mostrarTempo);
     montar();
 }
 
 TCommandTab::~TCommandTab()
 {
+    // A run still going is stopped before the query it reads into goes.
+    if (execucao_->isRunning()) {
+        execucao_->cancel();
+        execucao_->wait();
+    }
     // The model reads through the query: let go of it before the query goes.
     modelo_->clear();
 }
@@ -209,6 +223,9 @@ QWidget *TCommandTab::montarEditor()
     ImgFormatar->setToolTip(QStringLiteral("Formatar SQL"));
     ImgFormatar->setFixedSize(30, 24);
     bitExecute = botaoBarra(area, nome("bitExecute", numero_), QStringLiteral("Executar (F5)"));
+    BtnCancelar = botaoBarra(area, nome("BtnCancelar", numero_), QStringLiteral("Cancelar"));
+    BtnCancelar->setToolTip(QStringLiteral("Interromper o comando em execução (Esc)"));
+    BtnCancelar->setEnabled(false);
     PnlQuebraLinha = ui::botao(area, nome("PnlQuebraLinha", numero_), kLigarQuebra);
     PnlQuebraLinha->setFixedSize(110, 24);
     CkLarguraFixa = criar<QCheckBox>(area, QString::fromLatin1(n.checkBox));
@@ -220,6 +237,7 @@ QWidget *TCommandTab::montarEditor()
     BtnExportarExcel = botaoBarra(area, QString::fromLatin1(n.exportarExcel), QStringLiteral("Exportar para Excel"));
     barra->addWidget(ImgFormatar);
     barra->addWidget(bitExecute);
+    barra->addWidget(BtnCancelar);
     barra->addWidget(PnlQuebraLinha);
     barra->addSpacing(12);
     barra->addWidget(CkLarguraFixa);
@@ -230,6 +248,7 @@ QWidget *TCommandTab::montarEditor()
     coluna->addLayout(barra);
 
     connect(bitExecute, &QPushButton::clicked, this, [this] { bitExecuteClick(); });
+    connect(BtnCancelar, &QPushButton::clicked, this, &TCommandTab::cancelar);
     connect(PnlQuebraLinha, &ui::PanelButton::clicked, this, &TCommandTab::PnlQuebraLinhaClick);
     return area;
 }
@@ -257,6 +276,13 @@ QWidget *TCommandTab::montarResultado()
         return g;
     };
 
+    // The first result set, the later ones beside it, and the messages of the batch.
+    PgResultados = criar<QTabWidget>(PnlResultado, nome("PgResultados", numero_));
+    PgResultados->setTabPosition(QTabWidget::South);
+    PgResultados->setDocumentMode(true);
+    MmMensagens = criar<QPlainTextEdit>(PgResultados, nome("MmMensagens", numero_));
+    MmMensagens->setReadOnly(true);
+    MmMensagens->setFont(ui::tahoma(10));
     if (numero_ == 1) {
         Splitter10 = criar<QSplitter>(PnlResultado, QStringLiteral("Splitter10"));
         Splitter10->setChildrenCollapsible(false);
@@ -266,11 +292,13 @@ QWidget *TCommandTab::montarResultado()
         Splitter10->addWidget(DBGridResultado);
         Splitter10->setSizes({144, 1000});
         Splitter10->setStretchFactor(1, 1);
-        coluna->addWidget(Splitter10, 1);
+        PgResultados->addTab(Splitter10, QStringLiteral("Resultado"));
     } else {
         DBGridResultado = novaGrade(PnlResultado, QString::fromLatin1(n.grid));
-        coluna->addWidget(DBGridResultado, 1);
+        PgResultados->addTab(DBGridResultado, QStringLiteral("Resultado"));
     }
+    PgResultados->addTab(MmMensagens, QStringLiteral("Mensagens"));
+    coluna->addWidget(PgResultados, 1);
 
     // Under the result: the record count, the navigator and the script buttons.
     auto *barra = new QHBoxLayout;
@@ -284,6 +312,11 @@ QWidget *TCommandTab::montarResultado()
     LblTotalReg->setMinimumWidth(60);
     barra->addWidget(titulo);
     barra->addWidget(LblTotalReg);
+    LblDuracao = criar<QLabel>(PnlResultado, nome("LblDuracao", numero_));
+    LblDuracao->setFont(ui::tahoma(9));
+    LblDuracao->setMinimumWidth(110);
+    barra->addSpacing(8);
+    barra->addWidget(LblDuracao);
 
     auto *navegador = criar<QWidget>(PnlResultado, nome("DBNavigator", numero_));
     auto *nav = new QHBoxLayout(navegador);
@@ -353,8 +386,19 @@ void TCommandTab::setStatus(const QString &texto)
 
 // ---- running ---------------------------------------------------------------------------------
 
+bool TCommandTab::executando() const
+{
+    return execucao_->isRunning();
+}
+
 bool TCommandTab::bitExecuteClick()
 {
+    // One command at a time on the console connection: a run asked for while one is going (from
+    // any tab, by button, key or timer) is refused.
+    if (algumEmExecucao()) {
+        setStatus(ComandoEmExecucao);
+        return false;
+    }
     // An export or sort is still reading this tab's result: every way of running (button, keys,
     // auto-execution) waits for it, so the result is never closed under it.
     if (TResultWalker::isWalking(model())) {
@@ -377,19 +421,24 @@ bool TCommandTab::bitExecuteClick()
     if (!contexto_.consoleConnection().isConnected())
         return false;
     QString erro;
-    if (Executa_Comandos(&erro)) {
+    const bool ok = Executa_Comandos(&erro);
+    if (ok)
         setStatus(QStringLiteral("Comando executar com exito!"));
-        return true;
+    else if (execucao_->outcome().cancelled)
+        setStatus(ComandoCancelado);
+    else {
+        setStatus(QStringLiteral("Erro: ") + erro);
+        QApplication::beep();
     }
-    setStatus(QStringLiteral("Erro: ") + erro);
-    QApplication::beep();
-    return false;
+    emit runEnded();
+    return ok;
 }
 
 bool TCommandTab::Executa_Comandos(QString *erro)
 {
     emit resultAboutToClose();
     modelo_->clear();
+    limparSaidas();
     UniQryComandos.setConnection(&contexto_.consoleConnection());
     UniQryComandos.close();
     UniQryComandos.setSql(QString());
@@ -401,46 +450,145 @@ bool TCommandTab::Executa_Comandos(QString *erro)
     texto.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     texto.replace(QChar::LineSeparator, QLatin1Char('\n'));
 
+    // The batch runs on a worker thread; meanwhile the window keeps answering (repaints, the
+    // elapsed time, "Cancelar" and Esc) and every other run is refused.
     QString falha;
+    int numero = 0;
+    int linha = 0;
     bool falhou = false;
-    const QMetaObject::Connection aoFalhar =
-        connect(modelo_, &data::ResultModel::fetchFailed, this, [&](const QString &m) {
-            falhou = true;
-            falha = m;
-        });
+    UniQryComandos.setSql(texto);
     try {
-        UniQryComandos.setSql(texto);
-        UniQryComandos.open();
-        if (UniQryComandos.fieldCount() > 0) {
-            modelo_->setQuery(&UniQryComandos);
-            // The count is the whole result's: read it all.
-            while (!falhou && modelo_->canFetchMore())
-                modelo_->fetchMore();
-        }
+        execucao_->start(UniQryComandos);
     } catch (const data::DbError &e) {
         falhou = true;
         falha = e.message();
     }
-    disconnect(aoFalhar);
+    if (!falhou) {
+        ++emExecucao_;
+        BtnCancelar->setEnabled(true);
+        emit runStarted();
+        mostrarTempo();
+        relogio_->start();
+        QEventLoop espera;
+        connect(execucao_, &TCommandRun::finished, &espera, &QEventLoop::quit);
+        if (execucao_->isRunning())
+            espera.exec();
+        relogio_->stop();
+        BtnCancelar->setEnabled(false);
+        --emExecucao_;
+        mostrarTempo();
+        const TCommandRun::Outcome &fim = execucao_->outcome();
+        falhou = !fim.ok;
+        falha = fim.error;
+        numero = fim.number;
+        linha = fim.line;
+    }
+
+    if (!falhou && UniQryComandos.fieldCount() > 0) {
+        const QMetaObject::Connection aoFalhar =
+            connect(modelo_, &data::ResultModel::fetchFailed, this, [&](const QString &m) {
+                falhou = true;
+                falha = m;
+            });
+        modelo_->setQuery(&UniQryComandos);
+        // The count is the whole result's: read it all (it is in memory already).
+        while (!falhou && modelo_->canFetchMore())
+            modelo_->fetchMore();
+        disconnect(aoFalhar);
+    }
 
     if (falhou) {
         modelo_->clear();
+        mostrarSaidas(false, falha, numero, linha);
         UniQryComandos.close();
         emit resultReplaced();
-        data::notifier().plain(QStringLiteral("Falha: ") + falha);
+        if (!execucao_->outcome().cancelled)
+            data::notifier().plain(QStringLiteral("Falha: ") + falha);
         if (erro)
             *erro = falha;
         return false;
     }
     LblTotalReg->setText(QString::number(UniQryComandos.fieldCount() > 0 ? modelo_->rowCount() : 0));
+    if (UniQryComandos.fieldCount() > 0)
+        ajustarColunas(DBGridResultado);
+    mostrarSaidas(true, QString(), 0, 0);
     emit resultReplaced();
     if (restauraBase(texto))
         emit basesAlteradas();
     return true;
 }
 
+void TCommandTab::cancelar()
+{
+    if (execucao_->isRunning()) {
+        execucao_->cancel();
+        setStatus(QStringLiteral("Cancelando..."));
+    }
+}
+
+void TCommandTab::mostrarTempo()
+{
+    const double segundos = double(execucao_->elapsedMs()) / 1000.0;
+    const QString tempo = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(segundos, 'f', execucao_->isRunning() ? 1 : 3);
+    LblDuracao->setText(QStringLiteral("Tempo: ") + tempo + QStringLiteral(" s"));
+    if (execucao_->isRunning() && !execucao_->cancelRequested())
+        setStatus(QStringLiteral("Executando... ") + tempo + QStringLiteral(" s"));
+}
+
+QList<QTableView *> TCommandTab::extraGrids() const
+{
+    QList<QTableView *> grades;
+    for (int i = 1; i < PgResultados->count(); ++i)
+        if (auto *g = qobject_cast<QTableView *>(PgResultados->widget(i)); g && g != DBGridResultado)
+            grades << g;
+    return grades;
+}
+
+void TCommandTab::limparSaidas()
+{
+    for (QTableView *g : extraGrids()) {
+        PgResultados->removeTab(PgResultados->indexOf(g));
+        g->deleteLater();
+    }
+    MmMensagens->clear();
+    PgResultados->setCurrentIndex(0);
+}
+
+void TCommandTab::mostrarSaidas(bool ok, const QString &erro, int numero, int linha)
+{
+    const bool temConjunto = ok && UniQryComandos.fieldCount() > 0;
+    // The result sets after the first, each on its own page beside the first.
+    if (temConjunto) {
+        const QList<ConjuntoResultado> seguintes = lerConjuntosSeguintes(UniQryComandos);
+        int n = 2;
+        for (const ConjuntoResultado &c : seguintes) {
+            auto *g = criar<QTableView>(PgResultados, nome("DBGridConjunto", numero_) + QLatin1Char('_') + QString::number(n));
+            g->setModel(new TConjuntoModel(c, g));
+            g->setItemDelegate(new TResultDelegate(false, g));
+            g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            g->setFont(DBGridResultado->font());
+            g->verticalHeader()->setDefaultSectionSize(22);
+            PgResultados->insertTab(PgResultados->count() - 1, g,
+                                    QStringLiteral("Resultado %1 (%2)").arg(n).arg(c.rows.size()));
+            ajustarColunas(g);
+            ++n;
+        }
+    }
+    QStringList linhas = linhasDeMensagens(UniQryComandos.notices());
+    if (!ok)
+        linhas << (execucao_->outcome().cancelled ? ComandoCancelado : linhaDeErro(erro, numero, linha));
+    MmMensagens->setPlainText(linhas.join(QLatin1Char('\n')));
+    // A batch without rows to show opens on its messages.
+    if (!temConjunto)
+        PgResultados->setCurrentWidget(MmMensagens);
+}
+
 void TCommandTab::fecharConsulta()
 {
+    if (execucao_->isRunning()) {
+        cancelar();
+        return;
+    }
     emit resultAboutToClose();
     modelo_->clear();
     UniQryComandos.close();
@@ -465,12 +613,13 @@ bool TCommandTab::teclaNoEditor(QKeyEvent *e)
         fecharConsulta();
         return true;
     }
+    // Emptying the editor is one step Ctrl+Z takes back.
     if (mods == Qt::AltModifier && tecla == Qt::Key_F4) {
-        MmComando->clear();
+        substituirTexto(MmComando, QString());
         return false; // the key goes on
     }
     if (mods == Qt::AltModifier && tecla == Qt::Key_S) {
-        MmComando->clear();
+        substituirTexto(MmComando, QString());
         return true;
     }
     if ((mods & Qt::ControlModifier) && tecla == Qt::Key_A) {

@@ -19,7 +19,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QSplitter;
+class QTimer;
 class QStatusBar;
+class QTabWidget;
 class QTableView;
 
 namespace vantiro::data {
@@ -32,6 +34,7 @@ class PanelButton;
 namespace vantiro::console {
 
 class ConsoleContext;
+class TCommandRun;
 class TSqlHighlighter;
 
 class TCommandTab : public QWidget {
@@ -68,6 +71,22 @@ public:
     QPlainTextEdit *statusBox() const { return MmStatusComando1; }      // tab 1 only
     ui::PanelButton *expandStatusButton() const { return PnlExpandirStatus1; } // tab 1 only
     QStatusBar *statusBar() const { return SBarComando; }      // tabs 2 to 4
+    QPushButton *cancelButton() const { return BtnCancelar; }  // BtnCancelarN "Cancelar", while running
+    QLabel *durationLabel() const { return LblDuracao; }       // LblDuracaoN: time of the run
+    // The result pages: the first result set, the later ones ("Resultado 2" ...) and "Mensagens".
+    QTabWidget *resultPages() const { return PgResultados; }   // PgResultadosN
+    QPlainTextEdit *messagesPane() const { return MmMensagens; } // MmMensagensN
+    // Grids of the result sets after the first of the last run, in order.
+    QList<QTableView *> extraGrids() const;
+
+    // Status texts of a run that is refused or stopped.
+    static inline const QString ComandoEmExecucao = QStringLiteral("Aguarde o fim do comando em execução!");
+    static inline const QString ComandoCancelado = QStringLiteral("Comando cancelado!");
+    // True while a command of any tab is running: the console connection is busy.
+    static bool algumEmExecucao() { return emExecucao_ > 0; }
+    bool executando() const;
+    // "Cancelar" and Esc while running: asks the server to stop the statement.
+    void cancelar();
 
     // The status line: MmStatusComando1 on tab 1, the first panel of SBarComandoN on the others.
     QString status() const;
@@ -91,6 +110,8 @@ signals:
     void editorClicked();      // a click in the editor (tab 1 unticks "Auto Executa" on it)
     void resultAboutToClose(); // the query is about to be closed or run again
     void resultReplaced();     // the grid shows a new result (or none)
+    void runStarted();         // a run left for the server; the console connection is busy
+    void runEnded();           // it came back (done, failed or cancelled)
     void basesAlteradas();     // a command ran that restored a database
 
 protected:
@@ -101,6 +122,13 @@ private:
     QWidget *montarEditor();
     QWidget *montarResultado();
     bool teclaNoEditor(QKeyEvent *e);
+    void mostrarTempo();
+    void limparSaidas();
+    void mostrarSaidas(bool ok, const QString &erro, int numero, int linha);
+
+    static inline int emExecucao_ = 0;
+    TCommandRun *execucao_ = nullptr;
+    QTimer *relogio_ = nullptr;
 
     const int numero_;
     ConsoleContext &contexto_;
@@ -132,6 +160,10 @@ private:
     ui::PanelButton *PnlExpandirStatus1 = nullptr;
     QStatusBar *SBarComando = nullptr;
     QLabel *PainelStatus = nullptr;
+    QPushButton *BtnCancelar = nullptr;
+    QLabel *LblDuracao = nullptr;
+    QTabWidget *PgResultados = nullptr;
+    QPlainTextEdit *MmMensagens = nullptr;
 };
 
 } // namespace vantiro::console

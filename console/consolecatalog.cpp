@@ -69,6 +69,19 @@ QStringList nomesDasColunas(data::Connection &conexao, const QString &tabelaList
     return nomes;
 }
 
+QString colunaIdentidade(data::Connection &conexao, const QString &tabelaListada)
+{
+    const NomeDeTabela t = separarNomeListado(tabelaListada);
+    data::Query q(&conexao);
+    q.setSql(QStringLiteral("SELECT c.name FROM sys.columns c INNER JOIN sys.tables o ON o.object_id = c.object_id "
+                            "INNER JOIN sys.schemas s ON s.schema_id = o.schema_id "
+                            "WHERE o.name = @Tabela AND s.name = @Esquema AND c.is_identity = 1"));
+    q.bindValue(QStringLiteral("Tabela"), t.nome);
+    q.bindValue(QStringLiteral("Esquema"), t.esquema);
+    q.open();
+    return q.isEof() ? QString() : q.value(0).toString();
+}
+
 bool precisaColchetes(const QString &nome)
 {
     if (nome.isEmpty() || !inicioRegular(nome.at(0)))
@@ -129,6 +142,14 @@ NomeDeTabela separarNomeListado(const QString &listado)
     if (t.esquema.isEmpty())
         t.esquema = kEsquemaPadrao;
     return t;
+}
+
+QString nomeDeTabelaSql(const QString &tabela)
+{
+    const NomeDeTabela t = separarNomeListado(tabela.trimmed());
+    if (t.esquema.compare(kEsquemaPadrao, Qt::CaseInsensitive) == 0)
+        return nomeEntreColchetes(t.nome);
+    return nomeEntreColchetes(t.esquema) + QLatin1Char('.') + nomeEntreColchetes(t.nome);
 }
 
 } // namespace vantiro::console

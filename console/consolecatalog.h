@@ -21,6 +21,9 @@ QStringList nomesDasTabelas(data::Connection &conexao);
 // Columns of a table given as listed, in the table's column order.
 QStringList nomesDasColunas(data::Connection &conexao, const QString &tabelaListada);
 
+// The identity column of a table given as listed; empty when it has none or is not found.
+QString colunaIdentidade(data::Connection &conexao, const QString &tabelaListada);
+
 // True when `nome` is not a regular identifier (or is a reserved word) and must go in brackets.
 bool precisaColchetes(const QString &nome);
 // "[nome]" with inner ']' doubled when the name needs it; the name itself otherwise.
@@ -34,5 +37,9 @@ struct NomeDeTabela {
     QString nome;
 };
 NomeDeTabela separarNomeListado(const QString &listado);
+
+// A table as the list shows it ("Tabela", "[Minha Tabela]", "esquema.[Tabela]") or as typed
+// ("Minha Tabela"), as a reference: each part in brackets when it needs them, dbo left out.
+QString nomeDeTabelaSql(const QString &tabela);
 
 } // namespace vantiro::console

@@ -1,6 +1,7 @@
 #include "console/consoleresults.h"
 
 #include "console/commandtab.h"
+#include "console/consolecatalog.h"
 #include "console/frmcomandobanco.h"
 #include "console/resultexports.h"
 #include "console/resultgrid.h"
@@ -51,6 +52,8 @@ TResultadosConsole::TResultadosConsole(TFrmComandoBanco &janela) : QObject(&jane
     tab4->model()->setWriteBack(gravador_);
     new TEditableGrid(tab4->grid(), tab4->model(), tab4);
     connect(gravador_.get(), &TRowWriter::descricao, tab4, [tab4](const QString &texto) { tab4->setStatus(texto); });
+    connect(tab4->model(), &data::ResultModel::writeFailed, tab4,
+            [tab4](const QString &texto) { tab4->setStatus(GravacaoRecusada + texto); });
 }
 
 AbaExportacao TResultadosConsole::aba(int numero) const
@@ -93,8 +96,15 @@ void TResultadosConsole::BitBtn9Click()
         return;
     const int numero = ativa->numero();
     janela_.PnlGeraInsert->hide();
-    GerarInserts(aba(numero), janela_.CBoxTabelaInsert->currentText(), janela_.Caminho,
-                 QStringLiteral("Insert%1.txt").arg(numero));
+    const QString tabela = janela_.CBoxTabelaInsert->currentText();
+    QString identidade;
+    try {
+        identidade = colunaIdentidade(janela_.UniConexaoBases, tabela);
+    } catch (const std::exception &) {
+        // a table the catalogue does not know: the script is written as it is
+    }
+    GerarInserts(aba(numero), tabela, janela_.Caminho,
+                 QStringLiteral("Insert%1.txt").arg(numero), identidade);
 }
 
 void TResultadosConsole::BitBtn21Click()

@@ -42,6 +42,8 @@ public:
 
     // Status of a tab whose run was refused because an export is reading its result.
     static inline const QString ExportacaoEmAndamento = TResultWalker::AguardeExportacao;
+    // Status of tab 4 when the server refused a change of its grid, before the server's text.
+    static inline const QString GravacaoRecusada = QStringLiteral("Recusado pelo servidor: ");
 
 private:
     AbaExportacao aba(int numero) const;

@@ -5,6 +5,7 @@
 #include "console/commandtab.h"
 #include "console/consolecatalog.h"
 #include "console/consoleresults.h"
+#include "console/editorstore.h"
 #include "console/schemabrowser.h"
 #include "console/schemasql.h"
 #include "console/floatingpanel.h"
@@ -17,6 +18,7 @@
 #include "data/gerais.h"
 #include "data/inireader.h"
 #include "data/notifier.h"
+#include "data/query.h"
 #include "ui/dialogservice.h"
 #include "ui/panelbutton.h"
 
@@ -34,6 +36,8 @@
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <exception>
@@ -71,6 +75,9 @@ TFrmComandoBanco::TFrmComandoBanco(QWidget *owner) : QWidget(owner, Qt::Window)
 
 TFrmComandoBanco::~TFrmComandoBanco()
 {
+    // Destroyed without being closed (its owner went first): what was typed is kept all the same.
+    if (mostrada_ && !guardado_)
+        GuardarEditores();
     // The tabs' results read through the console connection: they go first.
     for (TCommandTab *tab : tabs_)
         tab->fecharConsulta();
@@ -116,8 +123,11 @@ void TFrmComandoBanco::ligarEventos()
             LBoxBasesClick();
     });
     connect(LBoxBases, &QListWidget::itemDoubleClicked, this, [this] { LBoxBasesDblClick(); });
-    connect(LBoxBases, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &pos) { PopupBases->popup(LBoxBases->viewport()->mapToGlobal(pos)); });
+    connect(LBoxBases, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        // The menu acts on the entry under the mouse, which the right press highlighted.
+        if (LBoxBases->itemAt(pos))
+            PopupBases->popup(LBoxBases->viewport()->mapToGlobal(pos));
+    });
     connect(Desanexar1, &QAction::triggered, this, [this] { protegido([this] { Desanexar1Click(); }); });
     connect(ApagarBase1, &QAction::triggered, this, [this] { protegido([this] { ApagarBase1Click(); }); });
     connect(ColocarOffLine1, &QAction::triggered, this, [this] { ColocarOffLine1Click(); });
@@ -137,6 +147,18 @@ void TFrmComandoBanco::ligarEventos()
             if (tab->editor() == editor)
                 PgCtrlComandos->setCurrentWidget(tab);
     });
+    for (TCommandTab *tab : tabs_) {
+        connect(tab, &TCommandTab::runStarted, this, [this] { ocuparConexao(true); });
+        connect(tab, &TCommandTab::runEnded, this, [this] {
+            ocuparConexao(false);
+            if (fecharAposExecucao_) {
+                fecharAposExecucao_ = false;
+                QTimer::singleShot(0, this, &QWidget::close);
+                return;
+            }
+            protegido([this] { lerBaseAtual(); });
+        });
+    }
     connect(PnlFontededados, &TSchemaBrowser::apenasNomeClicado, this, [this] {
         TCommandTab *ativa = activeCommandTab();
         if (ativa && ativa->numero() <= 2)
@@ -149,6 +171,7 @@ void TFrmComandoBanco::ligarEventos()
 void TFrmComandoBanco::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    guardado_ = false;
     if (!mostrada_) {
         mostrada_ = true;
         FormShow();
@@ -157,6 +180,14 @@ void TFrmComandoBanco::showEvent(QShowEvent *event)
 
 void TFrmComandoBanco::closeEvent(QCloseEvent *event)
 {
+    // A statement still running is cancelled first; the window closes when it has stopped.
+    if (TCommandTab::algumEmExecucao()) {
+        for (TCommandTab *tab : tabs_)
+            tab->cancelar();
+        fecharAposExecucao_ = true;
+        event->ignore();
+        return;
+    }
     FormClose();
     QWidget::closeEvent(event);
 }
@@ -178,12 +209,42 @@ void TFrmComandoBanco::FormShow()
     if (data::Conexao)
         UniConexaoBases.copySettingsFrom(*data::Conexao);
     Caminho = data::TIniReaderSingleton::GetInstance().baseFolder();
+    RestaurarEditores();
     PnlBaseSelecionadaClick();
+}
+
+void TFrmComandoBanco::RestaurarEditores()
+{
+    for (TCommandTab *tab : tabs_)
+        if (tab->editor()->document()->isEmpty())
+            tab->editor()->setPlainText(TEditorStore::textoDoComando(tab->numero()));
+    QWidget *ativa = PgCtrlComandos->currentWidget();
+    for (const AnotacaoGuardada &a : TEditorStore::anotacoes())
+        if (QTextEdit *editor = editorDaAnotacao(CriaNovaAba(PgCtrlComandos, a.caption)))
+            editor->setHtml(a.html);
+    PgCtrlComandos->setCurrentWidget(ativa);
+}
+
+void TFrmComandoBanco::GuardarEditores()
+{
+    QStringList comandos;
+    for (TCommandTab *tab : tabs_)
+        comandos << tab->editor()->toPlainText();
+    QList<AnotacaoGuardada> anotacoes;
+    for (int i = 0; i < PgCtrlComandos->count(); ++i)
+        if (QTextEdit *editor = editorDaAnotacao(PgCtrlComandos->widget(i)))
+            anotacoes.append({PgCtrlComandos->tabText(i), editor->toHtml()});
+    if (!TEditorStore::guardar(comandos, anotacoes))
+        data::notifier().plain(QStringLiteral("Não foi possível guardar os comandos em ") + TEditorStore::folder());
 }
 
 void TFrmComandoBanco::FormClose()
 {
     TimerAutoExecuta->stop();
+    if (mostrada_) {
+        GuardarEditores();
+        guardado_ = true;
+    }
     for (TCommandTab *tab : tabs_)
         tab->fecharConsulta();
     UniConexaoBases.close();
@@ -236,7 +297,9 @@ void TFrmComandoBanco::LBoxBasesClick()
     Tabelas = QStringList();
     Campos = QStringList();
     CBoxTabelaInsert->clear();
-    // A database that cannot be entered or listed (off line, gone) leaves the lists empty.
+    // A database that cannot be entered (off line, gone) leaves the session where it was: the
+    // caption then names the database the commands will really run in.
+    const QString anterior = UniConexaoBases.database();
     bool falhou = false;
     try {
         UniConexaoBases.selectDatabase(base);
@@ -249,18 +312,68 @@ void TFrmComandoBanco::LBoxBasesClick()
         try {
             if (!UniConexaoBases.isConnected())
                 UniConexaoBases.open();
+        } catch (const std::exception &) {
+            falhou = true;
+            // The next opening goes back to the database that opened before.
+            UniConexaoBases.setDatabase(anterior);
+        }
+    }
+    if (falhou) {
+        data::notifier().plain(QStringLiteral("Erro ao conectar!"));
+        PnlBaseSelecionada->setText(baseDaSessao());
+    }
+    if (UniConexaoBases.isConnected() && PnlBaseSelecionada->text() != NoDatabaseSelected) {
+        try {
             const QStringList nomes = nomesDasTabelas(UniConexaoBases);
             PnlFontededados->mostrarTabelas(nomes);
             CBoxTabelaInsert->addItems(nomes);
         } catch (const std::exception &) {
-            falhou = true;
+            if (!falhou)
+                data::notifier().plain(QStringLiteral("Erro ao conectar!"));
         }
     }
-    if (falhou)
-        data::notifier().plain(QStringLiteral("Erro ao conectar!"));
     for (int i = 0; i < PnlFontededados->lbxTables->count(); ++i)
         Tabelas << PnlFontededados->lbxTables->item(i)->text();
     PnlFontededados->EdtFiltraTabela->setFocus();
+}
+
+QString TFrmComandoBanco::baseDaSessao()
+{
+    if (!UniConexaoBases.isConnected())
+        return NoDatabaseSelected;
+    try {
+        data::Query q(&UniConexaoBases);
+        q.setSql(QStringLiteral("SELECT DB_NAME()"));
+        q.open();
+        const QString nome = q.isEof() ? QString() : q.value(0).toString();
+        return nome.isEmpty() ? NoDatabaseSelected : nome;
+    } catch (const std::exception &) {
+        return NoDatabaseSelected;
+    }
+}
+
+void TFrmComandoBanco::lerBaseAtual()
+{
+    if (!UniConexaoBases.isConnected())
+        return;
+    const QString atual = baseDaSessao();
+    if (atual == PnlBaseSelecionada->text() || atual == NoDatabaseSelected)
+        return;
+    // A batch moved the session (USE): the caption, the database setting and the lists follow.
+    UniConexaoBases.setDatabase(atual);
+    PnlBaseSelecionada->setText(atual);
+    PnlFontededados->limparParaNovaBase();
+    Campos = QStringList();
+    const QStringList nomes = nomesDasTabelas(UniConexaoBases);
+    replaceTableLists(nomes, nomes);
+}
+
+void TFrmComandoBanco::ocuparConexao(bool ocupada)
+{
+    // While a statement runs on the console connection nothing else may use it.
+    PnlLateralEsquerdo->setEnabled(!ocupada);
+    PnlBases->setEnabled(!ocupada);
+    commandTab(4)->grid()->setEnabled(!ocupada);
 }
 
 void TFrmComandoBanco::LBoxBasesDblClick()
@@ -285,9 +398,16 @@ bool TFrmComandoBanco::eventFilter(QObject *watched, QEvent *event)
     }
     if (watched == LBoxBases->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto *e = static_cast<QMouseEvent *>(event);
-        // The right button opens the menu for the highlighted entry without changing it.
-        if (e->button() == Qt::RightButton)
+        // The right button highlights the entry under the mouse for its menu without choosing it:
+        // the database in use stays as it is.
+        if (e->button() == Qt::RightButton) {
+            if (QListWidgetItem *item = LBoxBases->itemAt(e->position().toPoint())) {
+                const QSignalBlocker bloqueio(LBoxBases);
+                LBoxBases->setCurrentItem(item);
+                LBoxBases->viewport()->update();
+            }
             return true;
+        }
         linhaAntesDoClique_ = LBoxBases->currentRow();
         if (!LBoxBases->currentItem() || !LBoxBases->currentItem()->isSelected())
             linhaAntesDoClique_ = -1;

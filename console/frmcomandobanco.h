@@ -91,6 +91,9 @@ public:
     void CkAutoExecutaClick();
     void TimerAutoExecutaTimer();
     void MenuItem1Click();
+    // The command editors and annotation pages are kept between openings (TEditorStore).
+    void RestaurarEditores();
+    void GuardarEditores();
 
     // ---- state ------------------------------------------------------------------------------
     data::Connection UniConexaoBases;
@@ -158,11 +161,19 @@ private:
     // failure shows "Erro: " + the message and returns false.
     bool executarAdministracao(const QString &sql);
     template <typename F> void protegido(F &&acao);
+    // DB_NAME() of the console session; NoDatabaseSelected when it is closed or cannot tell.
+    QString baseDaSessao();
+    // After a run: when the session is in another database than the caption says, the caption
+    // and the table lists follow it.
+    void lerBaseAtual();
+    void ocuparConexao(bool ocupada);
 
     std::array<TCommandTab *, 4> tabs_{};
     bool mostrada_ = false;
     bool executandoAuto_ = false; // a tick's run is under way
     int linhaAntesDoClique_ = -1; // LBoxBases: the highlighted row before a mouse press
+    bool fecharAposExecucao_ = false; // closing waits for the cancelled run to stop
+    bool guardado_ = false;           // the editors were kept since the window was last shown
 };
 
 // The open console; empty while none is open.

@@ -72,6 +72,21 @@ QString TInsertScript::instrucao(const QString &tabela, const data::FieldList &f
            + values + QStringLiteral(") ") + QStringLiteral(";");
 }
 
+QStringList TInsertScript::comIdentidade(const QString &tabela, const data::FieldList &fields,
+                                         const QList<int> &colunas, const QString &identidade, QStringList linhas)
+{
+    if (identidade.isEmpty() || linhas.isEmpty())
+        return linhas;
+    bool escreve = false;
+    for (int c : colunas)
+        escreve = escreve || fields.value(c).name.compare(identidade, Qt::CaseInsensitive) == 0;
+    if (!escreve)
+        return linhas;
+    linhas.prepend(QStringLiteral(" SET IDENTITY_INSERT ") + tabela + QStringLiteral(" ON ;"));
+    linhas.append(QStringLiteral(" SET IDENTITY_INSERT ") + tabela + QStringLiteral(" OFF ;"));
+    return linhas;
+}
+
 TResultWalker::Outcome TInsertScript::gerar(TResultWalker &walker, const QString &tabela, const QList<int> &colunas,
                                             QStringList &linhas)
 {

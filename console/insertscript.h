@@ -27,6 +27,12 @@ public:
     static QString instrucao(const QString &tabela, const data::FieldList &fields, const QVariantList &row,
                              const QList<int> &colunas);
 
+    // The script wrapped in "SET IDENTITY_INSERT <tabela> ON;" ... "SET IDENTITY_INSERT <tabela> OFF;"
+    // when it writes the table's identity column `identidade` (one of `fields` at `colunas`), so it
+    // runs as written; unchanged otherwise.
+    static QStringList comIdentidade(const QString &tabela, const data::FieldList &fields, const QList<int> &colunas,
+                                     const QString &identidade, QStringList linhas);
+
     // One statement per row of the walked result, over `colunas` (field positions in grid
     // order; empty means every field).
     static TResultWalker::Outcome gerar(TResultWalker &walker, const QString &tabela, const QList<int> &colunas,

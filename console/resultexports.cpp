@@ -103,20 +103,16 @@ bool ExportarDBGrid(const AbaExportacao &aba, QString pasta)
     }
 
     const QString path = caminho(pasta, aba.arquivoTexto);
-    QStringList linhas;
-    {
+    try {
         TResultWalker walker(*aba.model, aba.janela, QStringLiteral("Exportar para TXT"));
-        const auto outcome = TTextExport::gerar(walker, opcoes, colunas, linhas);
+        const auto outcome = TTextExport::gravar(walker, opcoes, colunas, path);
         if (!concluido(outcome, walker, false))
             return false;
-    }
-    irParaUltimaLinha(grid, model);
-    try {
-        gravarLinhas(path, linhas);
     } catch (const ExportError &e) {
         ui::DialogService::instance().error(e.message());
         return false;
     }
+    irParaUltimaLinha(grid, model);
     data::openWithSystem(path);
     ui::DialogService::instance().plain(QStringLiteral("Arquivos Gerado em => ") + QDir::toNativeSeparators(path));
     return true;
@@ -140,10 +136,12 @@ bool ExportarPlanilha(const AbaExportacao &aba, QString pasta)
         return false;
     }
     data::openWithSystem(path);
+    // Said always: the desktop may have no program for the file.
+    ui::DialogService::instance().plain(QStringLiteral("Arquivos Gerado em => ") + QDir::toNativeSeparators(path));
     return true;
 }
 
-bool GerarInserts(const AbaExportacao &aba, QString tabela, QString pasta, QString arquivo)
+bool GerarInserts(const AbaExportacao &aba, QString tabela, QString pasta, QString arquivo, QString identidade)
 {
     if (!aba.model || aba.model->rowCount() == 0 || TResultWalker::isWalking(aba.model))
         return false;
@@ -156,6 +154,9 @@ bool GerarInserts(const AbaExportacao &aba, QString tabela, QString pasta, QStri
         const auto outcome = TInsertScript::gerar(walker, tabela, colunas, linhas);
         if (!concluido(outcome, walker, true))
             return false;
+        linhas = TInsertScript::comIdentidade(tabela, walker.snapshot().fields(),
+                                              colunas.isEmpty() ? colunasDaGrade(nullptr, aba.model->columnCount()) : colunas,
+                                              identidade, linhas);
     }
     irParaUltimaLinha(grid, model);
     const QString path = caminho(pasta, arquivo);
@@ -165,6 +166,7 @@ bool GerarInserts(const AbaExportacao &aba, QString tabela, QString pasta, QStri
         return false;
     }
     data::openWithSystem(path);
+    ui::DialogService::instance().plain(QStringLiteral("Arquivos Gerado em => ") + QDir::toNativeSeparators(path));
     return true;
 }
 

@@ -40,7 +40,9 @@ bool ExportarDBGrid(const AbaExportacao &aba, QString pasta);
 bool ExportarPlanilha(const AbaExportacao &aba, QString pasta);
 
 // INSERT script of the tab's result into `pasta` + `arquivo`, for the table `tabela`; failures
-// end silently. True when the script was written.
-bool GerarInserts(const AbaExportacao &aba, QString tabela, QString pasta, QString arquivo);
+// end silently. When the script writes `identidade`, the identity column of `tabela`, it is wrapped
+// in SET IDENTITY_INSERT ON/OFF. True when the script was written.
+bool GerarInserts(const AbaExportacao &aba, QString tabela, QString pasta, QString arquivo,
+                  QString identidade = QString());
 
 } // namespace vantiro::console

@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QHelpEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QTableView>
 #include <QTimer>
 
@@ -39,13 +42,65 @@ QString cellText(const QModelIndex &index)
     return textoDoCampo(model->value(index.row(), index.column()), model->fields().value(index.column()));
 }
 
+bool celulaNula(const QModelIndex &index)
+{
+    return index.isValid() && index.data(Qt::EditRole).isNull();
+}
+
 } // namespace
+
+QLocale localeDasGrades()
+{
+    QLocale brasil(QLocale::Portuguese, QLocale::Brazil);
+    brasil.setNumberOptions(QLocale::OmitGroupSeparator);
+    return brasil;
+}
+
+void ajustarColunas(QTableView *grid)
+{
+    if (!grid || !grid->model())
+        return;
+    const QScreen *tela = grid->screen() ? grid->screen() : QGuiApplication::primaryScreen();
+    const int limite = tela ? std::max(100, tela->availableGeometry().width() / 3) : 400;
+    grid->resizeColumnsToContents();
+    QHeaderView *titulos = grid->horizontalHeader();
+    for (int c = 0; c < titulos->count(); ++c)
+        if (titulos->sectionSize(c) > limite)
+            titulos->resizeSection(c, limite);
+}
 
 TResultDelegate::TResultDelegate(bool destacar, QObject *parent) : QStyledItemDelegate(parent), destacar_(destacar) {}
 
-QString TResultDelegate::displayText(const QVariant &value, const QLocale &locale) const
+QString TResultDelegate::displayText(const QVariant &value, const QLocale &) const
 {
-    return textoDoCampo(value, data::FieldInfo(), locale);
+    return textoDoCampo(value, data::FieldInfo(), localeDasGrades());
+}
+
+void TResultDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (!celulaNula(index))
+        return;
+    // NULL is not an empty text: it shows as a grey "NULL".
+    option->features |= QStyleOptionViewItem::HasDisplay;
+    option->text = NullText;
+    option->palette.setColor(QPalette::Text, NullColor);
+    option->palette.setColor(QPalette::HighlightedText, NullColor);
+}
+
+bool TResultDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    if (event && event->type() == QEvent::ToolTip && index.isValid()) {
+        const QString texto = celulaNula(index) ? NullText
+                                                : textoDoCampo(index.data(Qt::EditRole), data::FieldInfo(), localeDasGrades());
+        // Only a value the column cuts; elsewhere the grid's own hint.
+        if (!texto.isEmpty() && option.fontMetrics.horizontalAdvance(texto) + 8 > option.rect.width()) {
+            QToolTip::showText(event->globalPos(), texto, view, option.rect);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 void TResultDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -273,7 +328,10 @@ bool TEditableGrid::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     const QModelIndex current = grid_->currentIndex();
     if (key->key() == Qt::Key_Escape) {
+        // Dropping a new row moves the cursor off it: that move must not try to write it again.
+        returning_ = true;
         model_->cancelPending();
+        returning_ = false;
         return true;
     }
     if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {

@@ -27,15 +27,32 @@ class TResultDelegate : public QStyledItemDelegate {
 public:
     TResultDelegate(bool destacar, QObject *parent = nullptr);
 
+    // Values in the application's Brazilian formats (decimal comma, dd/MM/yyyy), whatever the
+    // system's language; NULL as a grey "NULL"; the whole value as the cell's tooltip.
     QString displayText(const QVariant &value, const QLocale &locale) const override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
+    static inline const QString NullText = QStringLiteral("NULL");
+    static inline const QColor NullColor = QColor(150, 150, 150);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
 private:
     bool destacar_;
 };
+
+// Sizes the columns of `grid` to the values it shows (the rows in view), none wider than a third
+// of the screen; the tooltip shows what a narrower column cuts.
+void ajustarColunas(QTableView *grid);
+
+// The locale of the application's grids: Brazilian Portuguese.
+QLocale localeDasGrades();
 
 // The sort a click on a column title asks for: ascending, unless the result is already sorted
 // ascending by that column, then descending.

@@ -297,15 +297,17 @@ QVariantList TRowWriter::update(const QVariantList &original, const QVariantList
         }
     }
     const data::FieldInfo &field = fields_[shown];
-    emit descricao(descricaoAlteracao(field.name, textoDoCampo(original.value(shown), field),
-                                      textoDoCampo(changed.value(shown), field), tabela_, chave_.last(),
-                                      textoDoCampo(params.last().second, fields_[chaveNoResultado_.last()])));
+    const QString feito = descricaoAlteracao(field.name, textoDoCampo(original.value(shown), field),
+                                             textoDoCampo(changed.value(shown), field), tabela_, chave_.last(),
+                                             textoDoCampo(params.last().second, fields_[chaveNoResultado_.last()]));
     data::Query q(connection_);
     q.setSql(sql);
     bindAll(q, params);
     const qint64 affected = q.execSql();
     if (affected == 0)
         throw data::DbError(QStringLiteral("Nenhum registro foi alterado: a linha não existe mais na tabela %1.").arg(tabela_));
+    // Told only once the server took it: a refused write is reported by the grid as refused.
+    emit descricao(feito);
     QVariantList newKeys;
     for (int at : chaveNoResultado_)
         newKeys.append(changed.value(at));
@@ -337,7 +339,6 @@ QVariantList TRowWriter::insert(const QVariantList &values)
     if (identityKey)
         sql += QStringLiteral("; SELECT CAST(SCOPE_IDENTITY() AS bigint)");
 
-    emit descricao(QStringLiteral("Incluiu registro na tabela <") + tabela_ + QStringLiteral(">"));
     data::Query q(connection_);
     q.setSql(sql);
     bindAll(q, params);
@@ -351,6 +352,7 @@ QVariantList TRowWriter::insert(const QVariantList &values)
         for (int at : chaveNoResultado_)
             keys.append(values.value(at));
     }
+    emit descricao(QStringLiteral("Incluiu registro na tabela <") + tabela_ + QStringLiteral(">"));
     QVariantList stored = values;
     if (chaveNoResultado_.size() == keys.size()) {
         for (qsizetype k = 0; k < keys.size(); ++k)
@@ -367,14 +369,15 @@ void TRowWriter::remove(const QVariantList &original)
     QList<QPair<QString, QVariant>> params;
     const QVariantList keys = valoresChave(original);
     const QString sql = QStringLiteral("DELETE FROM ") + tabela_ + ondeChave(params, keys);
-    emit descricao(QStringLiteral("Excluiu registro da tabela <") + tabela_ + QStringLiteral("> Onde ") + chave_.last()
-                   + QStringLiteral(" = \"") + textoDoCampo(keys.last(), fields_.value(chaveNoResultado_.last()))
-                   + QStringLiteral("\""));
+    const QString feito = QStringLiteral("Excluiu registro da tabela <") + tabela_ + QStringLiteral("> Onde ") + chave_.last()
+                          + QStringLiteral(" = \"") + textoDoCampo(keys.last(), fields_.value(chaveNoResultado_.last()))
+                          + QStringLiteral("\"");
     data::Query q(connection_);
     q.setSql(sql);
     bindAll(q, params);
     if (q.execSql() == 0)
         throw data::DbError(QStringLiteral("Nenhum registro foi excluído: a linha não existe mais na tabela %1.").arg(tabela_));
+    emit descricao(feito);
 }
 
 // The row as the table holds it now (server defaults, conversions), for the columns of the result

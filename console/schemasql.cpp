@@ -1,5 +1,7 @@
 #include "console/schemasql.h"
 
+#include "console/consolecatalog.h"
+#include "console/tablemaintenancesql.h"
 #include "data/sqltext.h"
 
 namespace vantiro::console {
@@ -47,7 +49,7 @@ QStringList filtrarCampos(const QStringList &campos, const QString &filtro)
 
 QString sqlContarRegistros(const QString &tabela)
 {
-    return QStringLiteral(" Select COUNT(*) Total From ") + tabela;
+    return QStringLiteral(" Select COUNT(*) Total From ") + nomeDeTabelaSql(tabela);
 }
 
 // The names go in as text literals: the quotes of a name are doubled.
@@ -55,20 +57,21 @@ QString sqlTipoDoCampo(const QString &tabela, const QString &campo)
 {
     return QStringLiteral(" SELECT Data_Type, IS_Nullable, CHARACTER_MAXIMUM_LENGTH   FROM INFORMATION_SCHEMA.COLUMNS  "
                           "WHERE TABLE_NAME = ") +
-           quotedLiteral(tabela) + QStringLiteral(" and COLUMN_NAME = ") + quotedLiteral(campo);
+           quotedLiteral(separarNomeListado(tabela).nome) + QStringLiteral(" and TABLE_SCHEMA = ") +
+           quotedLiteral(separarNomeListado(tabela).esquema) + QStringLiteral(" and COLUMN_NAME = ") + quotedLiteral(campo);
 }
 
 QString sqlValorPadraoDoCampo(const QString &tabela, const QString &campo)
 {
     return QStringLiteral(" SELECT OBJECT_NAME(cdefault) Coluna FROM dbo.syscolumns   WHERE id = OBJECT_ID(") +
-           quotedLiteral(tabela) + QStringLiteral(") ") + QStringLiteral("  AND name = ") + quotedLiteral(campo);
+           quotedLiteral(nomeDeTabelaSql(tabela)) + QStringLiteral(") ") + QStringLiteral("  AND name = ") + quotedLiteral(campo);
 }
 
 QString sqlChavePrimariaDoCampo(const QString &tabela, const QString &campo)
 {
     return QStringLiteral(" SELECT constraint_name AS PK  FROM information_schema.key_column_usage  WHERE "
                           "OBJECTPROPERTY(OBJECT_ID(constraint_name), 'IsPrimaryKey') = 1  and table_name = ") +
-           quotedLiteral(tabela) + QStringLiteral(" and Column_Name = ") + quotedLiteral(campo);
+           quotedLiteral(separarNomeListado(tabela).nome) + QStringLiteral(" and Column_Name = ") + quotedLiteral(campo);
 }
 
 QString sqlChaveEstrangeiraDoCampo(const QString &tabela, const QString &campo)
@@ -80,14 +83,17 @@ QString sqlChaveEstrangeiraDoCampo(const QString &tabela, const QString &campo)
                           "sys.foreign_key_columns AS fc     ON f.object_id = fc.constraint_object_id  Inner Join "
                           "dbo.syscolumns  coluna On coluna.id =  fc.parent_object_id And coluna.colid = "
                           "fc.parent_column_id  Where f.parent_object_id = OBJECT_ID(") +
-           quotedLiteral(tabela) + QStringLiteral(")") + QStringLiteral("   and coluna.name = ") + quotedLiteral(campo) +
+           quotedLiteral(nomeDeTabelaSql(tabela)) + QStringLiteral(")") + QStringLiteral("   and coluna.name = ") + quotedLiteral(campo) +
            QLatin1Char(' ');
 }
 
 QString montarSelect(const QStringList &colunas, const QString &base, const QString &tabela)
 {
-    const QString lista = colunas.isEmpty() ? QStringLiteral("*") : colunas.join(QStringLiteral(", "));
-    return QStringLiteral("Select ") + lista + QStringLiteral(" From ") + base + QStringLiteral("..") + tabela;
+    QStringList nomes;
+    for (const QString &c : colunas)
+        nomes << nomeEntreColchetes(c);
+    const QString lista = nomes.isEmpty() ? QStringLiteral("*") : nomes.join(QStringLiteral(", "));
+    return QStringLiteral("Select ") + lista + QStringLiteral(" From ") + referenciaTabela(base, tabela);
 }
 
 QStringList modosDaBusca()
@@ -117,9 +123,9 @@ QString sqlBuscarCampo()
 
 QString selectDaBusca(const QString &base, const QString &tabela, const QString &campo, const QString &valor)
 {
-    QString sql = QStringLiteral("Select * From ") + base + QStringLiteral("..") + tabela;
+    QString sql = QStringLiteral("Select * From ") + referenciaTabela(base, tabela);
     if (!valor.isEmpty())
-        sql += QStringLiteral(" Where ") + campo + QStringLiteral(" = ") + valor;
+        sql += QStringLiteral(" Where ") + nomeEntreColchetes(campo) + QStringLiteral(" = ") + valor;
     return sql;
 }
 

@@ -1,5 +1,6 @@
 #include "console/sqlformatter.h"
 
+#include "console/wordedit.h"
 #include "data/inireader.h"
 
 #include <QJsonDocument>
@@ -60,13 +61,13 @@ void FormatarEditor(QPlainTextEdit *editor, IcRestRef &api, const QString &endpo
     }
     if (answer.left(5) == QLatin1String("Erro!")) {
         if (editor->toPlainText() != sent)
-            editor->setPlainText(sent);
+            substituirTexto(editor, sent);
         return;
     }
     // Line breaks of any convention become the editor's lines.
     answer.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     answer.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    editor->setPlainText(answer);
+    substituirTexto(editor, answer);
 }
 
 } // namespace vantiro::console

@@ -1,15 +1,17 @@
 // The statement texts of table maintenance, built from the names the technician chose or typed.
-// The console sends them to the server as they are: running the technician's SQL is its job.
+// Every name goes in as a quoted identifier ([...], inner ']' doubled) and every text value as a
+// literal (inner quotes doubled), so a name with quotes or spaces works and no typed text can add
+// a statement of its own.
 #pragma once
 
 #include <QString>
 
 namespace vantiro::console {
 
-// "<database>..<table>"
+// "<database>..<table>", both quoted as needed ("[D'AVILA]..[Minha Tabela]").
 QString referenciaTabela(const QString &base, const QString &tabela);
 
-// "EXEC sp_rename '<old>','<new>';"
+// "EXEC sp_rename '<old>','<new>';", both as text literals.
 QString renomearTabelaSql(const QString &antigo, const QString &novo);
 
 // The batch that copies every row of the source into the destination, the key Ordem renumbered
@@ -26,8 +28,15 @@ QString apagarTabelaSql(const QString &base, const QString &tabela);
 // The refusal to drop a table that holds rows.
 QString registrosExistentesMensagem(qint64 total);
 
-// "ALTER TABLE <t> ADD <c> <type> NULL|NOT NULL <default clause>"; a default of a varchar type goes
-// in quotes, any other as typed.
+// True for a column type such as "int", "varchar(40)", "decimal(10, 2)", "nvarchar(max)".
+bool tipoDeColunaValido(const QString &tipo);
+
+// The default of a new column: a literal for varchar types; for others a number or a function
+// without arguments as typed, anything else as a literal.
+QString valorPadraoSql(const QString &tipo, const QString &valorPadrao);
+
+// "ALTER TABLE <t> ADD <c> <type> NULL|NOT NULL <default clause>". A type that is not a column
+// type throws std::invalid_argument.
 QString novaColunaSql(const QString &tabela, const QString &coluna, const QString &tipo, bool permitirNulos,
                       const QString &valorPadrao);
 

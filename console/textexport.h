@@ -40,6 +40,12 @@ public:
     // order; empty means every field in result order).
     static TResultWalker::Outcome gerar(TResultWalker &walker, const Opcoes &opcoes, const QList<int> &colunas,
                                         QStringList &linhas, const QLocale &locale = QLocale());
+
+    // The same lines written as they are made into the file at `path`, as gravarLinhas writes
+    // them (UTF-8, CR LF). The file is replaced only when the walk completes; a walk that ends
+    // early leaves it as it was. Throws ExportError with the file system's text.
+    static TResultWalker::Outcome gravar(TResultWalker &walker, const Opcoes &opcoes, const QList<int> &colunas,
+                                         const QString &path, const QLocale &locale = QLocale());
 };
 
 } // namespace vantiro::console

@@ -47,3 +47,20 @@ void CtrlBackspace2(QPlainTextEdit *AMemo)
 }
 
 } // namespace vantiro::console
+
+namespace vantiro::console {
+
+void substituirTexto(QPlainTextEdit *editor, const QString &texto)
+{
+    if (!editor)
+        return;
+    QTextCursor cursor(editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.insertText(texto);
+    cursor.endEditBlock();
+    editor->setTextCursor(cursor);
+}
+
+} // namespace vantiro::console

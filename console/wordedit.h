@@ -22,4 +22,8 @@ TextoComCursor apagarPalavraAnterior(const QString &texto, int cursor);
 // The same on an editor: its text and caret (one undo step).
 void CtrlBackspace2(QPlainTextEdit *AMemo);
 
+// Replaces the whole text of `editor` by `texto` as one step that Ctrl+Z undoes (setPlainText and
+// clear() forget the undo history).
+void substituirTexto(QPlainTextEdit *editor, const QString &texto);
+
 } // namespace vantiro::console

@@ -1,6 +1,6 @@
 #include "console/xlsxexport.h"
 
-#include "console/resulttext.h"
+#include "console/fieldformatter.h"
 #include "console/textexport.h"
 
 #include <QDate>
@@ -59,6 +59,36 @@ lxw_datetime toLxw(const QDate &d, const QTime &t)
     v.min = t.minute();
     v.sec = t.second() + t.msec() / 1000.0;
     return v;
+}
+
+// Characters of the display forms of numbers, without writing them: digits and sign of the whole
+// part, a separator and the decimals shown (money "#,##0.00" with its group separators).
+int wholeDigits(double d)
+{
+    double a = std::floor(std::abs(d));
+    int n = 1;
+    while (a >= 10.0 && n < 20) {
+        a /= 10.0;
+        ++n;
+    }
+    return n;
+}
+
+int integerWidth(double d)
+{
+    return wholeDigits(d) + (d < 0 ? 1 : 0);
+}
+
+int numberWidth(double d, int scale)
+{
+    const bool whole = d == std::floor(d);
+    return integerWidth(d) + (whole ? 0 : 1 + std::clamp(scale, 2, 9));
+}
+
+int moneyWidth(double d)
+{
+    const int digits = wholeDigits(d);
+    return digits + (digits - 1) / 3 + 3 + (d < 0 ? 1 : 0) + 3;
 }
 
 void check(lxw_error error)
@@ -137,60 +167,88 @@ TResultWalker::Outcome TXlsxExport::gerar(TResultWalker &walker, const QString &
     }
 
     const QLocale locale;
+    std::vector<TFormatoCampo> formats;
+    for (qsizetype c = 0; c < fields.size(); ++c)
+        formats.emplace_back(fields[c], locale);
+    // Only a text cell is measured; the other kinds take the width of their display form, worked
+    // out from the value without writing it as text.
+    static const int DateTimeWidth = int(QStringLiteral("00/00/0000 00:00:00").size());
+    static const int DateWidth = int(QStringLiteral("00/00/0000").size());
+    static const int TimeWidth = int(QStringLiteral("00:00:00").size());
+    static const int BooleanWidth = int(QStringLiteral("FALSE").size());
     TResultWalker::Outcome outcome = TResultWalker::Outcome::Done;
+    QByteArray utf8;
     try {
         outcome = walker.visit([&](const QVariantList &row, int index) {
             const lxw_row_t r = lxw_row_t(index + 1);
-            for (qsizetype c = 0; c < fields.size(); ++c) {
-                const QVariant v = row.value(c);
+            const qsizetype n = std::min(fields.size(), row.size());
+            for (qsizetype c = 0; c < n; ++c) {
+                const QVariant &v = row.at(c);
                 const lxw_col_t col = lxw_col_t(c);
                 if (v.isNull() || !v.isValid())
                     continue;
-                QString shown = textoDoCampo(v, fields[c], locale);
+                int shown = 0;
                 // a text in a typed column (an edit the server has not taken yet) stays text
                 const CellKind kind = v.typeId() == QMetaType::QString ? CellKind::Text : kinds[size_t(c)];
                 switch (kind) {
                 case CellKind::Boolean:
                     check(worksheet_write_boolean(sheet, r, col, v.toBool() ? 1 : 0, nullptr));
-                    shown = QStringLiteral("FALSE");
+                    shown = BooleanWidth;
                     break;
-                case CellKind::Integer:
-                    if (std::abs(v.toDouble()) < ExactIntegerLimit)
-                        check(worksheet_write_number(sheet, r, col, v.toDouble(), nullptr));
-                    else
-                        check(worksheet_write_string(sheet, r, col, v.toString().toUtf8().constData(), nullptr));
+                case CellKind::Integer: {
+                    const double d = v.toDouble();
+                    if (std::abs(d) < ExactIntegerLimit) {
+                        check(worksheet_write_number(sheet, r, col, d, nullptr));
+                        shown = integerWidth(d);
+                    } else {
+                        const QString text = v.toString();
+                        check(worksheet_write_string(sheet, r, col, text.toUtf8().constData(), nullptr));
+                        shown = int(text.size());
+                    }
                     break;
-                case CellKind::Number:
-                    check(worksheet_write_number(sheet, r, col, v.toDouble(), nullptr));
+                }
+                case CellKind::Number: {
+                    const double d = v.toDouble();
+                    check(worksheet_write_number(sheet, r, col, d, nullptr));
+                    shown = numberWidth(d, fields[c].scale);
                     break;
-                case CellKind::Money:
-                    check(worksheet_write_number(sheet, r, col, v.toDouble(), money));
-                    shown = QLocale::c().toString(v.toDouble(), 'f', 2) + QStringLiteral("   ");
+                }
+                case CellKind::Money: {
+                    const double d = v.toDouble();
+                    check(worksheet_write_number(sheet, r, col, d, money));
+                    shown = moneyWidth(d);
                     break;
+                }
                 case CellKind::DateTime: {
                     const QDateTime dt = v.toDateTime();
                     lxw_datetime x = toLxw(dt.date(), dt.time());
                     check(worksheet_write_datetime(sheet, r, col, &x, dateTime));
-                    shown = QStringLiteral("00/00/0000 00:00:00");
+                    shown = DateTimeWidth;
                     break;
                 }
                 case CellKind::Date: {
                     lxw_datetime x = toLxw(v.toDate(), QTime(0, 0));
                     check(worksheet_write_datetime(sheet, r, col, &x, date));
-                    shown = QStringLiteral("00/00/0000");
+                    shown = DateWidth;
                     break;
                 }
                 case CellKind::Time: {
                     lxw_datetime x = toLxw(QDate(), v.toTime());
                     check(worksheet_write_datetime(sheet, r, col, &x, time));
-                    shown = QStringLiteral("00:00:00");
+                    shown = TimeWidth;
                     break;
                 }
-                case CellKind::Text:
-                    check(worksheet_write_string(sheet, r, col, shown.left(MaxCellText).toUtf8().constData(), nullptr));
+                case CellKind::Text: {
+                    QString text = formats[size_t(c)].texto(v);
+                    if (text.size() > MaxCellText)
+                        text.truncate(MaxCellText);
+                    utf8 = text.toUtf8();
+                    check(worksheet_write_string(sheet, r, col, utf8.constData(), nullptr));
+                    shown = int(text.size());
                     break;
                 }
-                widths[size_t(c)] = std::max(widths[size_t(c)], int(shown.size()));
+                }
+                widths[size_t(c)] = std::max(widths[size_t(c)], shown);
             }
         });
     } catch (...) {

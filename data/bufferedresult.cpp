@@ -43,6 +43,7 @@ std::unique_ptr<BufferedResult> BufferedResult::drain(ProviderResult &source, bo
     }
     result->rowsAffected_ = source.rowsAffected();
     result->messages_ = source.messages();
+    result->notices_ = source.notices();
     return result;
 }
 

@@ -30,6 +30,7 @@ public:
     bool fetch(QVariantList &row) override;
     qint64 rowsAffected() const override { return rowsAffected_; }
     QStringList messages() const override { return messages_; }
+    ResultNotices notices() const override { return notices_; }
 
 private:
     struct Set {
@@ -47,6 +48,7 @@ private:
     qsizetype row_ = 0;
     qint64 rowsAffected_ = -1;
     QStringList messages_;
+    ResultNotices notices_;
 };
 
 } // namespace vantiro::data

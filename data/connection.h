@@ -28,7 +28,7 @@ public:
     void setPassword(const QString &password) { settings_.password = password; }
     QString database() const { return settings_.database; }
     void setDatabase(const QString &database) { settings_.database = database; }
-    // Encryption on the wire for SQL Server: "request" (also when empty), "require" or "off".
+    // Encryption on the wire for SQL Server: "require" (also when empty), "request" or "off".
     QString encryption() const { return settings_.encryption; }
     void setEncryption(const QString &encryption) { settings_.encryption = encryption; }
 

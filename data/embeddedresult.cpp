@@ -7,6 +7,14 @@ namespace vantiro::data {
 
 namespace {
 const FieldList noFields;
+
+ResultNotices noticesOf(const engine::Batch &batch)
+{
+    ResultNotices all;
+    for (const auto &n : batch.notices())
+        all.append({QString::fromStdString(n.text), n.rows});
+    return all;
+}
 }
 
 EmbeddedResult::EmbeddedResult(std::shared_ptr<EmbeddedSession> session, std::unique_ptr<engine::Batch> batch)
@@ -27,6 +35,7 @@ void EmbeddedResult::release()
         messages_.clear();
         for (const std::string &m : batch_->messages())
             messages_.append(QString::fromStdString(m));
+        notices_ = noticesOf(*batch_);
         batch_.reset();
     }
     onSet_ = false;
@@ -109,6 +118,13 @@ QStringList EmbeddedResult::messages() const
     for (const std::string &m : batch_->messages())
         result.append(QString::fromStdString(m));
     return result;
+}
+
+ResultNotices EmbeddedResult::notices() const
+{
+    if (buffer_)
+        return buffer_->notices();
+    return batch_ ? noticesOf(*batch_) : notices_;
 }
 
 void EmbeddedResult::detach()

@@ -24,6 +24,7 @@ public:
     bool fetch(QVariantList &row) override;
     qint64 rowsAffected() const override;
     QStringList messages() const override;
+    ResultNotices notices() const override;
 
     // Reads everything the batch still has into memory and lets go of it, so that the session
     // can start another batch while this result is still being read.
@@ -41,6 +42,7 @@ private:
     std::vector<engine::Value> row_;
     qint64 rowsAffected_ = -1;
     QStringList messages_;
+    ResultNotices notices_;
 };
 
 } // namespace vantiro::data

@@ -76,6 +76,11 @@ void EmbeddedSession::rollbackTransaction()
     run(QStringLiteral("ROLLBACK TRANSACTION"));
 }
 
+void EmbeddedSession::cancel()
+{
+    session_->cancel();
+}
+
 bool EmbeddedSession::inTransaction() const
 {
     return session_->inTransaction();

@@ -25,6 +25,7 @@ public:
     void commitTransaction() override;
     void rollbackTransaction() override;
     bool inTransaction() const override;
+    void cancel() override;
 
     engine::Session &engineSession() { return *session_; }
 

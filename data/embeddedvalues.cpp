@@ -8,6 +8,10 @@
 #include <QTime>
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
 
 namespace vantiro::data::embedded {
 
@@ -272,6 +276,19 @@ Value toEngineValue(const QVariant &value)
         return Value::text(value.toString().toStdString());
     throw DbError(QStringLiteral("Tipo de parâmetro não suportado: %1.")
                       .arg(QString::fromLatin1(value.metaType().name())));
+}
+
+void pinLocalTimeZone()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char *tz = std::getenv("TZ");
+        std::error_code ec;
+        if (tz || !std::filesystem::exists("/etc/localtime", ec))
+            return;
+        ::setenv("TZ", ":/etc/localtime", 0);
+        ::tzset();
+    });
 }
 
 engine::Params toEngineParams(const Parameters &params)

@@ -31,17 +31,51 @@ QString &testFolder()
     return folder;
 }
 
-// UTF-8 as written by this program and by today's editors; a file that is not valid UTF-8 was
-// most likely saved in a Windows code page and is read as Latin-1, which keeps ASCII intact.
+// The file's text. UTF-8 as written by this program and by today's editors (with or without a
+// byte order mark); UTF-16 when the file starts with its byte order mark (Notepad's "Unicode");
+// a file that is not valid UTF-8 was most likely saved in a Windows code page and is read as
+// Latin-1, which keeps ASCII intact. A null QString when the bytes are no text at all (NUL or
+// other control characters: a binary file, or UTF-16 saved without its mark).
 QString decode(QByteArray bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    QStringDecoder utf8(QStringConverter::Utf8);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        if (bytes.size() % 2 != 0)
+            return QString();
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        text = utf16(bytes.mid(2));
+        if (utf16.hasError())
+            return QString();
+    } else {
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        QStringDecoder utf8(QStringConverter::Utf8);
+        text = utf8(bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(bytes);
+    }
+    for (const QChar c : std::as_const(text))
+        if (c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\r') && c != QLatin1Char('\t')
+            && c != QLatin1Char('\f'))
+            return QString();
+    if (text.isNull())
+        text = QLatin1String(""); // an empty file is text without sections
     return text;
+}
+
+// True when the INI text holds a section named `section` (without regard to case).
+bool hasSection(const QString &text, const QString &section)
+{
+    const auto lines = QStringView(text).split(QLatin1Char('\n'));
+    for (QStringView line : lines) {
+        line = line.trimmed();
+        if (!line.startsWith(QLatin1Char('[')))
+            continue;
+        const qsizetype close = line.indexOf(QLatin1Char(']'));
+        if (close > 0 && line.mid(1, close - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 // The value of `key` in `section` of an INI text: names compared without regard to case, the
@@ -93,8 +127,30 @@ void TIniReaderSingleton::setUp()
     _fileName = QStringLiteral("Fenzora.Config.ini");
     const QString folder = testFolder().isEmpty() ? QCoreApplication::applicationDirPath() : testFolder();
     _filePath = QDir(folder).filePath(_fileName);
-    if (!QFile::exists(_filePath))
+    if (!QFile::exists(_filePath)) {
         _createConfigFile(_filePath);
+        return;
+    }
+    // A file that is there but cannot be used stops the connection here, before any database is
+    // created or opened on defaults beside the shop's own data.
+    QFile file(_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("O arquivo de configuração \"%1\" não pôde ser aberto para leitura (%2). "
+                                                "Corrija as permissões do arquivo.")
+                                     .arg(_filePath, file.errorString())
+                                     .toStdString());
+    const QString text = decode(file.readAll());
+    if (text.isNull())
+        throw std::runtime_error(QStringLiteral("O arquivo de configuração \"%1\" não pode ser lido como texto. "
+                                                "Salve-o como texto (UTF-8) com a seção [PARAMETROS].")
+                                     .arg(_filePath)
+                                     .toStdString());
+    if (!hasSection(text, kSection))
+        throw std::runtime_error(QStringLiteral("O arquivo de configuração \"%1\" não tem a seção [PARAMETROS]. "
+                                                "Corrija o arquivo, ou apague-o para que seja escrito de novo com os "
+                                                "valores padrão.")
+                                     .arg(_filePath)
+                                     .toStdString());
 }
 
 void TIniReaderSingleton::_createConfigFile(const QString &fileName)
@@ -118,7 +174,8 @@ QString TIniReaderSingleton::ReadValue(const QString &section, const QString &ke
     QFile file(_filePath);
     if (_filePath.isEmpty() || !file.open(QIODevice::ReadOnly))
         return QString();
-    return lookUp(decode(file.readAll()), section, key);
+    const QString text = decode(file.readAll());
+    return text.isNull() ? QString() : lookUp(text, section, key);
 }
 
 QString TIniReaderSingleton::provider() const

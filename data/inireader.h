@@ -23,7 +23,7 @@ public:
     QString baseFolder() const;      // PASTA_BASE: ~/Quenor/ ; always ends with '/'
     QString formatterUrl() const;    // URL_FORMATADOR_SQL: "" when absent
     QString attachFolder() const;    // PASTA_ANEXAR_BASE: baseFolder() when absent
-    QString encryption() const;      // CRIPTOGRAFIA (SQL Server): "" when absent, which means "request"
+    QString encryption() const;      // CRIPTOGRAFIA (SQL Server): "" when absent, which means "require"
 
     // The folder the file lives in: the executable's folder unless a test sets another one
     // (an empty text restores the executable's folder).

@@ -23,8 +23,17 @@ struct ConnectionSettings {
     QString userName;
     QString password;
     QString database; // selected after opening when not empty
-    QString encryption; // SQL Server: "request" (when empty), "require" or "off"; unused by "Embutido"
+    QString encryption; // SQL Server: "require" (when empty), "request" or "off"; unused by "Embutido"
 };
+
+// One thing the server told the client while a batch ran: a message (PRINT text and the like,
+// `rows` -1) or the row count of one statement (`rows` >= 0, `text` empty).
+struct ResultNotice {
+    QString text;
+    qint64 rows = -1;
+    bool operator==(const ResultNotice &) const = default;
+};
+using ResultNotices = QList<ResultNotice>;
 
 // Named parameters of a batch: names without '@' (the SQL writes @Name), in binding order.
 using Parameters = QList<QPair<QString, QVariant>>;
@@ -52,6 +61,16 @@ public:
 
     // PRINT output and informational messages produced so far, in order.
     virtual QStringList messages() const = 0;
+
+    // The messages and the row count of each statement so far, in the order the server sent
+    // them. Where a provider cannot tell the counts apart, only the messages.
+    virtual ResultNotices notices() const
+    {
+        ResultNotices all;
+        for (const QString &m : messages())
+            all.append({m, -1});
+        return all;
+    }
 };
 
 // One open server session. Settings made on it (SET options, #temp tables, the current
@@ -71,6 +90,10 @@ public:
     virtual void commitTransaction() = 0;
     virtual void rollbackTransaction() = 0;
     virtual bool inTransaction() const = 0;
+
+    // Stops the batch running on this session. The one call that may come from another thread
+    // while a batch runs; the batch then fails with the server's cancel error.
+    virtual void cancel() = 0;
 };
 
 class Provider {

@@ -95,12 +95,14 @@ void Query::enterResultSet()
 void Query::open()
 {
     close();
+    notices_.clear();
     lastError_.clear();
     lastErrorNumber_ = 0;
+    std::unique_ptr<ProviderResult> result;
     try {
         auto s = session();
         notifyStatement(sql_);
-        auto result = s->execute(sql_, params_);
+        result = s->execute(sql_, params_);
         const bool hasSet = result->nextResultSet();
         if (hasSet && !BatchScanner::resultOnlyFromLastStatement(sql_)) {
             auto buffered = BufferedResult::drain(*result, true);
@@ -117,9 +119,15 @@ void Query::open()
         } else {
             rowsAffected_ = result_->rowsAffected();
             messages_ = result_->messages();
+            notices_ = result_->notices();
             eof_ = true;
         }
     } catch (const DbError &e) {
+        // What the batch said before it failed stays readable.
+        if (result && !result_) {
+            messages_ = result->messages();
+            notices_ = result->notices();
+        }
         fail(e);
     }
 }
@@ -140,6 +148,7 @@ qint64 Query::execSql()
         }
         rowsAffected_ = result->rowsAffected();
         messages_ = result->messages();
+        notices_ = result->notices();
     } catch (const DbError &e) {
         fail(e);
     }
@@ -151,6 +160,7 @@ void Query::close()
     if (result_) {
         rowsAffected_ = result_->rowsAffected();
         messages_ = result_->messages();
+        notices_ = result_->notices();
         result_.reset();
     }
     fields_.clear();
@@ -227,6 +237,28 @@ qint64 Query::rowsAffected() const
 QStringList Query::messages() const
 {
     return result_ ? result_->messages() : messages_;
+}
+
+ResultNotices Query::notices() const
+{
+    return result_ ? result_->notices() : notices_;
+}
+
+void Query::readAhead()
+{
+    if (!result_ || buffered_)
+        return;
+    try {
+        auto buffered = BufferedResult::drain(*result_, !eof_);
+        if (auto error = buffered->error())
+            throw *error;
+        if (!eof_)
+            buffered->nextResultSet(); // the rest of the current set; row_ stays the current row
+        result_ = std::move(buffered);
+        buffered_ = true;
+    } catch (const DbError &e) {
+        fail(e);
+    }
 }
 
 } // namespace vantiro::data

@@ -82,6 +82,13 @@ public:
 
     qint64 rowsAffected() const;
     QStringList messages() const;
+    // Messages and per-statement row counts of the batch so far, in order.
+    ResultNotices notices() const;
+
+    // Reads the rest of the batch into memory (the current set from the current row on, and every
+    // later set), so that the cursor no longer needs the session. An error of the batch is raised
+    // here. Nothing changes when the batch is already in memory.
+    void readAhead();
 
     QString lastError() const { return lastError_; }
     int lastErrorNumber() const { return lastErrorNumber_; }
@@ -103,6 +110,7 @@ private:
     bool buffered_ = false;
     qint64 rowsAffected_ = -1;
     QStringList messages_;
+    ResultNotices notices_;
     QString lastError_;
     int lastErrorNumber_ = 0;
 };

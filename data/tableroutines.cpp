@@ -10,8 +10,27 @@ namespace vantiro::data {
 QString nomeSimplesDaTabela(const QString &Tabela)
 {
     const qsizetype p = Tabela.indexOf(QLatin1String(".."));
-    return p < 0 ? Tabela : Tabela.mid(p + 2);
+    QString nome = p < 0 ? Tabela : Tabela.mid(p + 2);
+    // a name in brackets ("[Minha Tabela]") is looked up without them
+    if (nome.size() >= 2 && nome.startsWith(QLatin1Char('[')) && nome.endsWith(QLatin1Char(']')))
+        nome = nome.mid(1, nome.size() - 2).replace(QLatin1String("]]"), QLatin1String("]"));
+    return nome;
 }
+
+namespace {
+
+// The primary key's name, PK_<table>, in brackets when the table's name is not a plain identifier.
+QString nomeDaChave(const QString &nomeSimples)
+{
+    const QString nome = QStringLiteral("PK_") + nomeSimples;
+    for (const QChar c : nome)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#')
+              || c == QLatin1Char('$')))
+            return QLatin1Char('[') + QString(nome).replace(QLatin1String("]"), QLatin1String("]]")) + QLatin1Char(']');
+    return nome;
+}
+
+} // namespace
 
 QString existeTabelaSql(const QString &nomeSimples)
 {
@@ -21,7 +40,7 @@ QString existeTabelaSql(const QString &nomeSimples)
 QString criaTabelaSql(const QString &Tabela)
 {
     return QStringLiteral("Create Table ") + Tabela + QStringLiteral("(Ordem int identity(1,1) Not Null ") +
-           QStringLiteral(" CONSTRAINT PK_") + nomeSimplesDaTabela(Tabela) + QStringLiteral(" PRIMARY KEY (Ordem) ); ");
+           QStringLiteral(" CONSTRAINT ") + nomeDaChave(nomeSimplesDaTabela(Tabela)) + QStringLiteral(" PRIMARY KEY (Ordem) ); ");
 }
 
 QString totalRegistrosSql(const QString &Tabela, const QString &Condicao)

@@ -1,5 +1,7 @@
 #include "deliveries/consultaentregas.h"
+#include "ui/colunas.h"
 
+#include "data/connection.h"
 #include "data/connectionsingleton.h"
 #include "data/dberror.h"
 #include "data/gerais.h"
@@ -43,6 +45,9 @@ namespace {
 const QString kListagem = QStringLiteral(
     "Select EL.Ordem, EL.Data,EL.Cliente,EL.Fone,  IsNull(FP.Descricao,'Receber na Rota') Recebimento,  "
     "EL.Data_Hora_Recebimento Data_Recebimento  From Vantiro EL  Left Join Vantiro_FormasPagamento FP    On "
+    "EL.Ordem_FormaPagamento = FP.Ordem  Where 1=1 ");
+const QString kContagem = QStringLiteral(
+    "Select Count(*) Total  From Vantiro EL  Left Join Vantiro_FormasPagamento FP    On "
     "EL.Ordem_FormaPagamento = FP.Ordem  Where 1=1 ");
 const QString kCondicaoEtiqueta = QStringLiteral(
     " and Exists(  Select Top 1 E.Ordem  From QN_Principal..Vantiro_Etiquetas E  Where EL.Ordem = E.Ordem_Vantiro  "
@@ -169,6 +174,13 @@ SqlConsulta sqlListagem(const FiltrosConsulta &filtros)
             r.sql += kCondicaoReceber;
     }
     r.sql += kOrdem;
+    return r;
+}
+
+SqlConsulta sqlContagem(const FiltrosConsulta &filtros)
+{
+    SqlConsulta r = sqlListagem(filtros);
+    r.sql = kContagem + r.sql.mid(kListagem.size(), r.sql.size() - kListagem.size() - kOrdem.size());
     return r;
 }
 
@@ -335,6 +347,19 @@ void TConsultaEntregas::montar()
         DBGrid1->setColumnWidth(4, 150);
         DBGrid1->setColumnWidth(5, 110);
     });
+    ui::acompanharColunas(DBGrid1);
+    ui::acompanharColunas(DBGridEtiquetas);
+
+    // A listing that cannot be read to its end is not shown, nor its total, as if it were complete.
+    connect(modelEntregas_, &data::ResultModel::fetchFailed, this, [this](const QString &mensagem) {
+        fecharEntregas();
+        fecharEtiquetas();
+        data::notifier().error(mensagem);
+    });
+    connect(modelEtiquetas_, &data::ResultModel::fetchFailed, this, [this](const QString &mensagem) {
+        fecharEtiquetas();
+        data::notifier().error(mensagem);
+    });
 
     // Events.
     connect(ImgListarEntregas, &PanelButton::clicked, this, &TConsultaEntregas::ImgListarEntregasClick);
@@ -401,15 +426,29 @@ qlonglong TConsultaEntregas::ordemAtual() const
     return modelEntregas_->value(linha, QStringLiteral("Ordem")).toLongLong();
 }
 
-int TConsultaEntregas::totalRegistros() const
+data::Connection *TConsultaEntregas::conexaoLista()
 {
-    return modelEntregas_->rowCount();
+    if (!data::Conexao || !data::Conexao->isConnected())
+        throw data::DbError(QStringLiteral("Sem conexão com o banco de dados."));
+    const QString de = data::Conexao->connectionString();
+    if (!conexaoLista_ || !conexaoLista_->isConnected() || conexaoListaDe_ != de) {
+        modelEntregas_->clear();
+        UniQuery1->setConnection(nullptr);
+        conexaoLista_ = std::make_unique<data::Connection>();
+        conexaoLista_->copySettingsFrom(*data::Conexao);
+        conexaoLista_->setDatabase(QString());
+        conexaoLista_->open();
+        conexaoListaDe_ = de;
+    }
+    conexaoLista_->selectDatabase(data::Conexao->currentDatabase());
+    return conexaoLista_.get();
 }
 
 void TConsultaEntregas::fecharEntregas()
 {
     modelEntregas_->clear();
     UniQuery1->close();
+    total_ = 0;
     LblTotalReg->setText(QStringLiteral("0"));
 }
 
@@ -432,26 +471,30 @@ void TConsultaEntregas::Listar()
     fecharEtiquetas();
     fecharEntregas();
     try {
-        const SqlConsulta consulta = sqlListagem(filtros());
-        UniQuery1->setConnection(data::Conexao);
+        const FiltrosConsulta f = filtros();
+        const SqlConsulta consulta = sqlListagem(f);
+        const SqlConsulta contagem = sqlContagem(f);
+        UniQuery1->setConnection(conexaoLista());
         // The date literals are written day first.
         UniQuery1->clearBindings();
         UniQuery1->setSql(kDataDmy);
         UniQuery1->execSql();
-        UniQuery1->setSql(consulta.sql);
-        if (consulta.usaCliente)
+        if (contagem.usaCliente)
             UniQuery1->bindValue(QStringLiteral("Cliente"), EdtPesqCliente->text());
+        // The server counts the rows; the grid reads only those it shows.
+        UniQuery1->setSql(contagem.sql);
+        UniQuery1->open();
+        const qlonglong total = UniQuery1->isEof() ? 0 : UniQuery1->value(0).toLongLong();
+        UniQuery1->setSql(consulta.sql);
         UniQuery1->open();
         modelEntregas_->setQuery(UniQuery1.get());
-        // The count is of every row: read them all.
-        while (modelEntregas_->canFetchMore())
-            modelEntregas_->fetchMore();
+        total_ = total;
     } catch (const std::exception &e) {
         fecharEntregas();
         relatarErro(e);
         return;
     }
-    LblTotalReg->setText(QString::number(modelEntregas_->rowCount()));
+    LblTotalReg->setText(QString::number(total_));
     if (modelEntregas_->rowCount() > 0) {
         DBGrid1->setCurrentIndex(DBGrid1->model()->index(0, 0));
         Carregar_Etiquetas();

@@ -26,6 +26,7 @@ class QSplitter;
 class QTableView;
 
 namespace vantiro::data {
+class Connection;
 class Query;
 class ResultModel;
 class TGerais;
@@ -54,6 +55,10 @@ struct SqlConsulta {
 };
 SqlConsulta sqlListagem(const FiltrosConsulta &filtros);
 
+// The number of rows the list statement for `filtros` gives, counted by the server
+// (" Select Count(*) Total ..." with the same joins, conditions and binding, without the order).
+SqlConsulta sqlContagem(const FiltrosConsulta &filtros);
+
 // A date as the list statement writes it: 'dd/MM/yyyy' in quotes.
 QString literalData(const QDate &date);
 
@@ -76,8 +81,9 @@ public:
 
     // The key of the current row of the list, or -1 when the list has no row.
     qlonglong ordemAtual() const;
-    // Rows in the list (all of them read).
-    int totalRegistros() const;
+    // Rows in the list, as counted by the server when it was listed; the grid reads them from the
+    // server as it scrolls.
+    qlonglong totalRegistros() const { return total_; }
     data::ResultModel *entregas() const { return modelEntregas_; }
     data::ResultModel *etiquetas() const { return modelEtiquetas_; }
 
@@ -112,9 +118,15 @@ private:
     void fecharEtiquetas();
     FiltrosConsulta filtros() const;
     data::TGerais &gerais();
+    // The list's own session on the server Conexao is connected to: its cursor stays open while
+    // the packages are read and payments recorded on Conexao, so the list is never read whole.
+    data::Connection *conexaoLista();
 
     std::function<data::TGerais *()> gerais_;
     std::unique_ptr<data::TGerais> geraisReserva_;
+    std::unique_ptr<data::Connection> conexaoLista_;
+    QString conexaoListaDe_; // connection string of Conexao when conexaoLista_ was opened
+    qlonglong total_ = 0;
     std::unique_ptr<data::Query> UniQuery1;
     std::unique_ptr<data::Query> UniQryEtiquetas;
     data::ResultModel *modelEntregas_ = nullptr;

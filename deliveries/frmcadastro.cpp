@@ -1,4 +1,5 @@
 #include "deliveries/frmcadastro.h"
+#include "ui/colunas.h"
 
 #include "data/connectionsingleton.h"
 #include "data/dberror.h"
@@ -416,6 +417,11 @@ void TFrmCadastro::montarJanela()
     Registros = new data::ResultModel(this);
     ModeloGrade = new TModeloRegistros(D, this);
     ModeloGrade->setSourceModel(Registros);
+    // A register that cannot be read to its end is not shown as if it were complete.
+    connect(Registros, &data::ResultModel::fetchFailed, this, [this](const QString &mensagem) {
+        Registros->clear();
+        data::notifier().error(mensagem);
+    });
 
     DBGridRegistros = new QTableView(this);
     DBGridRegistros->setObjectName(QStringLiteral("DBGridRegistros"));
@@ -424,6 +430,7 @@ void TFrmCadastro::montarJanela()
     fonteGrade.setPixelSize(21);
     DBGridRegistros->setFont(fonteGrade);
     DBGridRegistros->setModel(ModeloGrade);
+    ui::acompanharColunas(DBGridRegistros);
     DBGridRegistros->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGridRegistros->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGridRegistros->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -561,6 +568,7 @@ void TFrmCadastro::Reler()
         DBGridRegistros->setColumnHidden(c, false);
         DBGridRegistros->setColumnWidth(c, col.largura);
     }
+    ui::ajustarColunas(DBGridRegistros); // prices of R$ 1.000 and more shown whole
 
     int linha = 0;
     for (int r = 0; r < ModeloGrade->rowCount(); ++r)
@@ -602,7 +610,8 @@ void TFrmCadastro::imgGravarClick()
 
 void TFrmCadastro::Gravar()
 {
-    const QString descricao = EdtDescricao->text();
+    // Blanks around a description would make " DINHEIRO" a second "DINHEIRO".
+    const QString descricao = EdtDescricao->text().trimmed();
     const QString valor = EdtValor ? sql_cadastro::textoValor(EdtValor->text()) : QString();
     if (descricao.isEmpty() || (D.temValor && valor.isEmpty()))
         return;

@@ -9,6 +9,7 @@
 #include "deliveries/gravarsaida.h"
 #include "deliveries/moneytext.h"
 #include "deliveries/tbetiquetas.h"
+#include "ui/colunas.h"
 #include "ui/dialogservice.h"
 #include "ui/forms.h"
 #include "ui/panelbutton.h"
@@ -29,7 +30,10 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <QShortcut>
+
 #include <algorithm>
+#include <cmath>
 
 namespace vantiro::deliveries {
 
@@ -53,6 +57,10 @@ TFrmRealizarEntrega::ReceiptPrinter &impressoraComprovante()
 const QColor kFundo(64, 128, 128);
 const QString kTotalInicial = QStringLiteral("R$ 0,00");
 constexpr int kChave = Qt::UserRole;
+// A package type item also keeps its description and its price as read, so adding a package never
+// has to take them back out of the shown text (a description may itself hold "R$").
+constexpr int kDescricao = Qt::UserRole + 1;
+constexpr int kPreco = Qt::UserRole + 2;
 
 data::Connection &conexao()
 {
@@ -141,6 +149,17 @@ TFrmRealizarEntrega *TFrmRealizarEntrega::abrir(QWidget *owner, int tag)
     if (!FrmRealizarEntrega)
         FrmRealizarEntrega = new TFrmRealizarEntrega(owner);
     TFrmRealizarEntrega *w = FrmRealizarEntrega;
+    // Opening a stored delivery over an entry that holds packages loses that entry: ask first.
+    if (tag != 0 && w->LblNumeroRegistro->text() == QLatin1String("0") && w->TbEtiquetas->rowCount() > 0
+        && !DialogService::instance().question(QStringLiteral("Descartar a entrega em andamento?"), QStringLiteral("Atenção!"))) {
+        if (w->isVisible())
+            w->raise();
+        return w;
+    }
+    // A new delivery asked for while a stored one is on view starts an empty entry; a delivery
+    // just recorded stays on show until Novo.
+    if (tag == 0 && w->visualizando_)
+        w->NovaEntrada();
     w->setTag(tag);
     if (!w->isVisible()) {
         w->centralizar();
@@ -236,6 +255,7 @@ void TFrmRealizarEntrega::montarJanela()
     DBGridEtiquetas->setColumnWidth(TTbEtiquetas::Nome_Tipo, 180);
     DBGridEtiquetas->setColumnWidth(TTbEtiquetas::Valor, 90);
     DBGridEtiquetas->setColumnWidth(TTbEtiquetas::Etiqueta, 90);
+    ui::acompanharColunas(DBGridEtiquetas); // 25-digit labels and large prices shown whole
 
     DBNavigator1 = criar<QWidget>(PnlFundo, QStringLiteral("DBNavigator1"));
     DBNavigator1->setGeometry(280, 442, 160, 30);
@@ -339,6 +359,9 @@ void TFrmRealizarEntrega::montarJanela()
     connect(imgExcluir, &PanelButton::clicked, this, [this] { acao([this] { imgExcluirClick(); }); });
     connect(BtnConfirmar, &QPushButton::clicked, this, [this] { acao([this] { BtnConfirmarClick(); }); });
     connect(BtnNovo, &QPushButton::clicked, this, [this] { acao([this] { BtnNovoClick(); }); });
+    // "Novo ( F5 )" says its key on the button: it works wherever the focus is in this window.
+    auto *atalhoNovo = new QShortcut(QKeySequence(Qt::Key_F5), this, nullptr, nullptr, Qt::WindowShortcut);
+    connect(atalhoNovo, &QShortcut::activated, this, [this] { acao([this] { FormKeyDown(Qt::Key_F5); }); });
     connect(BtnImpressao, &QPushButton::clicked, this, [this] { acao([this] { BtnImpressaoClick(); }); });
 }
 
@@ -453,9 +476,14 @@ void TFrmRealizarEntrega::FormKeyDown(int key)
 void TFrmRealizarEntrega::FormCreate()
 {
     V_Total = 0;
+    Ordem_Ticket_Comprovante = lerTicketComprovante();
+}
+
+QString TFrmRealizarEntrega::lerTicketComprovante()
+{
     data::TGerais gerais(conexao());
-    Ordem_Ticket_Comprovante = gerais.Retorna_O_C_N(conexao(), QStringLiteral("Vantiro_Parametros_Gerais"),
-                                                    QStringLiteral("1=1"), QStringLiteral("Ordem_Ticket_Comprovante"));
+    return gerais.Retorna_O_C_N(conexao(), QStringLiteral("Vantiro_Parametros_Gerais"), QStringLiteral("1=1"),
+                                QStringLiteral("Ordem_Ticket_Comprovante"));
 }
 
 void TFrmRealizarEntrega::FormShow()
@@ -474,9 +502,13 @@ void TFrmRealizarEntrega::FormShow()
         Ajuste ajuste(ajustando_);
         for (q.open(); !q.isEof(); q.next()) {
             const QVariant valor = q.value(QStringLiteral("Valor"));
-            auto *item = new QListWidgetItem(q.value(QStringLiteral("Descricao")).toString() + QStringLiteral(" - ")
-                                             + formatMoney(valor.isNull() ? 0.0 : valor.toDouble(), MoneyPattern::WithZero));
+            const QString descricao = q.value(QStringLiteral("Descricao")).toString();
+            const double preco = valor.isNull() ? 0.0 : valor.toDouble();
+            auto *item = new QListWidgetItem(descricao + QStringLiteral(" - ") + formatMoney(preco, MoneyPattern::WithZero));
             item->setData(kChave, q.value(QStringLiteral("Ordem")).toInt());
+            item->setData(kDescricao, descricao.trimmed());
+            item->setData(kPreco, preco);
+            item->setToolTip(item->text());
             LBoxTipo->addItem(item);
         }
         LBoxTipo->setCurrentRow(-1);
@@ -537,6 +569,7 @@ void TFrmRealizarEntrega::FormShow()
     LblTotalEtiquetas->setText(QString::number(TbEtiquetas->rowCount()));
     LblValorTotal->setText(formatMoney(V_Total, MoneyPattern::CurrencyBare));
     PnlFundo->setEnabled(false);
+    visualizando_ = true;
 }
 
 // ---- choices ----------------------------------------------------------------------------------
@@ -608,10 +641,8 @@ void TFrmRealizarEntrega::ImgAdicionarClick()
     if (emUso != QLatin1String("-1") && !dialogos.question(QStringLiteral("Continuar?"), QStringLiteral("Etiqueta em Uso!")))
         return;
 
-    const QString texto = tipos.first()->text();
-    const int p = int(texto.indexOf(QStringLiteral("R$"))) + 1;
-    const QString nomeTipo = texto.left(std::max(0, p - 3)).trimmed();
-    const double preco = readMoney(texto.mid(p + 3 - 1));
+    const QString nomeTipo = tipos.first()->data(kDescricao).toString();
+    const double preco = std::round(tipos.first()->data(kPreco).toDouble() * 100) / 100; // as shown
     const QString valor = formatMoney(preco, MoneyPattern::Bare).trimmed();
 
     Inserir_Etiqueta(*TbEtiquetas, QString::number(tagDe(LBoxTipo)), nomeTipo, valor, etiqueta);
@@ -656,12 +687,13 @@ void TFrmRealizarEntrega::imgExcluirClick()
 void TFrmRealizarEntrega::BtnConfirmarClick()
 {
     auto &dialogos = DialogService::instance();
-    if (EdtClienteNome->text().isEmpty()) {
+    // A name or telephone of blanks only is no name: it would be recorded as a customer.
+    if (EdtClienteNome->text().trimmed().isEmpty()) {
         dialogos.plain(QStringLiteral("Informe o cliente !"));
         EdtClienteNome->setFocus();
         return;
     }
-    if (EdtClienteFone->text().isEmpty()) {
+    if (EdtClienteFone->text().trimmed().isEmpty()) {
         dialogos.plain(QStringLiteral("Informe o telefone !"));
         EdtClienteFone->setFocus();
         return;
@@ -697,6 +729,12 @@ void TFrmRealizarEntrega::BtnNovoClick()
 {
     if (!DialogService::instance().question(QStringLiteral("Confirmar a ação?"), QStringLiteral("Atenção!")))
         return;
+    NovaEntrada();
+}
+
+void TFrmRealizarEntrega::NovaEntrada()
+{
+    visualizando_ = false;
     LblNumeroRegistro->setText(QStringLiteral("0"));
     PnlFundo->setEnabled(true);
     TbEtiquetas->esvaziar();
@@ -720,6 +758,10 @@ void TFrmRealizarEntrega::BtnNovoClick()
 
 void TFrmRealizarEntrega::BtnImpressaoClick()
 {
+    // The choice made on the "Parametros" tab is read at every print, so a new choice counts at
+    // once, without starting the application again.
+    if (LblNumeroRegistro->text() != QLatin1String("0"))
+        Ordem_Ticket_Comprovante = lerTicketComprovante();
     if (LblNumeroRegistro->text() != QLatin1String("0") && !Ordem_Ticket_Comprovante.isEmpty())
         Impressao(Ordem_Ticket_Comprovante, LblNumeroRegistro->text());
 }

@@ -46,6 +46,8 @@ public:
 
     // Handlers, under the names of their controls and events.
     void FormCreate();
+    // The receipt layout chosen in the parameter row (item_id as text, empty when NULL).
+    QString lerTicketComprovante();
     void FormShow();
     void LBoxTipoClick();
     void LBoxFormaRecebimentoClick();
@@ -113,6 +115,10 @@ private:
     // and is shown with the driver's message.
     void acao(const std::function<void()> &handler);
 
+    // Empties the entry as Novo does, without asking.
+    void NovaEntrada();
+
+    bool visualizando_ = false; // a stored delivery, opened from the query tab, is on show
     bool ajustando_ = false; // lists and box changed by the window itself, not by the clerk
 };
 

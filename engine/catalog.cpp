@@ -233,9 +233,15 @@ std::string Catalog::schemaOf(std::string_view database)
         // The journal mode is kept in the file (WAL since its creation); SQLite refuses to change it,
         // or the sync level, inside a transaction, where a statement may reach a database first.
         if (sqlite3_get_autocommit(db_))
-            execSql(db_, "PRAGMA " + q + ".journal_mode=WAL; PRAGMA " + q + ".synchronous=NORMAL;");
-    } catch (...) {
+            execSql(db_, "PRAGMA " + q + ".journal_mode=WAL; PRAGMA " + q + ".synchronous=FULL;");
+    } catch (const SqliteError &e) {
         // leave the connection as it was: the next use attaches again
+        sqlite3_exec(db_, ("DETACH DATABASE " + quoteIdent(info->name)).c_str(), nullptr, nullptr, nullptr);
+        const int primary = e.code() & 0xff;
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+            throw SqlError(damagedFileMessage(info->name, info->fileName, e.what()), 824);
+        throw;
+    } catch (...) {
         sqlite3_exec(db_, ("DETACH DATABASE " + quoteIdent(info->name)).c_str(), nullptr, nullptr, nullptr);
         throw;
     }

@@ -498,7 +498,10 @@ private:
         }
         // Several options may share one value: SET ANSI_NULLS, QUOTED_IDENTIFIER ON
         while (acceptOp(",")) s->names.push_back(upper(anyName()));
-        if (cur().kind == TokenKind::Integer || cur().kind == TokenKind::String ||
+        if (isOp("-") && i_ + 1 < t_.size() && t_[i_ + 1].kind == TokenKind::Integer) {
+            s->optionValue = "-" + t_[i_ + 1].text; // SET LOCK_TIMEOUT -1
+            i_ += 2;
+        } else if (cur().kind == TokenKind::Integer || cur().kind == TokenKind::String ||
             cur().kind == TokenKind::NString) {
             s->optionValue = t_[i_++].text;
         } else if (cur().kind == TokenKind::Variable) {

@@ -15,14 +15,19 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -68,6 +73,16 @@ void divisorFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// How long a statement waits for a lock held by another session before it fails with Msg 1222,
+// unless the session sets another time with SET LOCK_TIMEOUT.
+constexpr int kDefaultLockTimeoutMs = 10000;
+
+// SQLite's busy wait for a lock time-out in SQL Server's terms: -1 waits without limit, 0 not at all.
+void applyLockTimeout(sqlite3 *db, int ms)
+{
+    sqlite3_busy_timeout(db, ms < 0 ? std::numeric_limits<int>::max() : ms);
+}
+
 sqlite3 *openConnection(const std::string &file)
 {
     sqlite3 *db = nullptr;
@@ -78,7 +93,7 @@ sqlite3 *openConnection(const std::string &file)
         sqlite3_close(db);
         throw SqlError("Unable to open the physical file \"" + file + "\": " + msg, 5120);
     }
-    sqlite3_busy_timeout(db, 10000);
+    applyLockTimeout(db, kDefaultLockTimeoutMs);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_extended_result_codes(db, 1);
@@ -98,7 +113,8 @@ std::shared_ptr<Instance> Instance::open(const fs::path &folder)
     auto inst = std::shared_ptr<Instance>(new Instance(fs::absolute(folder)));
     sqlite3 *db = openConnection(inst->masterFile().string());
     try {
-        execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        // A COMMIT that returned is on disk: the write-ahead log is synced at every commit.
+        execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
         execSql(db, masterDdl);
         Catalog cat(db, inst->masterFile().string());
         cat.ensureMetadata("main");
@@ -137,7 +153,10 @@ public:
     {
         db = openConnection(instance->masterFile().string());
         try {
-            execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;");
+            // Sorts, groupings and #temp tables use SQLite's default temporary store: memory up to
+            // the page cache's size, then temporary files, so a large ORDER BY or GROUP BY does not
+            // hold its whole sort in memory.
+            execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
             runtime.now = [this] { return clock ? clock() : localNow(); };
             registerRuntime(db, &runtime);
             sqlite3_create_function_v2(db, "vt_divisor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
@@ -245,12 +264,30 @@ public:
         return SqlError(fallback, 547, line);
     }
 
+    // A damaged database file, named with what to do about it.
+    SqlError damagedFile(const std::string &msg, const Stmt *stmt, int line)
+    {
+        std::string database = stmt && !stmt->table.database.empty() ? stmt->table.database : state.database;
+        std::string file;
+        try {
+            if (iequals(database, "master")) file = instance->masterFile().string();
+            else if (auto info = catalog->findDatabase(database)) file = info->fileName;
+        } catch (const std::exception &) {
+            // the name of the database has to do
+        }
+        return SqlError(damagedFileMessage(database, file, msg), 824, line);
+    }
+
     SqlError mapError(const SqliteError &e, const Stmt *stmt)
     {
         std::string msg = e.what();
         int runtimeNumber = lastRuntimeErrorNumber();
         resetRuntimeError();
         int line = stmt ? stmt->line : 0;
+        if (e.code() == SQLITE_INTERRUPT) {
+            cancelRequested = false;
+            return cancelledError(line);
+        }
         if (runtimeNumber) return SqlError(msg, runtimeNumber, line);
         if (msg.rfind("vt547:", 0) == 0) return foreignKeyError(msg, stmt, line);
         if (msg == "Divide by zero error encountered.") return SqlError(msg, err::DivideByZero, line);
@@ -319,15 +356,66 @@ public:
         }
         rest = after("ambiguous column name: ");
         if (!rest.empty()) return SqlError("Ambiguous column name '" + rest + "'.", 209, line);
-        if (e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED)
+        // SQLite reports extended codes (SQLITE_BUSY_SNAPSHOT, SQLITE_LOCKED_SHAREDCACHE, ...): the
+        // primary code is in the low byte.
+        const int primary = e.code() & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
             return SqlError("Lock request time out period exceeded.", 1222, line);
-        if (e.code() == SQLITE_FULL) return SqlError("Could not allocate space: the disk is full.", 1105, line);
-        if (e.code() == SQLITE_READONLY)
+        if (primary == SQLITE_FULL) return SqlError("Could not allocate space: the disk is full.", 1105, line);
+        if (primary == SQLITE_READONLY)
             return SqlError("Failed to update database because the database is read-only.", 3906, line);
-        if (e.code() == SQLITE_CORRUPT || e.code() == SQLITE_NOTADB)
-            return SqlError("The database file is damaged: " + msg, 824, line);
+        if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return damagedFile(msg, stmt, line);
         return SqlError("Internal error of the embedded engine: " + msg, err::General, line);
     }
+
+    // ---- locks ---------------------------------------------------------------------------------
+    // SQLite waits for a busy lock only when a transaction starts; a transaction that has read
+    // and then wants to write is refused at once. So a transaction that will write takes the
+    // write lock when it begins (BEGIN IMMEDIATE, which waits for the session's lock time-out).
+    // It takes it on master first, then on every database the session has open, so two writing
+    // transactions never hold one lock each while waiting for the other's.
+
+    // Starts a write transaction; a lock not obtained in time is Msg 1222.
+    void beginWriteTransaction(const Stmt *stmt)
+    {
+        try {
+            execSql(db, "BEGIN IMMEDIATE");
+        } catch (const SqliteError &e) {
+            throw mapError(e, stmt);
+        }
+        writeLocked = true;
+    }
+
+    // An explicit transaction (BEGIN TRAN) starts without the write lock, so that one that only
+    // reads keeps no writer waiting. Before its first change it is started again as a write
+    // transaction: what it did so far was only reading, so nothing is lost.
+    void takeWriteLock(const Stmt *stmt)
+    {
+        if (writeLocked || state.trancount == 0) return;
+        if (sqlite3_get_autocommit(db)) return; // ended by SQLite after a failure: syncTransaction follows
+        if (sqlite3_txn_state(db, nullptr) == SQLITE_TXN_WRITE) {
+            writeLocked = true; // it holds the lock already
+            return;
+        }
+        for (sqlite3_stmt *p = sqlite3_next_stmt(db, nullptr); p; p = sqlite3_next_stmt(db, p))
+            if (sqlite3_stmt_busy(p)) return; // a result still being read keeps its snapshot
+        execSql(db, "ROLLBACK");
+        try {
+            beginWriteTransaction(stmt);
+        } catch (...) {
+            execSql(db, "BEGIN"); // the transaction goes on as it was; the statement fails
+            throw;
+        }
+    }
+
+    void setLockTimeout(int ms)
+    {
+        lockTimeoutMs = ms;
+        applyLockTimeout(db, ms);
+    }
+
+    bool writeLocked = false; // the open transaction holds the write lock
+    int lockTimeoutMs = kDefaultLockTimeoutMs;
 
     std::shared_ptr<Instance> instance;
     sqlite3 *db = nullptr;
@@ -336,6 +424,14 @@ public:
     std::function<std::string()> clock;
     std::unique_ptr<Catalog> catalog;
     BatchImpl *active = nullptr;
+    // Set by Session::cancel from any thread; the running batch stops at its next statement.
+    std::atomic<bool> cancelRequested{false};
+
+    void throwIfCancelled(const Stmt *stmt)
+    {
+        if (cancelRequested.exchange(false)) throw cancelledError(stmt ? stmt->line : 0);
+    }
+    static SqlError cancelledError(int line) { return SqlError("Query was canceled by user.", err::Cancelled, line); }
     std::unordered_map<std::string, std::shared_ptr<const Plan>> plans;
     ProcedureCache procedures;
 
@@ -405,14 +501,18 @@ public:
                     if (plan_ && !planRan_) {
                         planRan_ = true;
                         current_ = plan_->info.get();
+                        if (s_.state.trancount > 0 && !s_.writeLocked && mayWrite(*plan_->info))
+                            s_.takeWriteLock(current_);
                         rows = runTranslated(*plan_->info, plan_->t);
                     } else {
                         const Stmt *stmt = nextStatement();
                         if (!stmt) break;
+                        s_.throwIfCancelled(stmt);
                         rows = run(*stmt);
                     }
                     s_.state.control.lastError = statementError_;
                 } catch (const SqlError &e) {
+                    if (e.number() == err::Cancelled) throw; // a cancel ends the batch, no CATCH takes it
                     SqlError err = e;
                     if (recover(err)) continue;
                     throw err;
@@ -425,6 +525,20 @@ public:
             }
             finished();
             return false;
+        } catch (const SqliteError &e) {
+            // SQLite's own failure met outside a statement's run (a catalogue read, an attach):
+            // worded like the rest, a busy lock as Msg 1222
+            dead_ = true;
+            cursor_.finalize();
+            syncTransaction();
+            throw s_.mapError(e, current_);
+        } catch (const SqlError &e) {
+            dead_ = true;
+            cursor_.finalize();
+            syncTransaction();
+            // An error raised without a line (name resolution and the like) gets its statement's.
+            if (e.line() == 0 && current_ && current_->line > 0) throw SqlError(e.what(), e.number(), current_->line);
+            throw;
         } catch (...) {
             dead_ = !resumable_;
             cursor_.finalize();
@@ -452,6 +566,7 @@ public:
             if (!have) {
                 cursor_.finalize();
                 if (!outputStatement_) s_.state.rowcount = fetched_;
+                if (!outputStatement_) counted(fetched_);
                 return false;
             }
             ++fetched_;
@@ -471,6 +586,7 @@ public:
 
     int64_t rowsAffected() const override { return rowsAffected_; }
     const std::vector<std::string> &messages() const override { return messages_; }
+    const std::vector<Notice> &notices() const override { return notices_; }
 
     bool isDead() const { return dead_; }
 
@@ -630,6 +746,7 @@ private:
     {
         // SQLite ends the transaction itself after some failures (disk full, I/O errors).
         if (s_.state.trancount > 0 && sqlite3_get_autocommit(s_.db)) s_.state.trancount = 0;
+        if (sqlite3_get_autocommit(s_.db)) s_.writeLocked = false;
     }
 
     const Stmt *nextStatement()
@@ -748,14 +865,27 @@ private:
     }
 
     // Runs `work` as one statement: all of it or nothing.
+    // Outside a transaction it is a write transaction of its own (it waits for the write lock
+    // before it reads anything); inside one, a savepoint.
     template <typename F>
     void atomically(const Stmt &stmt, F &&work)
     {
-        execSql(s_.db, "SAVEPOINT vt_stmt");
+        const bool own = sqlite3_get_autocommit(s_.db);
+        if (own) s_.beginWriteTransaction(&stmt);
+        else execSql(s_.db, "SAVEPOINT vt_stmt");
         try {
             work();
+            if (own) {
+                execSql(s_.db, "COMMIT");
+                s_.writeLocked = false;
+            }
         } catch (...) {
-            sqlite3_exec(s_.db, "ROLLBACK TO vt_stmt; RELEASE vt_stmt;", nullptr, nullptr, nullptr);
+            if (own) {
+                sqlite3_exec(s_.db, "ROLLBACK", nullptr, nullptr, nullptr);
+                s_.writeLocked = false;
+            } else {
+                sqlite3_exec(s_.db, "ROLLBACK TO vt_stmt; RELEASE vt_stmt;", nullptr, nullptr, nullptr);
+            }
             s_.catalog->invalidateAll();
             try {
                 throw;
@@ -763,7 +893,37 @@ private:
                 throw s_.mapError(e, &stmt);
             }
         }
-        execSql(s_.db, "RELEASE vt_stmt");
+        if (!own) execSql(s_.db, "RELEASE vt_stmt");
+    }
+
+    // True for a statement that may change data or schema (it needs the write lock inside a
+    // transaction); false for those that only read or set session state.
+    static bool mayWrite(const Stmt &stmt)
+    {
+        switch (stmt.kind) {
+        case StmtKind::Select: return stmt.select && !stmt.select->specs.empty() && !stmt.select->specs[0].into.empty();
+        case StmtKind::Use:
+        case StmtKind::SetOption:
+        case StmtKind::Declare:
+        case StmtKind::SetVariable:
+        case StmtKind::If:
+        case StmtKind::While:
+        case StmtKind::Block:
+        case StmtKind::Break:
+        case StmtKind::Continue:
+        case StmtKind::Return:
+        case StmtKind::BeginTran:
+        case StmtKind::Commit:
+        case StmtKind::Rollback:
+        case StmtKind::Print:
+        case StmtKind::Empty: return false;
+        case StmtKind::Exec: {
+            if (stmt.expr) return false; // the nested statements decide for themselves
+            const std::string proc = lower(stmt.procedure.object);
+            return proc != "sp_getapplock" && proc != "sp_releaseapplock" && proc != "sp_executesql";
+        }
+        default: return true;
+        }
     }
 
     // ---- statements ---------------------------------------------------------------------------
@@ -774,6 +934,7 @@ private:
         outputStatement_ = false;
         if (s_.state.control.doomed && s_.state.trancount > 0 && writes(stmt))
             throw SqlError(msg::doomed, 3930, stmt.line);
+        if (s_.state.trancount > 0 && !s_.writeLocked && mayWrite(stmt)) s_.takeWriteLock(&stmt);
         switch (stmt.kind) {
         case StmtKind::Select: return runSelect(stmt);
         case StmtKind::Insert:
@@ -930,6 +1091,7 @@ private:
                 s_.state.control.tranName = stmt.variable;
                 s_.state.control.savepoints.clear();
                 s_.state.control.doomed = false;
+                s_.writeLocked = false;
             }
             ++s_.state.trancount;
             return false;
@@ -944,6 +1106,7 @@ private:
                 } catch (const SqliteError &e) {
                     throw s_.mapError(e, &stmt);
                 }
+                s_.writeLocked = false;
             }
             return false;
         case StmtKind::Rollback: return runRollback(stmt);
@@ -974,7 +1137,7 @@ private:
             Value v = evalValue(*stmt.expr, nullptr, &stmt);
             TypeSpec text{BaseType::VarChar, -1, 0, 0};
             Value t = convertValue(v, nullptr, text, s_.state.conv);
-            messages_.push_back(t.isNull() ? std::string() : t.asText());
+            said(t.isNull() ? std::string() : t.asText());
             return false;
         }
         case StmtKind::Empty: return false;
@@ -1012,6 +1175,7 @@ private:
                 st.step();
                 rowsAffected_ = sqlite3_changes64(s_.db);
                 s_.state.rowcount = rowsAffected_;
+                counted(rowsAffected_);
             });
             return false;
         }
@@ -1073,6 +1237,7 @@ private:
         }
         rowsAffected_ = sqlite3_changes64(s_.db);
         s_.state.rowcount = rowsAffected_;
+        counted(rowsAffected_);
         if (t.identityTarget && rowsAffected_ > 0) s_.state.identity = sqlite3_last_insert_rowid(s_.db);
         if (t.columns.empty()) {
             // no OUTPUT: finish the statement
@@ -1215,7 +1380,41 @@ private:
             if (!r.meta->identityColumn())
                 throw SqlError("Table '" + r.meta->name + "' does not have the identity property. Cannot perform SET operation.",
                                8106, stmt.line);
-            s_.state.identityInsert = val == "ON" ? lower(r.schema + "." + r.meta->name) : std::string();
+            const std::string key = lower(r.schema + "." + r.meta->name);
+            if (val == "ON") {
+                // One table of the session at a time.
+                if (!s_.state.identityInsert.empty() && s_.state.identityInsert != key)
+                    throw SqlError("IDENTITY_INSERT is already ON for table '" + s_.state.identityInsertName +
+                                       "'. Cannot perform SET operation for table '" + r.meta->name + "'.",
+                                   8107, stmt.line);
+                s_.state.identityInsert = key;
+                s_.state.identityInsertName = s_.state.database + ".dbo." + r.meta->name;
+            } else if (s_.state.identityInsert == key) {
+                s_.state.identityInsert.clear();
+                s_.state.identityInsertName.clear();
+            }
+            return false;
+        }
+        if (opt == "LOCK_TIMEOUT") {
+            // milliseconds a lock is waited for; -1 without limit, 0 not at all
+            std::optional<int64_t> ms;
+            if (!stmt.optionValue.empty() && stmt.optionValue[0] == '@') {
+                const Value &v = s_.state.variables.find(lower(stmt.optionValue))->second.value;
+                if (v.kind() == Value::Kind::Int) ms = v.asInt();
+            } else {
+                const std::string &t = stmt.optionValue;
+                size_t digits = t.size() > 1 && t[0] == '-' ? 1 : 0;
+                if (t.size() > digits && t.size() - digits <= 18 &&
+                    std::all_of(t.begin() + static_cast<std::ptrdiff_t>(digits), t.end(),
+                                [](unsigned char c) { return std::isdigit(c); }))
+                    ms = std::stoll(t);
+            }
+            if (!ms) throw SqlError("Incorrect syntax near '" + stmt.optionValue + "'.", err::Syntax, stmt.line);
+            if (*ms < -1 || *ms > INT_MAX)
+                throw SqlError("Invalid parameter value for LOCK_TIMEOUT. Valid values are -1 and above.", 1222,
+                               stmt.line);
+            s_.setLockTimeout(static_cast<int>(*ms));
+            s_.state.lockTimeout = static_cast<int>(*ms);
             return false;
         }
         if (opt == "ROWCOUNT") {
@@ -1226,7 +1425,7 @@ private:
         }
         static const char *accepted[] = {"ANSI_NULLS", "QUOTED_IDENTIFIER", "ANSI_WARNINGS", "ANSI_PADDING",
                                          "ANSI_NULL_DFLT_ON", "ARITHABORT", "CONCAT_NULL_YIELDS_NULL",
-                                         "NUMERIC_ROUNDABORT", "XACT_ABORT", "DATEFIRST", "LOCK_TIMEOUT", "TEXTSIZE",
+                                         "NUMERIC_ROUNDABORT", "XACT_ABORT", "DATEFIRST", "TEXTSIZE",
                                          "STATISTICS", "TRANSACTION", "DEADLOCK_PRIORITY", "IMPLICIT_TRANSACTIONS",
                                          "CURSOR_CLOSE_ON_COMMIT", "ANSI_DEFAULTS", "NOEXEC", "FMTONLY", "SHOWPLAN_ALL"};
         for (const char *a : accepted)
@@ -1288,7 +1487,7 @@ private:
             std::string obj = textArg(*o, stmt), nn = textArg(*n, stmt), kind = k ? textArg(*k, stmt) : std::string();
             SchemaEditor ed(*s_.catalog, s_.state);
             atomically(stmt, [&] { ed.rename(obj, nn, kind); });
-            messages_.push_back("Caution: Changing any part of an object name could break scripts and stored procedures.");
+            said("Caution: Changing any part of an object name could break scripts and stored procedures.");
             return false;
         }
         if (proc == "sp_getapplock" || proc == "sp_releaseapplock") {
@@ -1367,6 +1566,19 @@ private:
     std::vector<ColumnInfo> columns_;
     int64_t rowsAffected_ = -1;
     std::vector<std::string> messages_;
+    std::vector<Notice> notices_;
+
+    // A message for the client (PRINT and the like), kept in both lists.
+    void said(std::string text)
+    {
+        notices_.push_back({text, -1});
+        messages_.push_back(std::move(text));
+    }
+    // The row count of a statement, as the server reports it unless SET NOCOUNT is ON.
+    void counted(int64_t rows)
+    {
+        if (!s_.state.nocount) notices_.push_back({std::string(), rows});
+    }
 };
 
 // ---- Session -----------------------------------------------------------------------------------
@@ -1381,6 +1593,7 @@ Session::~Session() = default;
 std::unique_ptr<Batch> Session::execute(std::string_view sql, const Params &params)
 {
     if (impl_->active) impl_->active->cancel(); // a new batch ends the previous one, as a cancel would
+    impl_->cancelRequested = false;              // a cancel asked for before this batch is not for it
     auto b = std::make_unique<BatchImpl>(*impl_, std::string(sql), params);
     impl_->active = b.get();
     return b;
@@ -1393,6 +1606,12 @@ int64_t Session::exec(std::string_view sql, const Params &params)
     while (b->next())
         while (b->fetch(row)) {}
     return b->rowsAffected();
+}
+
+void Session::cancel()
+{
+    impl_->cancelRequested = true;
+    sqlite3_interrupt(impl_->db);
 }
 
 std::string Session::currentDatabase() const
@@ -1413,6 +1632,22 @@ Instance &Session::instance() const
 void Session::setClock(std::function<std::string()> now)
 {
     impl_->clock = std::move(now);
+}
+
+std::string Session::storageSetting(const std::string &pragma) const
+{
+    static const char *const known[] = {"journal_mode", "synchronous", "temp_store", "cache_size"};
+    bool ok = false;
+    for (const char *k : known) ok = ok || pragma == k;
+    if (!ok) throw SqlError("Unknown storage setting '" + pragma + "'.", err::General);
+    const bool perFile = pragma != "temp_store";
+    std::string sql = "PRAGMA ";
+    if (perFile) sql += quoteIdent(impl_->catalog->schemaOf(impl_->state.database)) + ".";
+    sql += pragma;
+    SqliteStmt st(impl_->db, sql);
+    if (!st.step()) return std::string();
+    const Value v = st.column(0);
+    return v.kind() == Value::Kind::Text ? v.asText() : std::to_string(v.asInt());
 }
 
 } // namespace vantiro::engine

@@ -51,6 +51,13 @@ public:
     virtual const std::vector<std::string> &messages() const = 0;
     // After next() or fetch() threw: whether next() may be called to go on with the batch.
     virtual bool canContinue() const { return false; }
+    // What the server tells the client as the batch runs, in order: each message (`rows` -1) and,
+    // unless SET NOCOUNT is ON, the row count of each statement that counts rows (`text` empty).
+    struct Notice {
+        std::string text;
+        int64_t rows = -1;
+    };
+    virtual const std::vector<Notice> &notices() const = 0;
 };
 
 class Session {
@@ -67,12 +74,22 @@ public:
     // Convenience: runs the whole batch, discarding result sets; returns rowsAffected().
     int64_t exec(std::string_view sql, const Params &params = {});
 
+    // Stops the batch running on this session; safe to call from any thread. The batch fails with
+    // "Query was canceled by user." (err::Cancelled) at once when a statement is running, else at
+    // its next statement. A cancel made while no batch runs is forgotten by the next execute().
+    void cancel();
+
     std::string currentDatabase() const;
     bool inTransaction() const;
     Instance &instance() const;
 
     // Replaces the clock behind GETDATE(); `now` returns "YYYY-MM-DD HH:MM:SS.mmm" local time.
     void setClock(std::function<std::string()> now);
+
+    // The value of a storage PRAGMA (journal_mode, synchronous, temp_store, cache_size) on this
+    // session's own SQLite connection, for the current database where the setting is per file.
+    // Lets a program that opens the same files directly open them alike.
+    std::string storageSetting(const std::string &pragma) const;
 
     SessionImpl &impl() { return *impl_; }
 

@@ -25,10 +25,18 @@ constexpr int UniqueIndex = 2601;       // Cannot insert duplicate key row ...
 constexpr int DatabaseMissing = 911;    // Database '%s' does not exist. Make sure that the name is entered correctly.
 constexpr int DatabaseExists = 1801;    // Database '%s' already exists. Choose a different database name.
 constexpr int FileExists = 5170;        // Cannot create file '%s' because it already exists.
+constexpr int Cancelled = 3617;         // the batch was stopped by a cancel from the client
 constexpr int NestedTooDeeply = 191;   // Some part of your SQL statement is nested too deeply. ...
 constexpr int NotSupported = 40000;     // engine-specific: a construct outside the supported T-SQL subset
 constexpr int General = 50000;
 } // namespace err
+
+// Msg 824 for a database file whose header or pages are damaged, naming the file and what to do.
+inline std::string damagedFileMessage(const std::string &database, const std::string &file, const std::string &detail)
+{
+    return (file.empty() ? "The file" : "The file \"" + file + "\"") + " of database '" + database +
+           "' is damaged (" + detail + "). Restore the database from a backup copy; keep the damaged file aside.";
+}
 
 inline const char *nestedTooDeeplyMessage()
 {

@@ -28,7 +28,9 @@ struct SessionState {
     int64_t rowcount = 0;                      // @@ROWCOUNT
     std::optional<int64_t> identity;           // @@IDENTITY / SCOPE_IDENTITY()
     int trancount = 0;                         // @@TRANCOUNT
+    int lockTimeout = 10000;                   // @@LOCK_TIMEOUT: ms a lock is waited for, -1 without limit
     std::string identityInsert;                // "schema.table" (lower) with IDENTITY_INSERT ON
+    std::string identityInsertName;            // that table as "database.schema.table", for messages
     std::string machineName;
     std::string language = "us_english";
     ControlState control;                      // errors, procedures and XACT_ABORT across statements

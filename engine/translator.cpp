@@ -897,6 +897,7 @@ struct Translator::Impl {
             if (n == "@@error") return constant(Value::integer(st.control.lastError), kInt);
             if (n == "@@nestlevel") return constant(Value::integer(st.control.nestLevel), kInt);
             if (n == "@@procid") return constant(Value::integer(st.control.procedureId), kInt);
+            if (n == "@@lock_timeout") return constant(Value::integer(st.lockTimeout), kInt);
             if (n == "@@servername") return constant(Value::text(st.machineName), kSysname);
             if (n == "@@version")
                 return constant(Value::text("Microsoft SQL Server compatible - Vantiro embedded engine (SQLite " +
@@ -2161,10 +2162,18 @@ struct Translator::Impl {
                 targets.push_back(c);
             }
         }
-        if (idInsert && s.columns.empty() && t.identityColumn())
+        if (idInsert && s.columns.empty() && t.identityColumn() && !s.defaultValues)
             fail("An explicit value for the identity column in table '" + t.name +
                      "' can only be specified when a column list is used and IDENTITY_INSERT is ON.",
                  8101, s.line);
+        if (idInsert && t.identityColumn()) {
+            bool listed = false;
+            for (auto *p : targets) listed |= p->identity;
+            if (!listed || s.defaultValues)
+                fail("Explicit value must be specified for identity column in table '" + t.name +
+                         "' either when IDENTITY_INSERT is set to ON or when a replication user is inserting into a NOT FOR REPLICATION identity column.",
+                     545, s.line);
+        }
         if (s.defaultValues) targets.clear(); // every column takes its default (or NULL)
         std::vector<const ColumnMeta *> defaults;
         for (const auto &c : t.columns) {

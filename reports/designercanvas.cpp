@@ -23,6 +23,8 @@ QColor corDaFaixa(Band::Type t)
     case Band::Type::Detail: return QColor(0xff, 0xf2, 0xcc);
     case Band::Type::SubDetail: return QColor(0xfc, 0xe5, 0xcd);
     case Band::Type::Summary: return QColor(0xea, 0xd1, 0xdc);
+    case Band::Type::GroupHeader:
+    case Band::Type::GroupFooter: return QColor(0xe2, 0xef, 0xda);
     }
     return Qt::lightGray;
 }
@@ -54,11 +56,55 @@ void TDesignerCanvas::selecionar(DesignerSelection s)
         s.element = -1;
     if (s.element < -1)
         s.element = -1;
-    const bool mudou = !(s == selecao_);
+    QList<DesignerSelection> todos;
+    if (s.element >= 0)
+        todos << s;
+    const bool mudou = !(s == selecao_) || todos != selecionados_;
     selecao_ = s;
+    selecionados_ = todos;
     update();
     if (mudou && aoSelecionar)
         aoSelecionar();
+}
+
+void TDesignerCanvas::selecionarVarios(const QList<DesignerSelection> &elementos)
+{
+    const Layout &l = editor_.layout();
+    QList<DesignerSelection> validos;
+    for (const DesignerSelection &e : elementos)
+        if (e.band >= 0 && e.band < int(l.bands.size()) && e.element >= 0 &&
+            e.element < int(l.bands[e.band].elements.size()) && !validos.contains(e))
+            validos << e;
+    if (validos.size() <= 1) {
+        selecionar(validos.isEmpty() ? DesignerSelection{} : validos.first());
+        return;
+    }
+    const bool mudou = validos != selecionados_ || !(selecao_ == validos.last());
+    selecionados_ = validos;
+    selecao_ = validos.last();
+    update();
+    if (mudou && aoSelecionar)
+        aoSelecionar();
+}
+
+QList<ElementRef> TDesignerCanvas::elementosEscolhidos() const
+{
+    QList<ElementRef> out;
+    for (const DesignerSelection &s : selecionados_)
+        out << ElementRef{s.band, s.element};
+    return out;
+}
+
+void TDesignerCanvas::setGrade(double mm)
+{
+    grade_ = std::clamp(mm, 0.1, 50.0);
+    update();
+}
+
+void TDesignerCanvas::setGradeVisivel(bool visivel)
+{
+    gradeVisivel_ = visivel;
+    update();
 }
 
 void TDesignerCanvas::setEscala(double pixelsPorMm)
@@ -71,7 +117,10 @@ void TDesignerCanvas::setEscala(double pixelsPorMm)
 void TDesignerCanvas::atualizar()
 {
     ajustarTamanho();
-    selecionar(selecao_);
+    if (selecionados_.size() > 1)
+        selecionarVarios(selecionados_);
+    else
+        selecionar(selecao_);
     update();
 }
 
@@ -132,9 +181,9 @@ QPointF TDesignerCanvas::paraMm(int band, QPointF p) const
     return QPointF((p.x() - corpo.left()) / escala_, (p.y() - corpo.top()) / escala_);
 }
 
-double TDesignerCanvas::arredondar(double mm)
+double TDesignerCanvas::arredondar(double mm) const
 {
-    return std::round(mm * 2) / 2; // half-millimetre steps
+    return std::round(mm / grade_) * grade_; // grid steps
 }
 
 int TDesignerCanvas::faixaEm(QPointF p, bool *naBorda) const
@@ -208,6 +257,7 @@ void TDesignerCanvas::mousePressEvent(QMouseEvent *ev)
     inicio_ = p;
     moveu_ = false;
     arrasto_ = Arrasto::Nenhum;
+    const bool shift = ev->modifiers() & Qt::ShiftModifier;
 
     bool naBorda = false;
     const int faixa = faixaEm(p, &naBorda);
@@ -219,26 +269,57 @@ void TDesignerCanvas::mousePressEvent(QMouseEvent *ev)
         }
         return;
     }
-    if ((alca_ = alcaEm(p)) >= 0) {
-        arrasto_ = Arrasto::Redimensionar;
+    const auto comecar = [&](Arrasto a) {
+        arrasto_ = a;
+        originais_.clear();
+        for (const DesignerSelection &s : selecionados_)
+            originais_ << editor_.element(s.band, s.element).rect;
+        editor_.beginGroup();
+    };
+    if (!shift && (alca_ = alcaEm(p)) >= 0) {
         original_ = editor_.element(selecao_.band, selecao_.element).rect;
+        comecar(Arrasto::Redimensionar);
         return;
     }
     if (const auto e = elementoEm(p)) {
-        selecionar(*e);
-        arrasto_ = Arrasto::Mover;
-        original_ = editor_.element(e->band, e->element).rect;
-        return;
-    }
-    if (faixa >= 0) {
-        selecionar({faixa, -1});
-        if (naBorda) {
-            arrasto_ = Arrasto::Faixa;
-            original_ = QRectF(0, 0, 0, editor_.layout().bands[faixa].height);
+        if (shift) {
+            // Shift+click: into the choice, or out of it.
+            QList<DesignerSelection> todos = selecionados_;
+            if (todos.contains(*e))
+                todos.removeAll(*e);
+            else
+                todos << *e;
+            if (todos.isEmpty())
+                selecionar({e->band, -1});
+            else
+                selecionarVarios(todos);
+            return;
         }
+        if (selecionados_.contains(*e) && selecionados_.size() > 1) {
+            selecao_ = *e; // the others stay chosen and move along
+            update();
+            if (aoSelecionar)
+                aoSelecionar();
+        } else {
+            selecionar(*e);
+        }
+        original_ = editor_.element(e->band, e->element).rect;
+        comecar(Arrasto::Mover);
         return;
     }
-    selecionar({});
+    if (faixa >= 0 && naBorda) {
+        selecionar({faixa, -1});
+        arrasto_ = Arrasto::Faixa;
+        original_ = QRectF(0, 0, 0, editor_.layout().bands[faixa].height);
+        editor_.beginGroup();
+        return;
+    }
+    // Empty paper: a click chooses the band (or nothing); a drag draws a rubber band.
+    acrescentar_ = shift;
+    if (!shift)
+        selecionar(faixa >= 0 ? DesignerSelection{faixa, -1} : DesignerSelection{});
+    arrasto_ = Arrasto::Elastico;
+    elastico_ = QRectF();
 }
 
 void TDesignerCanvas::mouseMoveEvent(QMouseEvent *ev)
@@ -261,6 +342,12 @@ void TDesignerCanvas::mouseMoveEvent(QMouseEvent *ev)
             setCursor(elementoEm(p) ? Qt::SizeAllCursor : Qt::ArrowCursor);
         return;
     }
+    if (arrasto_ == Arrasto::Elastico) {
+        elastico_ = QRectF(inicio_, p).normalized();
+        moveu_ = moveu_ || elastico_.width() > 3 || elastico_.height() > 3;
+        update();
+        return;
+    }
     const double dx = arredondar((p.x() - inicio_.x()) / escala_);
     const double dy = arredondar((p.y() - inicio_.y()) / escala_);
     if (dx == 0 && dy == 0 && !moveu_)
@@ -270,35 +357,44 @@ void TDesignerCanvas::mouseMoveEvent(QMouseEvent *ev)
     try {
         switch (arrasto_) {
         case Arrasto::Mover:
-            editor_.moveElement(b, selecao_.element, original_.normalized().topLeft() + QPointF(dx, dy));
+            for (int i = 0; i < selecionados_.size() && i < originais_.size(); ++i)
+                editor_.moveElement(selecionados_[i].band, selecionados_[i].element,
+                                    originais_[i].normalized().topLeft() + QPointF(dx, dy));
             break;
-        case Arrasto::Redimensionar: {
-            const bool linha = editor_.element(b, selecao_.element).type == Element::Type::Line;
-            if (linha) {
-                const QPointF ini = original_.topLeft();
-                const QPointF fim = original_.bottomRight();
-                editor_.resizeElement(b, selecao_.element,
-                                      alca_ == 0 ? QRectF(ini + QPointF(dx, dy), fim) : QRectF(ini, fim + QPointF(dx, dy)));
-                break;
+        case Arrasto::Redimensionar:
+            // The handle's edges move by the same amount on every chosen element.
+            for (int i = 0; i < selecionados_.size() && i < originais_.size(); ++i) {
+                const DesignerSelection s = selecionados_[i];
+                const QRectF original = originais_[i];
+                const bool linha = editor_.element(s.band, s.element).type == Element::Type::Line;
+                if (linha) {
+                    const QPointF ini = original.topLeft();
+                    const QPointF fim = original.bottomRight();
+                    const bool inicio = alca_ == 0 || alca_ == 1 || alca_ == 7;
+                    editor_.resizeElement(s.band, s.element,
+                                          inicio ? QRectF(ini + QPointF(dx, dy), fim) : QRectF(ini, fim + QPointF(dx, dy)));
+                    continue;
+                }
+                const QRectF r = original.normalized();
+                double esquerda = r.left(), topo = r.top(), direita = r.right(), base = r.bottom();
+                if (alca_ == 0 || alca_ == 6 || alca_ == 7)
+                    esquerda += dx;
+                if (alca_ == 2 || alca_ == 3 || alca_ == 4)
+                    direita += dx;
+                if (alca_ == 0 || alca_ == 1 || alca_ == 2)
+                    topo += dy;
+                if (alca_ == 4 || alca_ == 5 || alca_ == 6)
+                    base += dy;
+                editor_.resizeElement(s.band, s.element,
+                                      QRectF(QPointF(esquerda, topo), QPointF(direita, base)).normalized());
             }
-            const QRectF r = original_.normalized();
-            double esquerda = r.left(), topo = r.top(), direita = r.right(), base = r.bottom();
-            if (alca_ == 0 || alca_ == 6 || alca_ == 7)
-                esquerda += dx;
-            if (alca_ == 2 || alca_ == 3 || alca_ == 4)
-                direita += dx;
-            if (alca_ == 0 || alca_ == 1 || alca_ == 2)
-                topo += dy;
-            if (alca_ == 4 || alca_ == 5 || alca_ == 6)
-                base += dy;
-            editor_.resizeElement(b, selecao_.element, QRectF(QPointF(esquerda, topo), QPointF(direita, base)).normalized());
             break;
-        }
         case Arrasto::Faixa:
             editor_.setBandHeight(b, std::max(0.5, original_.height() + dy));
             ajustarTamanho();
             break;
         case Arrasto::Nenhum:
+        case Arrasto::Elastico:
             break;
         }
     } catch (const ReportError &) {
@@ -307,32 +403,60 @@ void TDesignerCanvas::mouseMoveEvent(QMouseEvent *ev)
     update();
 }
 
-void TDesignerCanvas::mouseReleaseEvent(QMouseEvent *)
+void TDesignerCanvas::terminarArrasto()
 {
-    const bool mudou = arrasto_ != Arrasto::Nenhum && moveu_;
+    if (arrasto_ == Arrasto::Mover || arrasto_ == Arrasto::Redimensionar || arrasto_ == Arrasto::Faixa)
+        editor_.endGroup();
     arrasto_ = Arrasto::Nenhum;
     moveu_ = false;
+}
+
+void TDesignerCanvas::mouseReleaseEvent(QMouseEvent *)
+{
+    if (arrasto_ == Arrasto::Elastico) {
+        const bool arrastou = moveu_;
+        const QRectF area = elastico_;
+        terminarArrasto();
+        elastico_ = QRectF();
+        if (arrastou) {
+            QList<DesignerSelection> todos = acrescentar_ ? selecionados_ : QList<DesignerSelection>{};
+            const Layout &l = editor_.layout();
+            for (int b = 0; b < int(l.bands.size()); ++b)
+                for (int e = 0; e < int(l.bands[b].elements.size()); ++e)
+                    if (area.intersects(retanguloDoElemento(b, e).normalized().adjusted(-1, -1, 1, 1)) &&
+                        !todos.contains(DesignerSelection{b, e}))
+                        todos << DesignerSelection{b, e};
+            if (!todos.isEmpty())
+                selecionarVarios(todos);
+        }
+        update();
+        return;
+    }
+    const bool mudou = arrasto_ != Arrasto::Nenhum && moveu_;
+    terminarArrasto();
     if (mudou && aoAlterar)
         aoAlterar();
 }
 
 void TDesignerCanvas::keyPressEvent(QKeyEvent *ev)
 {
-    if (ev->key() == Qt::Key_Delete && selecao_.element >= 0) {
-        editor_.removeElement(selecao_.band, selecao_.element);
+    if (aoAtalho && aoAtalho(ev))
+        return;
+    const QList<ElementRef> escolhidos = elementosEscolhidos();
+    if (ev->key() == Qt::Key_Delete && !escolhidos.isEmpty()) {
+        editor_.removeElements(escolhidos);
         selecionar({selecao_.band, -1});
         if (aoAlterar)
             aoAlterar();
         update();
         return;
     }
-    // Arrow keys nudge the chosen element half a millimetre, five with Shift.
+    // Arrow keys nudge the chosen elements one grid step, ten with Shift.
     const QMap<int, QPointF> passos{{Qt::Key_Left, {-1, 0}}, {Qt::Key_Right, {1, 0}}, {Qt::Key_Up, {0, -1}},
                                     {Qt::Key_Down, {0, 1}}};
-    if (selecao_.element >= 0 && passos.contains(ev->key())) {
-        const double passo = ev->modifiers() & Qt::ShiftModifier ? 5 : 0.5;
-        const QRectF r = editor_.element(selecao_.band, selecao_.element).rect.normalized();
-        editor_.moveElement(selecao_.band, selecao_.element, r.topLeft() + passos.value(ev->key()) * passo);
+    if (!escolhidos.isEmpty() && passos.contains(ev->key())) {
+        const double passo = ev->modifiers() & Qt::ShiftModifier ? grade_ * 10 : grade_;
+        editor_.moveElements(escolhidos, passos.value(ev->key()) * passo);
         update();
         if (aoAlterar)
             aoAlterar();
@@ -446,6 +570,18 @@ void TDesignerCanvas::paintEvent(QPaintEvent *)
                 p.drawRect(outra.intersected(QRectF(outra.left(), outra.top(), direita - outra.left(), outra.height())));
             }
         }
+        if (gradeVisivel_) {
+            // The grid points, every grid step (or a multiple of it when they would crowd).
+            double passo = grade_;
+            while (passo * escala_ < 6)
+                passo *= 2;
+            QList<QPointF> pontos;
+            for (double y = 0; y <= b.height + 1e-9; y += passo)
+                for (double x = 0; x <= corpo.width() / escala_ + 1e-9; x += passo)
+                    pontos << QPointF(corpo.left() + x * escala_, corpo.top() + y * escala_);
+            p.setPen(QPen(QColor(160, 160, 160), 1));
+            p.drawPoints(pontos.constData(), int(pontos.size()));
+        }
         p.setPen(QPen(QColor(170, 170, 170), 1, Qt::DotLine));
         p.drawLine(QPointF(papel.left(), corpo.bottom()), QPointF(papel.right(), corpo.bottom()));
         p.save();
@@ -455,6 +591,18 @@ void TDesignerCanvas::paintEvent(QPaintEvent *)
         p.restore();
     }
 
+    for (const DesignerSelection &outro : selecionados_) {
+        if (outro == selecao_)
+            continue;
+        p.setPen(QPen(kSelecao, 1, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(retanguloDoElemento(outro.band, outro.element).normalized().adjusted(-1, -1, 1, 1));
+    }
+    if (!elastico_.isNull()) {
+        p.setPen(QPen(kSelecao, 1, Qt::DashLine));
+        p.setBrush(QColor(0, 120, 215, 40));
+        p.drawRect(elastico_);
+    }
     if (selecao_.element >= 0) {
         const QRectF r = retanguloDoElemento(selecao_.band, selecao_.element);
         const bool linha = editor_.element(selecao_.band, selecao_.element).type == Element::Type::Line;

@@ -15,7 +15,12 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QBuffer>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -122,6 +127,8 @@ void TDesignerWindow::montarJanela()
                                                   {QStringLiteral("Cabeçalho de página"), Band::Type::PageHeader},
                                                   {QStringLiteral("Detalhe"), Band::Type::Detail},
                                                   {QStringLiteral("Sub-detalhe (ligado ao detalhe)"), Band::Type::SubDetail},
+                                                  {QStringLiteral("Cabeçalho de grupo"), Band::Type::GroupHeader},
+                                                  {QStringLiteral("Rodapé de grupo"), Band::Type::GroupFooter},
                                                   {QStringLiteral("Resumo"), Band::Type::Summary},
                                                   {QStringLiteral("Rodapé de página"), Band::Type::PageFooter}};
     for (const auto &[nome, tipo] : tipos) {
@@ -136,9 +143,61 @@ void TDesignerWindow::montarJanela()
     ActZoomMenos = BarraArquivo->addAction(QStringLiteral("Zoom -"));
     ActZoomMais = BarraArquivo->addAction(QStringLiteral("Zoom +"));
 
+    auto *edicao = addToolBar(QStringLiteral("Edição"));
+    edicao->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    edicao->setMovable(false);
+    ActDesfazer = edicao->addAction(QStringLiteral("Desfazer"));
+    ActDesfazer->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    ActRefazer = edicao->addAction(QStringLiteral("Refazer"));
+    ActRefazer->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    edicao->addSeparator();
+    ActRecortar = edicao->addAction(QStringLiteral("Recortar"));
+    ActRecortar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    ActCopiar = edicao->addAction(QStringLiteral("Copiar"));
+    ActCopiar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    ActColar = edicao->addAction(QStringLiteral("Colar"));
+    ActColar->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    // The shortcuts belong to the page: the property fields keep their own text undo and clipboard.
+    for (QAction *a : {ActDesfazer, ActRefazer, ActRecortar, ActCopiar, ActColar})
+        a->setShortcutContext(Qt::WidgetShortcut);
+    edicao->addSeparator();
+    auto *botaoAlinhar = new QToolButton(edicao);
+    botaoAlinhar->setText(QStringLiteral("Alinhar"));
+    botaoAlinhar->setPopupMode(QToolButton::InstantPopup);
+    auto *menuAlinhar = new QMenu(botaoAlinhar);
+    const QList<QPair<QString, Alignment>> modos{{QStringLiteral("À esquerda"), Alignment::Left},
+                                                 {QStringLiteral("À direita"), Alignment::Right},
+                                                 {QStringLiteral("Pelo topo"), Alignment::Top},
+                                                 {QStringLiteral("Pela base"), Alignment::Bottom},
+                                                 {QStringLiteral("Centro horizontal"), Alignment::CenterHorizontal},
+                                                 {QStringLiteral("Centro vertical"), Alignment::CenterVertical},
+                                                 {QStringLiteral("Mesma largura"), Alignment::SameWidth},
+                                                 {QStringLiteral("Mesma altura"), Alignment::SameHeight}};
+    for (const auto &[nome, modo] : modos) {
+        QAction *a = menuAlinhar->addAction(nome);
+        AcoesAlinhar.insert(modo, a);
+        connect(a, &QAction::triggered, this, [this, modo = modo] { alinhar(modo); });
+    }
+    botaoAlinhar->setMenu(menuAlinhar);
+    edicao->addWidget(botaoAlinhar);
+    edicao->addSeparator();
+    ActGrade = edicao->addAction(QStringLiteral("Grade"));
+    ActGrade->setCheckable(true);
+    ActGrade->setChecked(true);
+    EdtGrade = new QDoubleSpinBox(edicao);
+    EdtGrade->setRange(0.5, 20);
+    EdtGrade->setSingleStep(0.5);
+    EdtGrade->setDecimals(1);
+    EdtGrade->setSuffix(QStringLiteral(" mm"));
+    EdtGrade->setValue(0.5);
+    EdtGrade->setToolTip(QStringLiteral("Tamanho da grade"));
+    edicao->addWidget(EdtGrade);
+
     montarPaleta();
 
     Canvas = new TDesignerCanvas(editor_, this);
+    for (QAction *a : {ActDesfazer, ActRefazer, ActRecortar, ActCopiar, ActColar})
+        Canvas->addAction(a);
     AreaPagina = new QScrollArea(this);
     AreaPagina->setWidget(Canvas);
     AreaPagina->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -182,6 +241,17 @@ void TDesignerWindow::montarJanela()
     connect(ActRemoverFaixa, &QAction::triggered, this, [this] { ActRemoverFaixaClick(); });
     connect(ActZoomMais, &QAction::triggered, this, [this] { Canvas->setEscala(Canvas->escala() * 1.25); });
     connect(ActZoomMenos, &QAction::triggered, this, [this] { Canvas->setEscala(Canvas->escala() / 1.25); });
+    connect(ActDesfazer, &QAction::triggered, this, [this] { ActDesfazerClick(); });
+    connect(ActRefazer, &QAction::triggered, this, [this] { ActRefazerClick(); });
+    connect(ActRecortar, &QAction::triggered, this, [this] { ActRecortarClick(); });
+    connect(ActCopiar, &QAction::triggered, this, [this] { ActCopiarClick(); });
+    connect(ActColar, &QAction::triggered, this, [this] { ActColarClick(); });
+    connect(ActGrade, &QAction::toggled, this, [this](bool on) { Canvas->setGradeVisivel(on); });
+    connect(EdtGrade, &QDoubleSpinBox::valueChanged, this, [this](double mm) {
+        Canvas->setGrade(mm);
+        atualizarSituacao();
+    });
+    Canvas->aoAtalho = [this](QKeyEvent *ev) { return atalho(ev); };
 
     Canvas->aoSelecionar = [this] { selecaoMudou(); };
     Canvas->aoAlterar = [this] { alterado(); };
@@ -376,7 +446,16 @@ void TDesignerWindow::adicionarFaixa(Band::Type tipo)
             const int escolhido = Conjuntos->conjuntoSelecionado();
             conjunto = sets.at(escolhido >= 0 && escolhido < int(sets.size()) ? escolhido : 0).name;
         }
-        const int nova = editor_.addBand(tipo, conjunto, tipo == Band::Type::SubDetail ? 8 : 15);
+        if (tipo == Band::Type::GroupHeader || tipo == Band::Type::GroupFooter) {
+            // The field the group breaks on, a column of the detail's data set.
+            const std::optional<QString> campo =
+                dialogos().textInput(QStringLiteral("Grupo"), QStringLiteral("Campo do grupo:"));
+            if (!campo || campo->trimmed().isEmpty())
+                return;
+            conjunto = campo->trimmed();
+        }
+        const int nova = editor_.addBand(tipo, conjunto, tipo == Band::Type::SubDetail || tipo == Band::Type::GroupHeader ||
+                                                              tipo == Band::Type::GroupFooter ? 8 : 15);
         Canvas->atualizar();
         Canvas->selecionar({nova, -1});
         alterado();
@@ -397,6 +476,109 @@ void TDesignerWindow::ActRemoverFaixaClick()
     try {
         editor_.removeBand(s.band);
         Canvas->selecionar({});
+        alterado();
+    } catch (const ReportError &e) {
+        erro(QString::fromUtf8(e.what()));
+    }
+}
+
+// ---- edit --------------------------------------------------------------------------------------
+
+const QString TDesignerWindow::kTipoAreaTransferencia = QStringLiteral("application/x-vantiro-elementos");
+
+bool TDesignerWindow::atalho(QKeyEvent *ev)
+{
+    // The same keys as the actions, for when the window is not the active one.
+    const QKeyCombination tecla = ev->keyCombination();
+    const QList<QPair<QAction *, void (TDesignerWindow::*)()>> acoes{
+        {ActDesfazer, &TDesignerWindow::ActDesfazerClick}, {ActRefazer, &TDesignerWindow::ActRefazerClick},
+        {ActRecortar, &TDesignerWindow::ActRecortarClick}, {ActCopiar, &TDesignerWindow::ActCopiarClick},
+        {ActColar, &TDesignerWindow::ActColarClick}};
+    for (const auto &[acao, metodo] : acoes)
+        for (const QKeySequence &k : acao->shortcuts())
+            if (k.count() == 1 && k[0] == tecla) {
+                (this->*metodo)();
+                return true;
+            }
+    return false;
+}
+
+void TDesignerWindow::desfeito()
+{
+    Canvas->atualizar();
+    Conjuntos->atualizar();
+    Parametros->atualizar();
+    Propriedades->setCampos(Conjuntos->campos());
+    Propriedades->mostrar(Canvas->selecao());
+    atualizarSituacao();
+}
+
+void TDesignerWindow::ActDesfazerClick()
+{
+    if (editor_.undo())
+        desfeito();
+}
+
+void TDesignerWindow::ActRefazerClick()
+{
+    if (editor_.redo())
+        desfeito();
+}
+
+void TDesignerWindow::ActCopiarClick()
+{
+    const QList<ElementRef> escolhidos = Canvas->elementosEscolhidos();
+    if (escolhidos.isEmpty())
+        return;
+    auto *dados = new QMimeData;
+    const QByteArray trecho = editor_.copyElements(escolhidos);
+    dados->setData(kTipoAreaTransferencia, trecho);
+    QGuiApplication::clipboard()->setMimeData(dados);
+}
+
+void TDesignerWindow::ActRecortarClick()
+{
+    const QList<ElementRef> escolhidos = Canvas->elementosEscolhidos();
+    if (escolhidos.isEmpty())
+        return;
+    ActCopiarClick();
+    editor_.removeElements(escolhidos);
+    Canvas->selecionar({Canvas->selecao().band, -1});
+    alterado();
+}
+
+void TDesignerWindow::ActColarClick()
+{
+    const QMimeData *dados = QGuiApplication::clipboard()->mimeData();
+    if (!dados || !dados->hasFormat(kTipoAreaTransferencia))
+        return;
+    const int faixa = Canvas->selecao().band;
+    if (faixa < 0) {
+        erro(QStringLiteral("Escolha a faixa onde colar os elementos."));
+        return;
+    }
+    try {
+        const QList<ElementRef> colados = editor_.pasteElements(faixa, dados->data(kTipoAreaTransferencia));
+        Canvas->atualizar();
+        QList<DesignerSelection> escolha;
+        for (const ElementRef &r : colados)
+            escolha << DesignerSelection{r.band, r.element};
+        Canvas->selecionarVarios(escolha);
+        alterado();
+    } catch (const ReportError &e) {
+        erro(QStringLiteral("Não foi possível colar: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+void TDesignerWindow::alinhar(Alignment como)
+{
+    const QList<ElementRef> escolhidos = Canvas->elementosEscolhidos();
+    if (escolhidos.size() < 2) {
+        erro(QStringLiteral("Escolha dois ou mais elementos (Shift+clique) para alinhar."));
+        return;
+    }
+    try {
+        editor_.alignElements(escolhidos, como);
         alterado();
     } catch (const ReportError &e) {
         erro(QString::fromUtf8(e.what()));
@@ -667,8 +849,12 @@ bool TDesignerWindow::podeDescartar()
 {
     if (!editor_.modified())
         return true;
-    if (!dialogos().question(QStringLiteral("O relatório foi alterado. Salvar as alterações?"), QStringLiteral("Atenção!")))
-        return true; // No: the changes are dropped
+    const std::optional<bool> salvar =
+        dialogos().questionWithCancel(QStringLiteral("O relatório foi alterado. Salvar as alterações?"), QStringLiteral("Atenção!"));
+    if (!salvar)
+        return false; // Cancelar: the designer stays as it is
+    if (!*salvar)
+        return true; // Não: the changes are dropped
     return ActSalvarClick();
 }
 

@@ -15,6 +15,7 @@
 
 class QAction;
 class QActionGroup;
+class QDoubleSpinBox;
 class QLabel;
 class QScrollArea;
 class QTabWidget;
@@ -64,6 +65,15 @@ public:
     void ActVisualizarClick();
     void ActRemoverFaixaClick();
     void adicionarFaixa(Band::Type tipo);
+    // Edit menu: undo and redo of any change, and the element clipboard (shared with other layouts).
+    void ActDesfazerClick();
+    void ActRefazerClick();
+    void ActRecortarClick();
+    void ActCopiarClick();
+    void ActColarClick();
+    // Lines up the chosen elements.
+    void alinhar(Alignment como);
+    static const QString kTipoAreaTransferencia; // the clipboard's MIME type for elements
     // Arms the palette: the next click into a band places this kind of element.
     void armar(Peca peca);
     // Places an element of kind `peca` in `band` at `mm` and selects it (the palette's click).
@@ -87,6 +97,14 @@ public:
     QAction *ActRemoverFaixa = nullptr;
     QAction *ActZoomMais = nullptr;
     QAction *ActZoomMenos = nullptr;
+    QAction *ActDesfazer = nullptr;
+    QAction *ActRefazer = nullptr;
+    QAction *ActRecortar = nullptr;
+    QAction *ActCopiar = nullptr;
+    QAction *ActColar = nullptr;
+    QAction *ActGrade = nullptr;          // shows the grid
+    QDoubleSpinBox *EdtGrade = nullptr;   // grid size in mm
+    QMap<Alignment, QAction *> AcoesAlinhar;
     QAction *acaoDaPeca(Peca peca) const;
 
     // The data connection the designer's queries and previews run on: the report engine's
@@ -101,6 +119,8 @@ private:
     void montarPaleta();
     void carregar(const QByteArray &layout, int itemId, int folderId, const QString &nome);
     void alterado();        // after any change: canvas, panel, lists, caption
+    void desfeito();        // after undo/redo: every view re-reads the layout
+    bool atalho(QKeyEvent *ev);
     void selecaoMudou();
     void atualizarSituacao();
     void erro(const QString &texto);

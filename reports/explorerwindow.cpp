@@ -23,6 +23,7 @@
 
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -31,10 +32,35 @@ namespace vantiro::reports {
 namespace {
 
 const QString kCaption = QStringLiteral("Quenor - Editor de Relatórios");
-const QString kPastaDestinoPadrao = QStringLiteral("App_Vantiro");
+const QString kPastaComprovantes = QStringLiteral("App_Vantiro");
+const QString kPastaRelatorios = QStringLiteral("App_VantiroRel");
 constexpr int kChave = Qt::UserRole;
 
+// The application's own folders: receipts and labels are looked up in one, the report list in the
+// other, so renaming or deleting them would break printing.
+bool pastaDoSistema(const QString &nome, int pai)
+{
+    return pai == 0 && (nome == kPastaComprovantes || nome == kPastaRelatorios);
+}
+
 ui::DialogService &dialogos() { return ui::DialogService::instance(); }
+
+// The folder a layout belongs in by what it prints.
+QString pastaDoTipo(const QByteArray &bytes)
+{
+    try {
+        const Report r = Report::load(bytes);
+        const QMap<QString, QString> parametros = r.parameters();
+        for (const QString &p : {QStringLiteral("Ordem_Registro"), QStringLiteral("Ultima_Etiqueta"),
+                                 QStringLiteral("Total_Etiqueta")})
+            for (auto it = parametros.begin(); it != parametros.end(); ++it)
+                if (it.key().compare(p, Qt::CaseInsensitive) == 0)
+                    return kPastaComprovantes;
+    } catch (const std::exception &) {
+        // a layout that cannot be read is offered for the report list
+    }
+    return kPastaRelatorios;
+}
 
 } // namespace
 
@@ -228,8 +254,12 @@ void TExplorerWindow::CarregarItens()
             linha->setText(0, q.value(1).toString());
             linha->setData(0, kChave, q.value(0).toInt());
             linha->setText(1, q.value(2).toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+            linha->setToolTip(0, linha->text(0));
         }
     }
+    // Names are shown whole: the name column takes their width (the tooltip helps when the window
+    // is narrower still).
+    ListItens->resizeColumnToContents(0);
     if (!escolhido.isEmpty())
         selecionarItem(escolhido);
     atualizarAcoes();
@@ -299,6 +329,33 @@ void TExplorerWindow::atualizarAcoes()
     ActEsvaziarLixeira->setEnabled(naLixeira);
 }
 
+namespace {
+
+// The parent of `pasta`; -1 when there is no such folder.
+int paiDaPasta(data::Connection &conexao, int pasta)
+{
+    data::Query q(&conexao);
+    q.setSql(QStringLiteral("Select parent_id From rb_folder Where folder_id = @Pasta"));
+    q.bindValue(QStringLiteral("Pasta"), pasta);
+    q.open();
+    return q.isEof() ? -1 : q.value(0).toInt();
+}
+
+// True when `pai` already holds a folder named `nome` (other than `excepto`).
+bool pastaRepetida(data::Connection &conexao, int pai, const QString &nome, int excepto = 0)
+{
+    data::Query q(&conexao);
+    q.setSql(QStringLiteral("Select Count(*) From rb_folder Where parent_id = @Pai and folder_name = @Nome "
+                            "and folder_id <> @Excepto and folder_id > 0"));
+    q.bindValue(QStringLiteral("Pai"), pai);
+    q.bindValue(QStringLiteral("Nome"), nome);
+    q.bindValue(QStringLiteral("Excepto"), excepto);
+    q.open();
+    return q.value(0).toInt() > 0;
+}
+
+} // namespace
+
 void TExplorerWindow::NovaPastaClick()
 {
     const std::optional<QString> nome =
@@ -306,6 +363,10 @@ void TExplorerWindow::NovaPastaClick()
     if (!nome || nome->trimmed().isEmpty())
         return;
     const int pasta = pastaSelecionada();
+    if (pastaRepetida(conexao_, pasta > 0 ? pasta : 0, nome->trimmed())) {
+        dialogos().plain(QStringLiteral("Já existe uma pasta '%1' neste lugar.").arg(nome->trimmed()));
+        return;
+    }
     data::Query q(&conexao_);
     q.setSql(QStringLiteral("Insert Into rb_folder (folder_name, parent_id) Values (@Nome, @Pai)"));
     q.bindValue(QStringLiteral("Nome"), nome->trimmed());
@@ -319,10 +380,20 @@ void TExplorerWindow::RenomearPastaClick()
     const int pasta = pastaSelecionada();
     if (pasta <= 0)
         return;
-    const std::optional<QString> nome = dialogos().textInput(
-        QStringLiteral("Renomear pasta"), QStringLiteral("Nome da pasta:"), TreePastas->currentItem()->text(0));
-    if (!nome || nome->trimmed().isEmpty())
+    const QString atual = TreePastas->currentItem()->text(0);
+    const int pai = paiDaPasta(conexao_, pasta);
+    if (pastaDoSistema(atual, pai)) {
+        dialogos().plain(QStringLiteral("A pasta '%1' é usada pelo sistema e não pode ser renomeada.").arg(atual));
         return;
+    }
+    const std::optional<QString> nome =
+        dialogos().textInput(QStringLiteral("Renomear pasta"), QStringLiteral("Nome da pasta:"), atual);
+    if (!nome || nome->trimmed().isEmpty() || nome->trimmed() == atual)
+        return;
+    if (pastaRepetida(conexao_, pai, nome->trimmed(), pasta)) {
+        dialogos().plain(QStringLiteral("Já existe uma pasta '%1' neste lugar.").arg(nome->trimmed()));
+        return;
+    }
     data::Query q(&conexao_);
     q.setSql(QStringLiteral("Update rb_folder Set folder_name = @Nome Where folder_id = @Pasta"));
     q.bindValue(QStringLiteral("Nome"), nome->trimmed());
@@ -337,6 +408,10 @@ void TExplorerWindow::ExcluirPastaClick()
     if (pasta <= 0)
         return;
     const QString nome = TreePastas->currentItem()->text(0);
+    if (pastaDoSistema(nome, paiDaPasta(conexao_, pasta))) {
+        dialogos().plain(QStringLiteral("A pasta '%1' é usada pelo sistema e não pode ser excluída.").arg(nome));
+        return;
+    }
     if (!dialogos().question(QStringLiteral("Excluir a pasta '%1'?").arg(nome), QStringLiteral("Confirmar a exclusão?")))
         return;
     QString motivo;
@@ -434,16 +509,33 @@ void TExplorerWindow::RestaurarItemClick()
     const int item = itemSelecionado();
     if (item == 0 || pastaSelecionada() != kLixeira)
         return;
-    const std::optional<QString> destino = dialogos().textInput(
-        QStringLiteral("Restaurar relatório"), QStringLiteral("Restaurar para a pasta:"), kPastaDestinoPadrao);
-    if (!destino || destino->trimmed().isEmpty())
-        return;
-    TemplateStore store(conexao_);
-    const int pasta = store.folderId(*destino);
-    if (pasta == 0) {
-        dialogos().error(QStringLiteral("Pasta não encontrada: %1").arg(destino->trimmed()));
+    // The existing folders, by their path; the one the layout's kind belongs to comes chosen:
+    // receipts (Ordem_Registro) and label sheets (Ultima_Etiqueta) in "App_Vantiro", any other
+    // report in "App_VantiroRel".
+    QStringList caminhos;
+    QList<int> ids;
+    for (QTreeWidgetItemIterator it(TreePastas); *it; ++it) {
+        const int id = (*it)->data(0, kChave).toInt();
+        if (id <= 0)
+            continue;
+        QString caminho = (*it)->text(0);
+        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+            caminho = p->text(0) + QLatin1Char('/') + caminho;
+        caminhos << caminho;
+        ids << id;
+    }
+    if (caminhos.isEmpty()) {
+        dialogos().plain(QStringLiteral("Não há pasta para onde restaurar o relatório."));
         return;
     }
+    TemplateStore store(conexao_);
+    const QString destinoDoTipo = pastaDoTipo(store.item(item) ? store.item(item)->layout : QByteArray());
+    const std::optional<QString> destino =
+        dialogos().choice(QStringLiteral("Restaurar relatório"), QStringLiteral("Restaurar para a pasta:"), caminhos,
+                          std::max<int>(0, int(caminhos.indexOf(destinoDoTipo))));
+    if (!destino || !caminhos.contains(*destino))
+        return;
+    const int pasta = ids.at(caminhos.indexOf(*destino));
     store.restaurar(item, pasta);
     CarregarItens();
 }

@@ -1,5 +1,8 @@
 #include "reports/layout.h"
 
+#include "reports/expression.h"
+
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +12,7 @@
 #include <zint.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace vantiro::reports {
@@ -16,7 +20,51 @@ namespace vantiro::reports {
 namespace {
 
 constexpr qreal kMaxMm = 5000;
-constexpr int kFormatVersion = 1;
+constexpr int kMaxVersion = 2; // the reader takes 1 and 2
+
+// The placeholder forms of version 1; anything else inside [...] is an expression.
+const QRegularExpression &classicPlaceholder()
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(?:@[A-Za-z_]\w*|Page|Pages|Today|(?:[A-Za-z_]\w*\.)?[A-Za-z_]\w*|Sum\([A-Za-z_]\w*\.[A-Za-z_]\w*\)|Count\([A-Za-z_]\w*\))(?:\|(money|date|datetime|number))?$)"));
+    return form;
+}
+
+const QRegularExpression &placeholderPattern()
+{
+    static const QRegularExpression ph(QStringLiteral(R"(\[([^\[\]]*)\])"));
+    return ph;
+}
+
+// The @Parameters an expression names, outside its quoted texts.
+QStringList parametersIn(const QString &expression)
+{
+    static const QRegularExpression quoted(QStringLiteral(R"("(?:[^"]|"")*"|'(?:[^']|'')*')"));
+    static const QRegularExpression param(QStringLiteral(R"(@([A-Za-z_]\w*))"));
+    QString bare = expression;
+    bare.replace(quoted, QStringLiteral("\"\""));
+    QStringList out;
+    for (auto it = param.globalMatch(bare); it.hasNext();)
+        out << it.next().captured(1);
+    return out;
+}
+
+QColor colorFrom(const QString &text, bool *ok)
+{
+    static const QRegularExpression hex(QStringLiteral(R"(^#[0-9A-Fa-f]{6}$)"));
+    *ok = hex.match(text).hasMatch();
+    return *ok ? QColor::fromString(text) : QColor();
+}
+
+// The stored names of the text fit modes.
+const std::map<QString, Element::Fit> &fitModes()
+{
+    static const std::map<QString, Element::Fit> modes{{QStringLiteral("clip"), Element::Fit::Clip},
+                                                       {QStringLiteral("wrap"), Element::Fit::Wrap},
+                                                       {QStringLiteral("shrink"), Element::Fit::Shrink},
+                                                       {QStringLiteral("ellipsis"), Element::Fit::Ellipsis}};
+    return modes;
+}
 
 class Reader {
 public:
@@ -115,7 +163,7 @@ public:
                             QStringLiteral("width"), QStringLiteral("height")};
         if (type == QLatin1String("text")) {
             e.type = Element::Type::Text;
-            allowed << QStringLiteral("text") << QStringLiteral("font") << QStringLiteral("align");
+            allowed << QStringLiteral("text") << QStringLiteral("font") << QStringLiteral("align") << QStringLiteral("fit");
         } else if (type == QLatin1String("line")) {
             e.type = Element::Type::Line;
             allowed << QStringLiteral("lineWidth");
@@ -127,10 +175,12 @@ public:
             allowed << QStringLiteral("png");
         } else if (type == QLatin1String("barcode")) {
             e.type = Element::Type::Barcode;
-            allowed << QStringLiteral("data") << QStringLiteral("symbology");
+            allowed << QStringLiteral("data") << QStringLiteral("symbology") << QStringLiteral("quietZone")
+                    << QStringLiteral("humanReadable");
         } else {
             layout_.fail(QStringLiteral("tipo de elemento desconhecido \"%1\" em %2").arg(type, where));
         }
+        allowed << QStringLiteral("color") << QStringLiteral("visibleIf") << QStringLiteral("styles");
         keys(o, where, allowed);
         const qreal x = number(o, QStringLiteral("x"), where, true, 0, -kMaxMm, kMaxMm);
         const qreal y = number(o, QStringLiteral("y"), where, true, 0, -kMaxMm, kMaxMm);
@@ -138,6 +188,28 @@ public:
         const qreal w = number(o, QStringLiteral("width"), where, true, 0, minSize, kMaxMm);
         const qreal h = number(o, QStringLiteral("height"), where, true, 0, minSize, kMaxMm);
         e.rect = QRectF(x, y, w, h);
+        if (o.contains(QStringLiteral("color")))
+            e.color = color(string(o, QStringLiteral("color"), where, true), where);
+        if (o.contains(QStringLiteral("visibleIf"))) {
+            e.visibleIf = string(o, QStringLiteral("visibleIf"), where, true);
+            condition(e.visibleIf, where + QStringLiteral(".visibleIf"));
+        }
+        if (o.contains(QStringLiteral("styles"))) {
+            const QJsonArray list = array(o.value(QStringLiteral("styles")), where + QStringLiteral(".styles"));
+            for (int i = 0; i < list.size(); ++i) {
+                const QString sw = where + QStringLiteral(".styles[%1]").arg(i);
+                const QJsonObject so = object(list.at(i), sw);
+                keys(so, sw, {QStringLiteral("if"), QStringLiteral("color"), QStringLiteral("bold")});
+                Element::Style st;
+                st.condition = string(so, QStringLiteral("if"), sw, true);
+                condition(st.condition, sw);
+                if (so.contains(QStringLiteral("color")))
+                    st.color = color(string(so, QStringLiteral("color"), sw, true), sw);
+                st.setsBold = so.contains(QStringLiteral("bold"));
+                st.bold = boolean(so, QStringLiteral("bold"), sw);
+                e.styles.push_back(st);
+            }
+        }
         switch (e.type) {
         case Element::Type::Text: {
             e.text = string(o, QStringLiteral("text"), where, true);
@@ -158,6 +230,11 @@ public:
                 e.alignment = Qt::AlignRight | Qt::AlignVCenter;
             else
                 layout_.fail(QStringLiteral("alinhamento desconhecido \"%1\" em %2").arg(align, where));
+            const QString fit = string(o, QStringLiteral("fit"), where, false, QStringLiteral("clip"));
+            const auto known = fitModes().find(fit);
+            if (known == fitModes().end())
+                layout_.fail(QStringLiteral("ajuste de texto desconhecido \"%1\" em %2").arg(fit, where));
+            e.fit = known->second;
             checkPlaceholders(e.text, where);
             break;
         }
@@ -179,6 +256,8 @@ public:
             const QString sym = string(o, QStringLiteral("symbology"), where, false, QStringLiteral("code128"));
             if (sym != QLatin1String("code128"))
                 layout_.fail(QStringLiteral("simbologia desconhecida \"%1\" em %2").arg(sym, where));
+            e.quietZone = !o.contains(QStringLiteral("quietZone")) || boolean(o, QStringLiteral("quietZone"), where);
+            e.humanReadable = boolean(o, QStringLiteral("humanReadable"), where);
             checkPlaceholders(e.text, where);
             break;
         }
@@ -186,19 +265,50 @@ public:
         return e;
     }
 
-    // Every [..] must be a known placeholder form with a known format.
+    // Every [..] must be a known placeholder form with a known format, or an expression.
     void checkPlaceholders(const QString &text, const QString &where) const
     {
-        static const QRegularExpression ph(QStringLiteral(R"(\[([^\[\]]*)\])"));
-        static const QRegularExpression form(QStringLiteral(
-            R"(^(?:@[A-Za-z_]\w*|Page|Pages|Today|(?:[A-Za-z_]\w*\.)?[A-Za-z_]\w*|Sum\([A-Za-z_]\w*\.[A-Za-z_]\w*\)|Count\([A-Za-z_]\w*\))(?:\|(money|date|datetime|number))?$)"));
-        for (auto it = ph.globalMatch(text); it.hasNext();) {
+        for (auto it = placeholderPattern().globalMatch(text); it.hasNext();) {
             const QString inner = it.next().captured(1);
-            if (!form.match(inner).hasMatch())
-                layout_.fail(QStringLiteral("marcador inválido [%1] em %2").arg(inner, where));
-            if (inner.startsWith(QLatin1Char('@')) && !layout_.parameter(inner.mid(1).section(QLatin1Char('|'), 0, 0)))
-                layout_.fail(QStringLiteral("marcador [%1] em %2 usa um parâmetro não declarado").arg(inner, where));
+            if (classicPlaceholder().match(inner).hasMatch()) {
+                if (inner.startsWith(QLatin1Char('@')) && !layout_.parameter(inner.mid(1).section(QLatin1Char('|'), 0, 0)))
+                    layout_.fail(QStringLiteral("marcador [%1] em %2 usa um parâmetro não declarado").arg(inner, where));
+                continue;
+            }
+            const PlaceholderExpression pe = splitPlaceholder(inner);
+            try {
+                Expression::parse(pe.expression);
+            } catch (const ExpressionError &error) {
+                layout_.fail(QStringLiteral("expressão inválida [%1] em %2: %3").arg(inner, where, error.message()));
+            }
+            declared(pe.expression, QStringLiteral("[%1] em %2").arg(inner, where));
         }
+    }
+
+    void condition(const QString &text, const QString &where) const
+    {
+        try {
+            Expression::parse(text);
+        } catch (const ExpressionError &error) {
+            layout_.fail(QStringLiteral("condição inválida \"%1\" em %2: %3").arg(text, where, error.message()));
+        }
+        declared(text, QStringLiteral("\"%1\" em %2").arg(text, where));
+    }
+
+    void declared(const QString &expression, const QString &what) const
+    {
+        for (const QString &p : parametersIn(expression))
+            if (!layout_.parameter(p))
+                layout_.fail(QStringLiteral("%1 usa o parâmetro não declarado %2").arg(what, p));
+    }
+
+    QColor color(const QString &text, const QString &where) const
+    {
+        bool ok = false;
+        const QColor c = colorFrom(text, &ok);
+        if (!ok)
+            layout_.fail(QStringLiteral("cor inválida \"%1\" em %2 (use #RRGGBB)").arg(text, where));
+        return c;
     }
 
 private:
@@ -206,6 +316,22 @@ private:
 };
 
 } // namespace
+
+PlaceholderExpression splitPlaceholder(const QString &inner)
+{
+    const qsizetype bar = inner.lastIndexOf(QLatin1Char('|'));
+    if (bar > 0) {
+        const QString format = inner.mid(bar + 1).trimmed();
+        if (!format.isEmpty() && isValueFormat(format))
+            return {inner.left(bar), format};
+    }
+    return {inner, QString()};
+}
+
+bool isClassicPlaceholder(const QString &inner)
+{
+    return classicPlaceholder().match(inner).hasMatch();
+}
 
 void Layout::fail(const QString &what) const
 {
@@ -242,16 +368,17 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
     if (root.value(QStringLiteral("format")).toString() != QLatin1String("vantiro-report"))
         l.fail(QStringLiteral("o conteúdo não é um layout de relatório do Vantiro"));
     const QJsonValue version = root.value(QStringLiteral("version"));
-    if (!version.isDouble() || version.toDouble() != kFormatVersion)
+    if (!version.isDouble() || (version.toDouble() != 1 && version.toDouble() != kMaxVersion))
         l.fail(QStringLiteral("versão de layout não suportada: %1")
                    .arg(QString::fromUtf8(QJsonDocument(QJsonArray{version}).toJson(QJsonDocument::Compact))));
     r.keys(root, QStringLiteral("o layout"),
-           {QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("name"), QStringLiteral("page"),
+           {QStringLiteral("format"), QStringLiteral("version"), QStringLiteral("name"), QStringLiteral("description"), QStringLiteral("page"),
             QStringLiteral("parameters"), QStringLiteral("dataSets"), QStringLiteral("bands")});
     if (l.name.isEmpty())
         l.name = r.string(root, QStringLiteral("name"), QStringLiteral("o layout"), false);
     else
         r.string(root, QStringLiteral("name"), QStringLiteral("o layout"), false);
+    l.description = r.string(root, QStringLiteral("description"), QStringLiteral("o layout"), false);
 
     if (root.contains(QStringLiteral("page"))) {
         const QString w = QStringLiteral("page");
@@ -284,13 +411,31 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
         for (int i = 0; i < params.size(); ++i) {
             const QString w = QStringLiteral("parameters[%1]").arg(i);
             const QJsonObject p = r.object(params.at(i), w);
-            r.keys(p, w, {QStringLiteral("name"), QStringLiteral("type")});
-            Parameter param{r.string(p, QStringLiteral("name"), w, true), r.string(p, QStringLiteral("type"), w, true)};
+            r.keys(p, w, {QStringLiteral("name"), QStringLiteral("type"), QStringLiteral("default")});
+            Parameter param;
+            param.name = r.string(p, QStringLiteral("name"), w, true);
+            param.kind = r.string(p, QStringLiteral("type"), w, true);
             static const QRegularExpression ident(QStringLiteral(R"(^[A-Za-z_]\w*$)"));
             if (!ident.match(param.name).hasMatch())
                 l.fail(QStringLiteral("nome de parâmetro inválido \"%1\"").arg(param.name));
-            if (param.kind != QLatin1String("text") && param.kind != QLatin1String("integer"))
+            if (param.kind != QLatin1String("text") && param.kind != QLatin1String("integer") &&
+                param.kind != QLatin1String("number") && param.kind != QLatin1String("date"))
                 l.fail(QStringLiteral("tipo de parâmetro desconhecido \"%1\"").arg(param.kind));
+            if (p.contains(QStringLiteral("default"))) {
+                const QJsonValue d = p.value(QStringLiteral("default"));
+                if (d.isString())
+                    param.defaultValue = d.toString();
+                else if (d.isDouble() && std::isfinite(d.toDouble()))
+                    param.defaultValue = QString::number(d.toDouble(), 'g', 17);
+                else
+                    l.fail(QStringLiteral("\"default\" em %1 deveria ser um texto ou um número").arg(w));
+                param.hasDefault = true;
+                try {
+                    parameterValue(param, param.defaultValue);
+                } catch (const ReportError &error) {
+                    l.fail(QStringLiteral("valor padrão inválido em %1: %2").arg(w, QString::fromUtf8(error.what())));
+                }
+            }
             if (l.parameter(param.name))
                 l.fail(QStringLiteral("parâmetro repetido \"%1\"").arg(param.name));
             l.parameters.push_back(param);
@@ -344,7 +489,9 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
                                                      {QStringLiteral("detail"), Band::Type::Detail},
                                                      {QStringLiteral("subDetail"), Band::Type::SubDetail},
                                                      {QStringLiteral("summary"), Band::Type::Summary},
-                                                     {QStringLiteral("pageFooter"), Band::Type::PageFooter}};
+                                                     {QStringLiteral("pageFooter"), Band::Type::PageFooter},
+                                                     {QStringLiteral("groupHeader"), Band::Type::GroupHeader},
+                                                     {QStringLiteral("groupFooter"), Band::Type::GroupFooter}};
         if (!types.contains(type))
             l.fail(QStringLiteral("tipo de faixa desconhecido \"%1\" em %2").arg(type, w));
         band.type = types.value(type);
@@ -352,8 +499,19 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
             allowed << QStringLiteral("dataSet") << QStringLiteral("columns") << QStringLiteral("columnWidth");
         if (band.type == Band::Type::SubDetail)
             allowed << QStringLiteral("dataSet") << QStringLiteral("masterField") << QStringLiteral("detailField");
+        if (band.type == Band::Type::GroupHeader)
+            allowed << QStringLiteral("field") << QStringLiteral("keepTogether") << QStringLiteral("newPage");
+        if (band.type == Band::Type::GroupFooter)
+            allowed << QStringLiteral("field");
         r.keys(b, w, allowed);
         band.height = r.number(b, QStringLiteral("height"), w, true, 0, 0.1, printable);
+        if (band.type == Band::Type::GroupHeader || band.type == Band::Type::GroupFooter) {
+            band.groupField = r.string(b, QStringLiteral("field"), w, true).trimmed();
+            if (band.groupField.isEmpty())
+                l.fail(QStringLiteral("%1: o grupo precisa de um campo").arg(w));
+            band.keepTogether = r.boolean(b, QStringLiteral("keepTogether"), w);
+            band.newPage = r.boolean(b, QStringLiteral("newPage"), w);
+        }
         if (band.type == Band::Type::Detail || band.type == Band::Type::SubDetail) {
             band.dataSet = r.string(b, QStringLiteral("dataSet"), w, true);
             if (!l.dataSet(band.dataSet))
@@ -363,6 +521,11 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
             band.columns = int(r.number(b, QStringLiteral("columns"), w, false, 1, 1, 50));
             band.columnWidth = r.number(b, QStringLiteral("columnWidth"), w, false, 0, 0, kMaxMm);
             haveDetail = true;
+        }
+        if (band.type == Band::Type::GroupFooter) {
+            const Band::Type before = l.bands.empty() ? Band::Type::Title : l.bands.back().type;
+            if (before != Band::Type::Detail && before != Band::Type::SubDetail && before != Band::Type::GroupFooter)
+                l.fail(QStringLiteral("%1: o rodapé de grupo deve seguir uma faixa de detalhe").arg(w));
         }
         if (band.type == Band::Type::SubDetail) {
             if (l.bands.empty() || (l.bands.back().type != Band::Type::Detail && l.bands.back().type != Band::Type::SubDetail))
@@ -378,11 +541,13 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
                 band.elements.push_back(r.element(els.at(j), w + QStringLiteral(".elements[%1]").arg(j)));
         }
         for (const auto &e : band.elements)
-            if (e.text.contains(QLatin1String("[Pages")))
+            if (e.text.contains(QLatin1String("Pages"), Qt::CaseInsensitive) ||
+                e.visibleIf.contains(QLatin1String("Pages"), Qt::CaseInsensitive))
                 l.usesPageCount = true;
         l.bands.push_back(std::move(band));
     }
     Q_UNUSED(haveDetail);
+    checkGroups(l);
     qreal tallest = 0;
     for (const auto &b : l.bands)
         if (b.type != Band::Type::PageHeader && b.type != Band::Type::PageFooter && b.type != Band::Type::Title)
@@ -390,6 +555,57 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
     if (fixed + tallest > printable)
         l.fail(QStringLiteral("as faixas não cabem numa página"));
     return l;
+}
+
+QString unknownField(const Layout &layout, const std::map<QString, QStringList> &columns)
+{
+    static const QRegularExpression ph(QStringLiteral(R"(\[([^\[\]]*)\])"));
+    const auto has = [](const QStringList &names, const QString &field) {
+        return names.contains(field, Qt::CaseInsensitive);
+    };
+    bool allKnown = true;
+    for (const auto &ds : layout.dataSets)
+        if (!columns.count(ds.name.toLower()))
+            allKnown = false;
+    for (const auto &band : layout.bands)
+        for (const auto &e : band.elements) {
+            if (e.type != Element::Type::Text && e.type != Element::Type::Barcode)
+                continue;
+            for (auto it = ph.globalMatch(e.text); it.hasNext();) {
+                QString spec = it.next().captured(1).section(QLatin1Char('|'), 0, 0);
+                if (spec.startsWith(QLatin1Char('@')) || spec == QLatin1String("Page") || spec == QLatin1String("Pages")
+                    || spec == QLatin1String("Today"))
+                    continue;
+                if (spec.startsWith(QLatin1String("Count("))) {
+                    const QString ds = spec.mid(6).chopped(1);
+                    if (!layout.dataSet(ds))
+                        return QStringLiteral("[%1] usa o conjunto de dados desconhecido \"%2\"").arg(spec, ds);
+                    continue;
+                }
+                if (spec.startsWith(QLatin1String("Sum(")))
+                    spec = spec.mid(4).chopped(1);
+                const int dot = int(spec.indexOf(QLatin1Char('.')));
+                if (dot > 0) {
+                    const QString ds = spec.left(dot);
+                    const QString field = spec.mid(dot + 1);
+                    if (!layout.dataSet(ds))
+                        return QStringLiteral("[%1] usa o conjunto de dados desconhecido \"%2\"").arg(spec, ds);
+                    const auto known = columns.find(ds.toLower());
+                    if (known != columns.end() && !has(known->second, field))
+                        return QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\"")
+                            .arg(field, layout.dataSet(ds)->name);
+                    continue;
+                }
+                bool found = false;
+                for (const auto &[name, names] : columns)
+                    found = found || has(names, spec);
+                if (!found && allKnown)
+                    return layout.dataSets.empty()
+                               ? QStringLiteral("o campo \"%1\" não existe: o layout não tem conjunto de dados").arg(spec)
+                               : QStringLiteral("o campo \"%1\" não existe em nenhum conjunto de dados").arg(spec);
+            }
+        }
+    return QString();
 }
 
 QString bandTypeName(Band::Type type)
@@ -401,8 +617,53 @@ QString bandTypeName(Band::Type type)
     case Band::Type::SubDetail: return QStringLiteral("subDetail");
     case Band::Type::Summary: return QStringLiteral("summary");
     case Band::Type::PageFooter: return QStringLiteral("pageFooter");
+    case Band::Type::GroupHeader: return QStringLiteral("groupHeader");
+    case Band::Type::GroupFooter: return QStringLiteral("groupFooter");
     }
     return QString();
+}
+
+// Group headers stand right before a detail, outermost first; group footers right after the
+// detail and its sub-details, innermost first, each closing a group that a header opened.
+void checkGroups(const Layout &l)
+{
+    const int n = int(l.bands.size());
+    for (int i = 0; i < n; ++i) {
+        if (l.bands[i].type != Band::Type::GroupHeader)
+            continue;
+        int j = i;
+        QStringList fields;
+        while (j < n && l.bands[j].type == Band::Type::GroupHeader) {
+            for (const QString &f : fields)
+                if (f.compare(l.bands[j].groupField, Qt::CaseInsensitive) == 0)
+                    l.fail(QStringLiteral("bands[%1]: o grupo \"%2\" aparece duas vezes").arg(j).arg(f));
+            fields << l.bands[j].groupField;
+            ++j;
+        }
+        if (j >= n || l.bands[j].type != Band::Type::Detail)
+            l.fail(QStringLiteral("bands[%1]: o cabeçalho de grupo deve vir logo antes de uma faixa de detalhe").arg(j - 1));
+        i = j - 1;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (l.bands[i].type != Band::Type::Detail)
+            continue;
+        QStringList open; // outermost first
+        for (int k = i - 1; k >= 0 && l.bands[k].type == Band::Type::GroupHeader; --k)
+            open.prepend(l.bands[k].groupField);
+        int j = i + 1;
+        while (j < n && l.bands[j].type == Band::Type::SubDetail)
+            ++j;
+        for (; j < n && l.bands[j].type == Band::Type::GroupFooter; ++j) {
+            const QString &f = l.bands[j].groupField;
+            while (!open.isEmpty() && open.last().compare(f, Qt::CaseInsensitive) != 0)
+                open.removeLast(); // a group without a footer
+            if (open.isEmpty())
+                l.fail(QStringLiteral("bands[%1]: o rodapé do grupo \"%2\" não tem cabeçalho de grupo na mesma ordem")
+                           .arg(j)
+                           .arg(f));
+            open.removeLast();
+        }
+    }
 }
 
 IntExpr parseIntExpr(const Layout &layout, const QString &text, const QString &where)
@@ -429,6 +690,22 @@ namespace {
 QJsonObject elementJson(const Element &e)
 {
     QJsonObject o;
+    if (e.color.isValid())
+        o.insert(QStringLiteral("color"), e.color.name());
+    if (!e.visibleIf.isEmpty())
+        o.insert(QStringLiteral("visibleIf"), e.visibleIf);
+    if (!e.styles.empty()) {
+        QJsonArray list;
+        for (const auto &st : e.styles) {
+            QJsonObject so{{QStringLiteral("if"), st.condition}};
+            if (st.color.isValid())
+                so.insert(QStringLiteral("color"), st.color.name());
+            if (st.setsBold)
+                so.insert(QStringLiteral("bold"), st.bold);
+            list.append(so);
+        }
+        o.insert(QStringLiteral("styles"), list);
+    }
     o.insert(QStringLiteral("x"), e.rect.x());
     o.insert(QStringLiteral("y"), e.rect.y());
     o.insert(QStringLiteral("width"), e.rect.width());
@@ -447,6 +724,10 @@ QJsonObject elementJson(const Element &e)
                             : (e.alignment & Qt::AlignRight)   ? QStringLiteral("right")
                                                                : QStringLiteral("left");
         o.insert(QStringLiteral("align"), align);
+        if (e.fit != Element::Fit::Clip)
+            for (const auto &[stored, mode] : fitModes())
+                if (mode == e.fit)
+                    o.insert(QStringLiteral("fit"), stored);
         break;
     }
     case Element::Type::Line:
@@ -467,6 +748,10 @@ QJsonObject elementJson(const Element &e)
         o.insert(QStringLiteral("type"), QStringLiteral("barcode"));
         o.insert(QStringLiteral("data"), e.text);
         o.insert(QStringLiteral("symbology"), QStringLiteral("code128"));
+        if (!e.quietZone)
+            o.insert(QStringLiteral("quietZone"), false);
+        if (e.humanReadable)
+            o.insert(QStringLiteral("humanReadable"), true);
         break;
     }
     return o;
@@ -478,9 +763,11 @@ QByteArray Layout::toJson() const
 {
     QJsonObject root;
     root.insert(QStringLiteral("format"), QStringLiteral("vantiro-report"));
-    root.insert(QStringLiteral("version"), kFormatVersion);
+    root.insert(QStringLiteral("version"), needsVersion2() ? 2 : 1);
     if (!name.isEmpty())
         root.insert(QStringLiteral("name"), name);
+    if (!description.isEmpty())
+        root.insert(QStringLiteral("description"), description);
 
     // The stored page is the paper in portrait; the orientation turns it.
     const QSizeF paper = landscape ? pageSize.transposed() : pageSize;
@@ -496,7 +783,12 @@ QByteArray Layout::toJson() const
 
     QJsonArray params;
     for (const auto &p : parameters)
-        params.append(QJsonObject{{QStringLiteral("name"), p.name}, {QStringLiteral("type"), p.kind}});
+    {
+        QJsonObject o{{QStringLiteral("name"), p.name}, {QStringLiteral("type"), p.kind}};
+        if (p.hasDefault)
+            o.insert(QStringLiteral("default"), p.defaultValue);
+        params.append(o);
+    }
     if (!params.isEmpty())
         root.insert(QStringLiteral("parameters"), params);
 
@@ -531,6 +823,12 @@ QByteArray Layout::toJson() const
             o.insert(QStringLiteral("masterField"), b.masterField);
             o.insert(QStringLiteral("detailField"), b.detailField);
         }
+        if (b.type == Band::Type::GroupHeader || b.type == Band::Type::GroupFooter)
+            o.insert(QStringLiteral("field"), b.groupField);
+        if (b.type == Band::Type::GroupHeader && b.keepTogether)
+            o.insert(QStringLiteral("keepTogether"), true);
+        if (b.type == Band::Type::GroupHeader && b.newPage)
+            o.insert(QStringLiteral("newPage"), true);
         QJsonArray els;
         for (const auto &e : b.elements)
             els.append(elementJson(e));
@@ -542,7 +840,70 @@ QByteArray Layout::toJson() const
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-std::vector<QRectF> code128Bars(const QString &data)
+bool Layout::needsVersion2() const
+{
+    for (const auto &p : parameters)
+        if (p.hasDefault || (p.kind != QLatin1String("text") && p.kind != QLatin1String("integer")))
+            return true;
+    for (const auto &b : bands) {
+        if (b.type == Band::Type::GroupHeader || b.type == Band::Type::GroupFooter)
+            return true;
+        for (const auto &e : b.elements) {
+            if (e.color.isValid() || !e.visibleIf.isEmpty() || !e.styles.empty())
+                return true;
+            for (auto it = placeholderPattern().globalMatch(e.text); it.hasNext();)
+                if (!isClassicPlaceholder(it.next().captured(1)))
+                    return true;
+        }
+    }
+    return false;
+}
+
+QVariant parameterValue(const Parameter &p, const QVariant &value)
+{
+    const auto refuse = [&](const QString &what) {
+        throw ReportError(QStringLiteral("o parâmetro \"%1\" pede %2, não \"%3\"").arg(p.name, what, value.toString()).toStdString());
+    };
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    if (p.kind == QLatin1String("integer")) {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            refuse(QStringLiteral("um número inteiro"));
+        return n;
+    }
+    if (p.kind == QLatin1String("number")) {
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+            return value.toDouble();
+        QString t = value.toString().trimmed();
+        if (t.contains(QLatin1Char(','))) // Brazilian writing: 1.234,50
+            t = t.remove(QLatin1Char('.')).replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            refuse(QStringLiteral("um número"));
+        return d;
+    }
+    if (p.kind == QLatin1String("date")) {
+        if (value.typeId() == QMetaType::QDate)
+            return value.toDate();
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date();
+        const QString t = value.toString().trimmed();
+        if (t.compare(QLatin1String("today"), Qt::CaseInsensitive) == 0 || t.compare(QLatin1String("hoje"), Qt::CaseInsensitive) == 0)
+            return QDate::currentDate();
+        for (const QString &f : {QStringLiteral("dd/MM/yyyy"), QStringLiteral("yyyy-MM-dd"), QStringLiteral("d/M/yyyy")}) {
+            const QDate d = QDate::fromString(t, f);
+            if (d.isValid())
+                return d;
+        }
+        refuse(QStringLiteral("uma data (dd/mm/aaaa)"));
+    }
+    return value.toString();
+}
+
+Code128Symbol code128Symbol(const QString &data)
 {
     std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> symbol(ZBarcode_Create(), ZBarcode_Delete);
     if (!symbol)
@@ -555,12 +916,44 @@ std::vector<QRectF> code128Bars(const QString &data)
         throw ReportError(QStringLiteral("Código de barras: não foi possível codificar \"%1\": %2")
                               .arg(data, QString::fromLatin1(symbol->errtxt))
                               .toStdString());
-    std::vector<QRectF> bars;
+    Code128Symbol out;
     const zint_vector *v = symbol->vector;
-    if (!v || v->width <= 0)
-        return bars;
+    if (!v || v->width <= 0 || symbol->width <= 0)
+        return out;
+    // The vector has no quiet zones or borders here, so its width is the symbol's width in modules.
+    out.modules = symbol->width;
+    const qreal unit = qreal(symbol->width) / v->width;
     for (const zint_vector_rect *r = v->rectangles; r; r = r->next)
-        bars.emplace_back(r->x / v->width, 0.0, r->width / v->width, 1.0);
+        out.bars.emplace_back(std::round(r->x * unit), 0.0, std::round(r->width * unit), 1.0);
+    return out;
+}
+
+std::vector<QRectF> code128Bars(const QString &data)
+{
+    const Code128Symbol symbol = code128Symbol(data);
+    std::vector<QRectF> bars;
+    for (const QRectF &b : symbol.bars)
+        bars.emplace_back(b.x() / symbol.modules, 0.0, b.width() / symbol.modules, 1.0);
+    return bars;
+}
+
+std::vector<QRectF> layBarcode(const QString &data, const QRectF &area, bool quietZone)
+{
+    const Code128Symbol symbol = code128Symbol(data);
+    std::vector<QRectF> bars;
+    if (symbol.modules <= 0)
+        return bars;
+    const int quiet = quietZone ? kCode128QuietModules : 0;
+    const qreal module = area.width() / (symbol.modules + 2 * quiet);
+    if (module < kMinModuleMm - 1e-9)
+        throw ReportError(QStringLiteral("Código de barras: \"%1\" precisa de %2 mm de largura e o elemento tem %3 mm")
+                              .arg(data)
+                              .arg(QString::number((symbol.modules + 2 * quiet) * kMinModuleMm, 'f', 1),
+                                   QString::number(area.width(), 'f', 1))
+                              .toStdString());
+    const qreal left = area.x() + quiet * module;
+    for (const QRectF &b : symbol.bars)
+        bars.emplace_back(left + b.x() * module, area.y(), b.width() * module, area.height());
     return bars;
 }
 

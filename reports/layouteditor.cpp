@@ -15,7 +15,9 @@ int rank(Band::Type type)
     case Band::Type::PageHeader: return 0;
     case Band::Type::Title: return 1;
     case Band::Type::Detail:
-    case Band::Type::SubDetail: return 2;
+    case Band::Type::SubDetail:
+    case Band::Type::GroupHeader:
+    case Band::Type::GroupFooter: return 2;
     case Band::Type::Summary: return 3;
     case Band::Type::PageFooter: return 4;
     }
@@ -24,7 +26,8 @@ int rank(Band::Type type)
 
 bool once(Band::Type type)
 {
-    return type != Band::Type::Detail && type != Band::Type::SubDetail;
+    return type != Band::Type::Detail && type != Band::Type::SubDetail && type != Band::Type::GroupHeader &&
+           type != Band::Type::GroupFooter;
 }
 
 [[noreturn]] void refuse(const QString &what)
@@ -65,6 +68,55 @@ void LayoutEditor::load(const QByteArray &bytes, const QString &name)
 {
     layout_ = Layout::parse(bytes, name);
     modified_ = false;
+    undo_.clear();
+    redo_.clear();
+}
+
+void LayoutEditor::remember()
+{
+    if (groupDepth_ > 0) {
+        if (groupRemembered_)
+            return;
+        groupRemembered_ = true;
+    }
+    undo_.push_back(layout_);
+    if (undo_.size() > kUndoLimit)
+        undo_.erase(undo_.begin());
+    redo_.clear();
+}
+
+bool LayoutEditor::undo()
+{
+    if (undo_.empty())
+        return false;
+    redo_.push_back(std::move(layout_));
+    layout_ = std::move(undo_.back());
+    undo_.pop_back();
+    modified_ = true;
+    return true;
+}
+
+bool LayoutEditor::redo()
+{
+    if (redo_.empty())
+        return false;
+    undo_.push_back(std::move(layout_));
+    layout_ = std::move(redo_.back());
+    redo_.pop_back();
+    modified_ = true;
+    return true;
+}
+
+void LayoutEditor::beginGroup()
+{
+    if (groupDepth_++ == 0)
+        groupRemembered_ = false;
+}
+
+void LayoutEditor::endGroup()
+{
+    if (groupDepth_ > 0)
+        --groupDepth_;
 }
 
 template <typename F> void LayoutEditor::change(F &&edit)
@@ -72,8 +124,12 @@ template <typename F> void LayoutEditor::change(F &&edit)
     Layout copy = layout_;
     edit(copy);
     // The reader is the judge of what a layout may be.
-    Layout checked = Layout::parse(copy.toJson(), copy.name);
+    const QByteArray bytes = copy.toJson();
+    Layout checked = Layout::parse(bytes, copy.name);
     checked.name = copy.name;
+    if (bytes == layout_.toJson())
+        return; // nothing changed (a field confirmed again): no undo step
+    remember();
     layout_ = std::move(checked);
     modified_ = true;
 }
@@ -120,12 +176,27 @@ int LayoutEditor::addBand(Band::Type type, const QString &dataSet, qreal height)
     int at = 0;
     while (at < int(layout_.bands.size()) && rank(layout_.bands[at].type) <= rank(type))
         ++at;
+    // A group goes around the first detail, inside the groups it already has.
+    if (type == Band::Type::GroupHeader || type == Band::Type::GroupFooter) {
+        int detail = 0;
+        while (detail < int(layout_.bands.size()) && layout_.bands[detail].type != Band::Type::Detail)
+            ++detail;
+        if (detail == int(layout_.bands.size()))
+            refuse(QStringLiteral("crie antes uma faixa de detalhe para o grupo"));
+        at = detail + 1;
+        while (at < int(layout_.bands.size()) && layout_.bands[at].type == Band::Type::SubDetail)
+            ++at;
+        if (type == Band::Type::GroupHeader)
+            at = detail;
+    }
     change([&](Layout &l) {
         Band b;
         b.type = type;
         b.height = height;
         if (type == Band::Type::Detail || type == Band::Type::SubDetail)
             b.dataSet = dataSet;
+        if (type == Band::Type::GroupHeader || type == Band::Type::GroupFooter)
+            b.groupField = dataSet; // the field the group breaks on
         l.bands.insert(l.bands.begin() + at, b);
     });
     return at;
@@ -234,23 +305,147 @@ void LayoutEditor::moveElement(int band, int index, QPointF topLeft)
     // Moving keeps the size; only the position is kept inside the band.
     const QRectF box = e.rect.normalized();
     const QPointF shift = topLeft - box.topLeft();
-    e.rect = fitted(band, e.rect.translated(shift), line);
+    const QRectF moved = fitted(band, e.rect.translated(shift), line);
+    if (moved == e.rect)
+        return;
+    remember();
+    layout_.bands[band].elements[index].rect = moved;
     modified_ = true;
 }
 
 void LayoutEditor::resizeElement(int band, int index, QRectF rect)
 {
     checkElement(band, index);
-    Element &e = layout_.bands[band].elements[index];
-    e.rect = fitted(band, rect, e.type == Element::Type::Line);
+    const Element &e = layout_.bands[band].elements[index];
+    const QRectF r = fitted(band, rect, e.type == Element::Type::Line);
+    if (r == e.rect)
+        return;
+    remember();
+    layout_.bands[band].elements[index].rect = r;
     modified_ = true;
 }
 
 void LayoutEditor::removeElement(int band, int index)
 {
     checkElement(band, index);
+    remember();
     layout_.bands[band].elements.erase(layout_.bands[band].elements.begin() + index);
     modified_ = true;
+}
+
+void LayoutEditor::moveElements(const QList<ElementRef> &elements, QPointF delta)
+{
+    for (const ElementRef &r : elements)
+        checkElement(r.band, r.element);
+    beginGroup();
+    for (const ElementRef &r : elements)
+        moveElement(r.band, r.element, layout_.bands[r.band].elements[r.element].rect.normalized().topLeft() + delta);
+    endGroup();
+}
+
+void LayoutEditor::removeElements(const QList<ElementRef> &elements)
+{
+    for (const ElementRef &r : elements)
+        checkElement(r.band, r.element);
+    QList<ElementRef> sorted = elements;
+    // Later indices first, so that the earlier ones still name the same elements.
+    std::sort(sorted.begin(), sorted.end(), [](const ElementRef &a, const ElementRef &b) {
+        return a.band != b.band ? a.band < b.band : a.element > b.element;
+    });
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    if (sorted.isEmpty())
+        return;
+    remember();
+    for (const ElementRef &r : sorted)
+        layout_.bands[r.band].elements.erase(layout_.bands[r.band].elements.begin() + r.element);
+    modified_ = true;
+}
+
+void LayoutEditor::alignElements(const QList<ElementRef> &elements, Alignment how)
+{
+    if (elements.size() < 2)
+        return;
+    for (const ElementRef &r : elements)
+        checkElement(r.band, r.element);
+    const auto box = [&](const ElementRef &r) { return layout_.bands[r.band].elements[r.element].rect.normalized(); };
+    const QRectF first = box(elements.first());
+    qreal left = first.left(), right = first.right(), top = first.top(), bottom = first.bottom();
+    for (const ElementRef &r : elements) {
+        left = std::min(left, box(r).left());
+        right = std::max(right, box(r).right());
+        top = std::min(top, box(r).top());
+        bottom = std::max(bottom, box(r).bottom());
+    }
+    beginGroup();
+    for (const ElementRef &r : elements) {
+        const Element &e = layout_.bands[r.band].elements[r.element];
+        const QRectF b = box(r);
+        QRectF target = b;
+        switch (how) {
+        case Alignment::Left: target.moveLeft(left); break;
+        case Alignment::Right: target.moveRight(right); break;
+        case Alignment::Top: target.moveTop(top); break;
+        case Alignment::Bottom: target.moveBottom(bottom); break;
+        case Alignment::CenterHorizontal: target.moveCenter(QPointF(first.center().x(), b.center().y())); break;
+        case Alignment::CenterVertical: target.moveCenter(QPointF(b.center().x(), first.center().y())); break;
+        case Alignment::SameWidth: target.setWidth(first.width()); break;
+        case Alignment::SameHeight: target.setHeight(first.height()); break;
+        }
+        if (how == Alignment::SameWidth || how == Alignment::SameHeight) {
+            if (e.type == Element::Type::Line) {
+                // A line keeps its start and direction.
+                QRectF line = e.rect;
+                if (how == Alignment::SameWidth)
+                    line.setWidth(line.width() < 0 ? -first.width() : first.width());
+                else
+                    line.setHeight(line.height() < 0 ? -first.height() : first.height());
+                resizeElement(r.band, r.element, line);
+            } else {
+                resizeElement(r.band, r.element, target);
+            }
+        } else {
+            moveElement(r.band, r.element, target.topLeft());
+        }
+    }
+    endGroup();
+}
+
+QByteArray LayoutEditor::copyElements(const QList<ElementRef> &elements) const
+{
+    Layout snippet;
+    snippet.name = QStringLiteral("Área de transferência");
+    snippet.parameters = layout_.parameters;
+    Band holder;
+    holder.type = Band::Type::Summary;
+    holder.height = 1;
+    for (const ElementRef &r : elements) {
+        checkElement(r.band, r.element);
+        holder.elements.push_back(layout_.bands[r.band].elements[r.element]);
+    }
+    snippet.bands.push_back(holder);
+    return snippet.toJson();
+}
+
+QList<ElementRef> LayoutEditor::pasteElements(int band, const QByteArray &snippet)
+{
+    checkBand(band);
+    const Layout copied = Layout::parse(snippet, QStringLiteral("Área de transferência"));
+    if (copied.bands.size() != 1)
+        refuse(QStringLiteral("a área de transferência não contém elementos de relatório"));
+    QList<ElementRef> added;
+    std::vector<Element> elements;
+    for (Element e : copied.bands.front().elements) {
+        e.rect = fitted(band, e.rect, e.type == Element::Type::Line);
+        elements.push_back(std::move(e));
+    }
+    const int first = int(layout_.bands[band].elements.size());
+    change([&](Layout &l) {
+        for (const Element &e : elements)
+            l.bands[band].elements.push_back(e);
+    });
+    for (int i = 0; i < int(elements.size()); ++i)
+        added << ElementRef{band, first + i};
+    return added;
 }
 
 void LayoutEditor::setElement(int band, int index, const Element &element)
@@ -347,6 +542,8 @@ QString bandCaption(const Band &band)
         return QStringLiteral("Sub-detalhe: %1 (%2 = %3)").arg(band.dataSet, band.detailField, band.masterField);
     case Band::Type::Summary: return QStringLiteral("Resumo");
     case Band::Type::PageFooter: return QStringLiteral("Rodapé de página");
+    case Band::Type::GroupHeader: return QStringLiteral("Cabeçalho do grupo: %1").arg(band.groupField);
+    case Band::Type::GroupFooter: return QStringLiteral("Rodapé do grupo: %1").arg(band.groupField);
     }
     return QString();
 }

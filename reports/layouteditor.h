@@ -9,9 +9,23 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+#include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace vantiro::reports {
+
+// One element of a layout: its band and its index in the band.
+struct ElementRef {
+    int band = -1;
+    int element = -1;
+    bool operator==(const ElementRef &) const = default;
+};
+
+// How a group of elements is lined up: edges and centres to the group's outermost element (left,
+// right, top, bottom) or to the first element (centres); sizes to the first element.
+enum class Alignment { Left, Right, Top, Bottom, CenterHorizontal, CenterVertical, SameWidth, SameHeight };
 
 class LayoutEditor {
 public:
@@ -25,6 +39,18 @@ public:
     QByteArray bytes() const { return layout_.toJson(); }
     // Replaces the layout with one read from `bytes` (strict reader; throws ReportError).
     void load(const QByteArray &bytes, const QString &name = QString());
+
+    // ---- undo ------------------------------------------------------------------------------
+    // Every edit below (page, bands, elements, data sets, parameters) can be undone and redone.
+    // A new edit after an undo drops what could be redone. Loading a layout empties both lists.
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    bool undo();
+    bool redo();
+    // Edits made between beginGroup() and endGroup() (a mouse drag) are undone as one step.
+    void beginGroup();
+    void endGroup();
+    static constexpr size_t kUndoLimit = 200;
 
     // Any change since the last load or markSaved().
     bool modified() const { return modified_; }
@@ -41,7 +67,9 @@ public:
     // Adds a band where it is printed among the others: page header first, then title, details
     // (a sub-detail right after the last detail), summary, page footer. A second title, page
     // header, summary or page footer is refused, as is a detail or sub-detail naming no data set
-    // or a sub-detail with no detail before it. Returns the new band's index.
+    // or a sub-detail with no detail before it. A group header or footer (`dataSet` then names the
+    // field it breaks on) goes around the first detail, inside its existing groups. Returns the
+    // new band's index.
     int addBand(Band::Type type, const QString &dataSet = QString(), qreal height = 15);
     void removeBand(int band);
     void setBandHeight(int band, qreal height);
@@ -66,6 +94,19 @@ public:
 
     static constexpr qreal kMinSize = 1; // mm
 
+    // ---- several elements (one undo step each) -------------------------------------------------
+    // Moves every element by `delta` mm, each kept inside its band.
+    void moveElements(const QList<ElementRef> &elements, QPointF delta);
+    void removeElements(const QList<ElementRef> &elements);
+    void alignElements(const QList<ElementRef> &elements, Alignment how);
+    // The elements as a clipboard snippet: a small layout holding them (and the parameters they
+    // may name) in one band, read back by pasteElements() into this or another layout.
+    QByteArray copyElements(const QList<ElementRef> &elements) const;
+    // Adds the snippet's elements to `band` at their own positions, kept inside the band; returns
+    // their references. Throws ReportError for a foreign snippet or one the layout cannot take
+    // (a parameter it does not declare).
+    QList<ElementRef> pasteElements(int band, const QByteArray &snippet);
+
     // ---- data sets -------------------------------------------------------------------------
     int addDataSet(const DataSet &dataSet);
     // Replaces data set `index`; a new name is carried into the bands that print it.
@@ -81,12 +122,17 @@ public:
 
 private:
     template <typename F> void change(F &&edit); // edits a copy; the reader must accept it
+    void remember(); // the layout before an edit, for undo
     void checkBand(int band) const;
     void checkElement(int band, int index) const;
     QRectF fitted(int band, QRectF rect, bool line) const;
 
     Layout layout_;
     bool modified_ = false;
+    std::vector<Layout> undo_;
+    std::vector<Layout> redo_;
+    int groupDepth_ = 0;
+    bool groupRemembered_ = false;
 };
 
 // The caption a band shows in the designer ("Detalhe: entregas").

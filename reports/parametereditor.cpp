@@ -69,7 +69,7 @@ void TParameterEditor::BtnNovoClick()
             break;
     }
     try {
-        editor_.addParameter({nome, QStringLiteral("text")});
+        editor_.addParameter({nome, QStringLiteral("text"), QString(), false});
     } catch (const ReportError &e) {
         if (aoErro)
             aoErro(QString::fromUtf8(e.what()));

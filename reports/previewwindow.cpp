@@ -110,6 +110,7 @@ void TPreviewWindow::buildUi()
     };
     action(QStringLiteral("printAction"), QStringLiteral("Imprimir"), QKeySequence::Print, [this] { print(); });
     action(QStringLiteral("pdfAction"), QStringLiteral("Salvar PDF"), QKeySequence::Save, [this] { savePdf(); });
+    action(QStringLiteral("pngAction"), QStringLiteral("Salvar PNG"), QKeySequence(), [this] { savePngs(); });
     bar->addSeparator();
     first_ = action(QStringLiteral("firstAction"), QStringLiteral("|<"), QKeySequence(Qt::CTRL | Qt::Key_Home), [this] { firstPage(); });
     first_->setToolTip(QStringLiteral("Primeira página"));
@@ -410,6 +411,27 @@ bool TPreviewWindow::print()
     if (!ok)
         ui::DialogService::instance().error(QStringLiteral("Não foi possível imprimir %1.").arg(windowTitle()));
     return ok;
+}
+
+QStringList TPreviewWindow::savePngs()
+{
+    QString base = windowTitle();
+    base.replace(QRegularExpression(QStringLiteral(R"([^\w\-]+)")), QStringLiteral("_"));
+    const QString suggested = QDir::home().filePath(base + QStringLiteral(".png"));
+    const QString path = ui::DialogService::instance().saveFile(QStringLiteral("Salvar PNG"), suggested,
+                                                                 QStringLiteral("Imagens PNG (*.png)"));
+    if (path.isEmpty())
+        return {};
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const QStringList files = report_.writePngs(connection_, path);
+        QApplication::restoreOverrideCursor();
+        return files;
+    } catch (const std::exception &e) {
+        QApplication::restoreOverrideCursor();
+        ui::DialogService::instance().error(QString::fromUtf8(e.what()));
+        return {};
+    }
 }
 
 bool TPreviewWindow::savePdf()

@@ -60,6 +60,9 @@ public:
     bool print();
     // Asks for a file name (ui::DialogService::saveFile) and writes the PDF. False when cancelled.
     bool savePdf();
+    // Asks for a file name and writes one PNG image per page (<name>-1.png, <name>-2.png, ...).
+    // Returns the files written; none when cancelled or failed (said in an error box).
+    QStringList savePngs();
 
     // The printer choice; the default runs QPrintDialog. Tests install one that answers without a
     // dialog (empty: back to the default).

@@ -6,10 +6,14 @@
 #include "data/notifier.h"
 #include "data/query.h"
 #include "data/sqltext.h"
+#include "reports/parameterdialog.h"
+#include "reports/parameters.h"
 #include "reports/printing.h"
 #include "reports/shipped.h"
 
+#include <limits>
 #include <memory>
+#include <stdexcept>
 
 namespace vantiro::reports {
 
@@ -45,7 +49,7 @@ QVariant valorDoParametro(const Report &report, const QString &nome, const QVari
                                       .toStdString());
             return numero;
         }
-        return valor.toString();
+        return valor; // converted to its kind by setParameter
     }
     return valor; // undeclared: setParameter says so
 }
@@ -151,7 +155,15 @@ void imprimirRelatorio(data::Connection &conexao, const QString &ordemTicket, co
                 return;
             layout = qry.value(QStringLiteral("template")).toByteArray();
         }
-        imprimirLayout(layout, nome, {}, false);
+        // This instance sets no parameter: the layout's parameters are asked for, with their defaults.
+        const std::vector<Parameter> perguntar = parametersNotGiven(Report::load(layout, nome), {});
+        const std::optional<QMap<QString, QVariant>> respostas = askParameters(nome, perguntar);
+        if (!respostas)
+            return; // Cancelar: nothing prints
+        Parametros parametros;
+        for (auto it = respostas->cbegin(); it != respostas->cend(); ++it)
+            parametros.append({it.key(), it.value()});
+        imprimirLayout(layout, nome, parametros, false);
     });
 }
 
@@ -182,6 +194,55 @@ void imprimirEtiqueta(data::Connection &conexao, const QString &ultimaEtiqueta, 
     } catch (const std::exception &) {
         // dropped without a message
     }
+}
+
+QString sqlReservarEtiquetas(int total, const QString &inicio)
+{
+    const QString base = inicio.isEmpty() ? QStringLiteral("UltimaEtiqueta") : inicio;
+    QString sql = QStringLiteral(" Update QN_Principal..Vantiro_Parametros_Gerais  Set UltimaEtiqueta = ") + base
+                + QStringLiteral(" + ") + QString::number(total) + QStringLiteral("  Output Inserted.UltimaEtiqueta ");
+    if (inicio.isEmpty())
+        sql += QStringLiteral(" Where UltimaEtiqueta <= ") + QString::number(std::numeric_limits<int>::max() - total);
+    return sql;
+}
+
+FaixaEtiquetas reservarEtiquetas(data::Connection &conexao, const QString &inicio, const QString &totalEtiqueta)
+{
+    auto inteiro = [](const QString &texto) {
+        bool ok = false;
+        const int valor = texto.toInt(&ok);
+        if (!ok)
+            throw std::invalid_argument(QStringLiteral("'%1' não é um valor inteiro válido").arg(texto).toStdString());
+        return valor;
+    };
+    FaixaEtiquetas faixa;
+    faixa.total = inteiro(totalEtiqueta);
+    if (faixa.total < 0)
+        throw std::invalid_argument(QStringLiteral("'%1' não é uma quantidade de etiquetas").arg(totalEtiqueta).toStdString());
+    QString base;
+    if (!inicio.isEmpty()) {
+        const qint64 soma = qint64(inteiro(inicio)) + faixa.total;
+        if (soma > std::numeric_limits<int>::max())
+            throw std::overflow_error(QStringLiteral("A soma %1 passa do maior número de etiqueta").arg(soma).toStdString());
+        base = QString::number(inteiro(inicio));
+    }
+    data::Query qry(&conexao);
+    qry.setSql(sqlReservarEtiquetas(faixa.total, base));
+    qry.open();
+    if (qry.isEof())
+        throw std::overflow_error(QStringLiteral("O contador de etiquetas mais %1 passa do maior número de etiqueta")
+                                      .arg(faixa.total)
+                                      .toStdString());
+    faixa.ultima = qry.value(0).toInt() - faixa.total;
+    qry.close();
+    return faixa;
+}
+
+FaixaEtiquetas imprimirFolhaEtiquetas(data::Connection &conexao, const QString &inicio, const QString &totalEtiqueta)
+{
+    const FaixaEtiquetas faixa = reservarEtiquetas(conexao, inicio, totalEtiqueta);
+    imprimirEtiqueta(conexao, QString::number(faixa.ultima), QString::number(faixa.total));
+    return faixa;
 }
 
 QString sqlGravarLayoutEmbarcado(const QString &pasta, const QString &nome, qsizetype tamanho)

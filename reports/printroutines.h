@@ -72,13 +72,38 @@ void imprimirLayout(const QByteArray &layout, const QString &nome, const Paramet
 void imprimirComprovante(data::Connection &conexao, const QString &ordemTicket, const QString &ordemRegistro,
                          const QByteArray &layout, const QString &nome);
 
-// The stored report `ordemTicket` (an item_id), no parameters. No row: nothing happens. Any
-// failure shows an error box naming the layout (`nome`) and changes nothing.
+// The stored report `ordemTicket` (an item_id). It sets no parameter itself: the layout's
+// parameters are asked for in one dialog (askParameters, with the layout's defaults); Cancelar
+// prints nothing. No row: nothing happens. Any failure shows an error box naming the layout
+// (`nome`) and changes nothing.
 void imprimirRelatorio(data::Connection &conexao, const QString &ordemTicket, const QString &nome);
 
 // The label sheet "Etiqueta" of "App_Vantiro" with Ultima_Etiqueta and Total_Etiqueta, print
 // dialog on. Missing: "Relatório não encontrado!". Every other failure is dropped silently.
 void imprimirEtiqueta(data::Connection &conexao, const QString &ultimaEtiqueta, const QString &totalEtiqueta);
+
+// A range of label numbers taken from the counter: the sheet prints the `total` numbers after
+// `ultima`; the counter now holds `ultima + total`.
+struct FaixaEtiquetas {
+    int ultima = 0;
+    int total = 0;
+    int contador() const { return ultima + total; }
+};
+
+// The statement that takes `total` numbers from the stored counter and returns the new counter:
+// from the counter as stored when `inicio` is empty, else from `inicio` (a counter the clerk typed
+// and did not store). The stored counter cannot pass the largest 32-bit number: no row then.
+QString sqlReservarEtiquetas(int total, const QString &inicio);
+
+// Takes the range in one statement, so that two stations printing at once get ranges apart and
+// the stored counter is the true last number. The quantity, the typed counter and the sum are
+// checked as 32-bit numbers before anything is written (std::invalid_argument,
+// std::overflow_error); a database error is a data::DbError. Nothing is printed here.
+FaixaEtiquetas reservarEtiquetas(data::Connection &conexao, const QString &inicio, const QString &totalEtiqueta);
+
+// The label routine: reserves the range (above), then prints the sheet for it (imprimirEtiqueta).
+// The counter stays advanced whatever the print does, as when the layout is missing.
+FaixaEtiquetas imprimirFolhaEtiquetas(data::Connection &conexao, const QString &inicio, const QString &totalEtiqueta);
 
 // The statement that stores a shipped layout (bound as @Template) into the top-level folder `pasta`
 // unless an item named `nome` is there already.

@@ -64,7 +64,8 @@ public:
     // Sets a declared parameter; throws ReportError when the layout does not declare it.
     void setParameter(const QString &name, const QVariant &value);
 
-    // Runs the data sets (the layout's @Name parameters bound from the report's parameters) and
+    // Runs the data sets (the layout's @Name parameters bound from the report's parameters; one
+    // never set takes the layout's default, a date today) and
     // lays the pages out. A data set that names a registered report connection runs on that one;
     // every other data set runs on `connection`, the default data connection. Pages are produced one at a time through `sink`, which
     // returns false to stop (a cancelled preview); nothing keeps all pages in memory.
@@ -75,6 +76,14 @@ public:
     void writePdf(data::Connection &connection, const QString &fileName) const;
 
     QByteArray save() const; // the layout's bytes, as stored in rb_item.template
+    const Layout &layout() const { return *layout_; }
+    // The value set for a parameter (after conversion to its kind); invalid when never set.
+    QVariant parameterValue(const QString &name) const;
+
+    // Renders every page to a PNG image at `dpi`: `<base>-1.png`, `<base>-2.png`, ... (`base` may
+    // end in ".png", which is dropped). Returns the file names. Throws ReportError when a file
+    // cannot be written.
+    QStringList writePngs(data::Connection &connection, const QString &base, int dpi = 150) const;
 
     Report(const Report &);
     Report &operator=(const Report &);
@@ -96,6 +105,9 @@ data::Connection *reportConnection(const QString &name); // nullptr when unknown
 // closed (it stays open), else `fallback` (no name, or an unknown one). Throws data::DbError when
 // the named connection cannot be opened.
 data::Connection &resolveReportConnection(const QString &name, data::Connection &fallback);
+
+// One page as an image at `dpi`, white paper.
+QImage pageImage(const Page &page, int dpi = 150);
 
 // Draws one page with a painter whose coordinate system is in millimetres (preview, printer, PDF).
 void paintPage(class QPainter &painter, const Page &page);

@@ -18,6 +18,7 @@ std::vector<ShippedLayout> shippedLayouts()
         {"App_Vantiro", "Etiqueta", "etiqueta.json"},
         {"App_VantiroRel", "Entregas a Receber na Rota", "entregas_receber_rota.json"},
         {"App_VantiroRel", "Entregas do Dia", "entregas_do_dia.json"},
+        {"App_VantiroRel", "Fechamento do Dia", "fechamento_do_dia.json"},
     };
     std::vector<ShippedLayout> out;
     for (const auto &s : kShipped) {

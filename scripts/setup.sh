@@ -19,6 +19,8 @@ PACKAGES=(
   libbenchmark-dev
   clang libclang-rt-dev
   xvfb xauth
+  zbar-tools poppler-utils
+  qt6-translations-l10n fonts-wine
 )
 
 missing=()

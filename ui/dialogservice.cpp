@@ -1,9 +1,12 @@
 #include "ui/dialogservice.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vantiro::ui {
 
@@ -50,7 +53,7 @@ DialogService &DialogService::instance()
 void DialogService::record(Kind kind, const QString &caption, const QString &text)
 {
     if (scripted_)
-        shown_.push_back({kind, caption, text});
+        shown_.push_back({kind, caption, text, {}, -1});
 }
 
 QWidget *DialogService::parentWindow() const
@@ -104,6 +107,30 @@ bool DialogService::question(const QString &text, const QString &caption)
     return box.exec() == QMessageBox::Yes;
 }
 
+std::optional<bool> DialogService::questionWithCancel(const QString &text, const QString &caption)
+{
+    record(Kind::Question, caption, text);
+    if (scripted_) {
+        const std::optional<QString> answer = takeAnswer();
+        if (answer && answer->compare(QLatin1String("Cancel"), Qt::CaseInsensitive) == 0)
+            return std::nullopt;
+        return answer && answer->compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
+    }
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    parentWindow());
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Sim"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Não"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = box.exec();
+    if (answer == QMessageBox::Yes)
+        return true;
+    if (answer == QMessageBox::No)
+        return false;
+    return std::nullopt;
+}
+
 std::optional<QString> DialogService::textInput(const QString &caption, const QString &label, const QString &initial)
 {
     record(Kind::TextInput, caption, label);
@@ -111,6 +138,23 @@ std::optional<QString> DialogService::textInput(const QString &caption, const QS
         return takeAnswer();
     bool ok = false;
     const QString text = QInputDialog::getText(parentWindow(), caption, label, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> DialogService::choice(const QString &caption, const QString &label, const QStringList &options,
+                                            int current)
+{
+    if (scripted_) {
+        shown_.push_back({Kind::Choice, caption, label, options, current});
+        const std::optional<QString> answer = takeAnswer();
+        if (answer && !options.contains(*answer))
+            return std::nullopt;
+        return answer;
+    }
+    bool ok = false;
+    const QString text = QInputDialog::getItem(parentWindow(), caption, label, options, std::max(0, current), false, &ok);
     if (!ok)
         return std::nullopt;
     return text;

@@ -18,12 +18,14 @@ namespace vantiro::ui {
 
 class DialogService : public data::Notifier {
 public:
-    enum class Kind { Plain, Error, Information, Confirmation, Question, TextInput, OpenFile, SaveFile };
+    enum class Kind { Plain, Error, Information, Confirmation, Question, TextInput, OpenFile, SaveFile, Choice };
 
     struct Shown {
         Kind kind;
         QString caption;
         QString text;
+        QStringList options; // Choice: the entries offered, in order
+        int preset = -1;     // Choice: the entry offered as chosen
     };
 
     static DialogService &instance();
@@ -36,8 +38,14 @@ public:
 
     // Yes/No question with a question icon; true for Yes.
     bool question(const QString &text, const QString &caption);
+    // Yes/No/Cancel question ("Sim", "Não", "Cancelar"): true for Yes, false for No, nullopt for
+    // Cancel. Scripted answers: "Yes", "No", "Cancel"; none queued counts as No.
+    std::optional<bool> questionWithCancel(const QString &text, const QString &caption);
     // Text input; nullopt when cancelled.
     std::optional<QString> textInput(const QString &caption, const QString &label, const QString &initial = {});
+    // Choice of one entry of a list (no free text), `current` offered as chosen; the chosen entry,
+    // nullopt when cancelled. Scripted: the queued answer is the entry's text.
+    std::optional<QString> choice(const QString &caption, const QString &label, const QStringList &options, int current);
     // File choice; empty when cancelled.
     QString openFile(const QString &caption, const QString &folder, const QString &filter);
     // Name for a file to write (the folder may carry a suggested file name); empty when cancelled.

@@ -35,7 +35,7 @@ QString encryptionValue(const QString &setting)
 {
     const QString value = setting.trimmed().toLower();
     if (value.isEmpty())
-        return QStringLiteral("request");
+        return QStringLiteral("require"); // a login never travels in the clear by default
     if (value == QLatin1String("request") || value == QLatin1String("require") || value == QLatin1String("off"))
         return value;
     throw DbError(QStringLiteral("Valor de CRIPTOGRAFIA desconhecido: \"%1\" (use request, require ou off).")

@@ -21,8 +21,10 @@ struct ServerAddress {
 // Throws DbError for a port that is not a number from 1 to 65535 or a notation with no host.
 ServerAddress parseServer(const QString &notation);
 
-// The Encryption value FreeTDS takes for the CRIPTOGRAFIA setting: "request" (the default, for
-// an empty setting: encrypted when the server offers it), "require" or "off", any letter case.
+// The Encryption value FreeTDS takes for the CRIPTOGRAFIA setting: "require" (the default, for an
+// empty setting: a server that refuses encryption is refused, so the login is never sent in the
+// clear), "request" (encrypted only when the server offers it, for old servers) or "off", any
+// letter case.
 // Throws DbError for any other value.
 QString encryptionValue(const QString &setting);
 

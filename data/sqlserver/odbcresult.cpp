@@ -104,6 +104,8 @@ OdbcResult::OdbcResult(std::shared_ptr<OdbcSession> session) : session_(std::mov
 
 OdbcResult::~OdbcResult()
 {
+    if (stmt_)
+        session_->setRunning(SQL_NULL_HSTMT);
     stmt_.reset();
     session_->forget(this);
 }
@@ -111,6 +113,7 @@ OdbcResult::~OdbcResult()
 void OdbcResult::release()
 {
     if (stmt_) {
+        session_->setRunning(SQL_NULL_HSTMT);
         SQLFreeStmt(stmt_.get(), SQL_CLOSE);
         stmt_.reset();
     }
@@ -239,6 +242,7 @@ void OdbcResult::start(const QString &sql, const Parameters &params)
         throw session_->error(SQL_HANDLE_DBC, session_->connectionHandle(),
                               QStringLiteral("Não foi possível criar o comando ODBC."));
     stmt_ = odbc::Handle(SQL_HANDLE_STMT, stmt);
+    session_->setRunning(stmt);
 
     QStringList names;
     for (const auto &p : params)

@@ -85,6 +85,19 @@ void OdbcSession::detachActive()
     }
 }
 
+void OdbcSession::setRunning(SQLHSTMT statement)
+{
+    const std::lock_guard<std::mutex> lock(runningMutex_);
+    running_ = statement;
+}
+
+void OdbcSession::cancel()
+{
+    const std::lock_guard<std::mutex> lock(runningMutex_);
+    if (running_ != SQL_NULL_HSTMT)
+        SQLCancel(running_);
+}
+
 void OdbcSession::forget(OdbcResult *result)
 {
     if (active_ == result)

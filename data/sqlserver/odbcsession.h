@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace vantiro::data {
 
@@ -45,6 +46,8 @@ public:
     void commitTransaction() override;
     void rollbackTransaction() override;
     bool inTransaction() const override { return inTransaction_; }
+    // SQLCancel on the statement of the batch that is running, from any thread.
+    void cancel() override;
 
     // The error described by the diagnostics `handle` holds: the first record carrying a native
     // error number, else the first error record; `fallback` when there is none.
@@ -64,6 +67,8 @@ private:
     void detachActive();
     void forget(OdbcResult *result);
     void endTransaction(SQLSMALLINT completion);
+    // The statement handle a cancel goes to; null between batches.
+    void setRunning(SQLHSTMT statement);
 
     std::shared_ptr<odbc::Handle> environment_;
     odbc::Handle dbc_;
@@ -71,6 +76,8 @@ private:
     bool connected_ = false;
     bool inTransaction_ = false;
     OdbcResult *active_ = nullptr;
+    std::mutex runningMutex_;
+    SQLHSTMT running_ = SQL_NULL_HSTMT;
 };
 
 } // namespace vantiro::data

@@ -8,6 +8,7 @@
 #include "app/frmprincipal.h"
 #include "data/connection.h"
 #include "data/connectionsingleton.h"
+#include "data/dailybackup.h"
 #include "data/dberror.h"
 #include "data/inireader.h"
 #include "data/notifier.h"
@@ -82,6 +83,10 @@ public:
         window_.reset();
         dm_ = std::make_unique<TDMRBuilder>();
         window_ = std::make_unique<TFrmPrincipal>(*dm_);
+        // The day's copy starts with the first connect on a thread of its own; let it end, so its
+        // statements never mix with the ones a test looks at.
+        if (auto *copia = window_->findChild<data::DailyBackup *>())
+            copia->waitForFinished();
         return *window_;
     }
     // Closes the window and its connection, as the end of a run does.
@@ -146,6 +151,8 @@ private:
         case DialogService::Kind::Question: return QStringLiteral("question");
         case DialogService::Kind::TextInput: return QStringLiteral("input");
         case DialogService::Kind::OpenFile: return QStringLiteral("file");
+        case DialogService::Kind::SaveFile: return QStringLiteral("save");
+        case DialogService::Kind::Choice: return QStringLiteral("choice");
         }
         return QString();
     }

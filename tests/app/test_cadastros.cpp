@@ -393,6 +393,7 @@ private slots:
             const QByteArray n = kRegistros[r].nome;
             QTest::newRow(n + " same") << r << QStringLiteral("DINHEIRO") << QStringLiteral("DINHEIRO");
             QTest::newRow(n + " trailing blanks") << r << QStringLiteral("DINHEIRO") << QStringLiteral("DINHEIRO   ");
+            QTest::newRow(n + " leading blank") << r << QStringLiteral("DINHEIRO") << QStringLiteral(" DINHEIRO");
             QTest::newRow(n + " other case") << r << QStringLiteral("Dinheiro") << QStringLiteral("DINHEIRO");
             QTest::newRow(n + " with quote") << r << QStringLiteral("D'OESTE") << QStringLiteral("D'OESTE");
         }
@@ -411,7 +412,8 @@ private slots:
         digitar(w, digitado, QStringLiteral("5"));
         clicar(w->imgGravar);
         QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("plain: Registro existente!")});
-        QCOMPARE(tomarEnviados(), QStringList{r.duplicado + QStringLiteral("Descricao =") + quoted(digitado)});
+        // The description is compared without the blanks around it.
+        QCOMPARE(tomarEnviados(), QStringList{r.duplicado + QStringLiteral("Descricao =") + quoted(digitado.trimmed())});
         VT_TRY(QCOMPARE(f->count(r.tabela), 1));
         QCOMPARE(w->EdtDescricao->text(), digitado); // kept for correction
         if (w->EdtValor)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,6 +63,38 @@ private slots:
         QCOMPARE(scalar(s, "select count(distinct Tabela) from QN_Principal..QN_Atualizacoes_Tabelas"), std::string("6"));
         QCOMPARE(scalar(s, "select count(*) from QN_Principal..rb_folder"), std::string("2"));
         QCOMPARE(scalar(s, "select count(*) from QN_Principal..Vantiro_Parametros_Gerais"), std::string("1"));
+    }
+
+    // The running program holds the SQL Server password: it leaves no core file behind.
+    void runningProgramLeavesNoCoreFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString exe = dir.filePath(QStringLiteral("vantiro"));
+        QVERIFY(QFile::copy(QStringLiteral(VANTIRO_EXE), exe));
+        QFile::setPermissions(exe, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile config(dir.filePath(QStringLiteral("Fenzora.Config.ini")));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[PARAMETROS]\nPROVEDOR=Embutido\nPASTA_BASE=" + dir.filePath(QStringLiteral("Quenor")).toUtf8() + "/\n");
+        config.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(exe, {});
+        QVERIFY(p.waitForStarted(30000));
+        // once the instance folder is there the program runs its own code
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(dir.filePath(QStringLiteral("Quenor/master.mdf"))), 120000);
+        QFile limits(QStringLiteral("/proc/%1/limits").arg(p.processId()));
+        QVERIFY(limits.open(QIODevice::ReadOnly));
+        const QString text = QString::fromLatin1(limits.readAll());
+        p.kill();
+        p.waitForFinished(30000);
+        QString line;
+        for (const QString &l : text.split(QLatin1Char('\n')))
+            if (l.startsWith(QStringLiteral("Max core file size")))
+                line = l;
+        QCOMPARE(line.simplified(), QStringLiteral("Max core file size 0 0 bytes"));
     }
 };
 

@@ -4,17 +4,24 @@
 #include "mainwindowfixture.h"
 
 #include "deliveries/consultaentregas.h"
+#include "deliveries/frmrealizarentrega.h"
+#include "deliveries/tbetiquetas.h"
 #include "ui/panelbutton.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <sqlite3.h>
 
 using namespace vantiro;
 using namespace vantiro::app;
@@ -208,7 +215,12 @@ private slots:
                            "Recebimento,  EL.Data_Hora_Recebimento Data_Recebimento  From Vantiro EL  Left Join "
                            "Vantiro_FormasPagamento FP    On EL.Ordem_FormaPagamento = FP.Ordem  Where 1=1 ")
             + condition + QStringLiteral(" Order by EL.Data Desc");
-        QCOMPARE(sent, (QStringList{QStringLiteral(" Set DateFormat dmy"), listing}));
+        // The server counts the rows under the same conditions; the grid reads only what it shows.
+        const QString count =
+            QStringLiteral("Select Count(*) Total  From Vantiro EL  Left Join Vantiro_FormasPagamento FP    On "
+                           "EL.Ordem_FormaPagamento = FP.Ordem  Where 1=1 ")
+            + condition;
+        QCOMPARE(sent, (QStringList{QStringLiteral(" Set DateFormat dmy"), count, listing}));
         // The typed customer text never enters the statement.
         if (!customer.isEmpty())
             QVERIFY(!sent.join(QString()).contains(customer));
@@ -416,7 +428,9 @@ private slots:
             QCOMPARE(g->model()->headerData(c, Qt::Horizontal).toString(), titles[c]);
         QCOMPARE(g->columnWidth(3), 100);
         QCOMPARE(g->columnWidth(4), 150);
-        QCOMPARE(g->columnWidth(5), 110);
+        // At least the given width, and wide enough for its title and its date and time.
+        QVERIFY(g->columnWidth(5) >= 110);
+        QVERIFY(g->columnWidth(5) >= g->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")));
 
         const QString day = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
         QCOMPARE(shown(g, 0, 0), QString::number(ordem));
@@ -586,6 +600,34 @@ private slots:
         QVERIFY(w->DBGrid1->isEnabled());
     }
 
+    // A day of 100,000 deliveries: the count is the server's, the grid has read only its first
+    // rows, and the packages of the first row load without the list being read whole.
+    void theTotalIsCountedWithoutReadingEveryRow()
+    {
+        VT_TRY(f->exec(QStringLiteral("Create Table Digitos (d int); Insert Into Digitos Values (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
+        VT_TRY(f->exec(QStringLiteral(
+            "Insert Into Vantiro (Data, Cliente, Fone, Ordem_FormaPagamento) "
+            "Select DateAdd(second, (a.d + 10 * b.d + 100 * c.d + 1000 * e.d + 10000 * g.d) %3 86000, %1), 'CLIENTE', '3333-4444', %2 "
+            "From Digitos a, Digitos b, Digitos c, Digitos e, Digitos g")
+                           .arg(moment(at(0, QTime(0, 0))))
+                           .arg(dinheiro)
+                           .arg(QStringLiteral("%"))));
+        const int ultima = entrega(at(0, QTime(23, 59, 59)), QStringLiteral("ULTIMA"), -1, {QStringLiteral("77")});
+        VT_TRY(entrega(at(1, QTime(0, 0)), QStringLiteral("AMANHA"), dinheiro));
+        list();
+        QCOMPARE(w->LblTotalReg->text(), QStringLiteral("100001"));
+        QCOMPARE(tab().totalRegistros(), qlonglong(100001));
+        QAbstractItemModel *m = w->DBGrid1->model();
+        QVERIFY2(m->rowCount() > 0 && m->rowCount() < 100001, qPrintable(QString::number(m->rowCount())));
+        QVERIFY(m->canFetchMore(QModelIndex()));
+        QCOMPARE(shown(w->DBGrid1, 0, 2), QStringLiteral("ULTIMA")); // newest first
+        QCOMPARE(tab().ordemAtual(), qlonglong(ultima));
+        QCOMPARE(shown(w->DBGridEtiquetas, 0, 0), QStringLiteral("77"));
+        // the packages were read on the shared connection; the list's cursor is still open
+        QVERIFY(m->rowCount() < 100001);
+        QVERIFY(m->canFetchMore(QModelIndex()));
+    }
+
     void aFailedListingLeavesTheListClosed()
     {
         VT_TRY(entrega(at(0, QTime(9, 0)), QStringLiteral("ROTA"), -1, {QStringLiteral("5")}));
@@ -602,6 +644,63 @@ private slots:
         QCOMPARE(w->DBGridEtiquetas->model()->rowCount(), 0);
         QCOMPARE(w->LblTotalReg->text(), QStringLiteral("0"));
         QVERIFY(!w->PnlReceber->isVisible());
+    }
+
+    // A page of the deliveries table is damaged on disk where the listing reaches it only after its
+    // first rows: the server's message is shown, naming the file, and no list or total is shown
+    // as if it were complete.
+    void aDamagedPageStopsTheListingWithItsMessage()
+    {
+        VT_TRY(f->exec(QStringLiteral("Create Table Digitos (i int); "
+                                      "Insert Into Digitos Values (0),(1),(2),(3),(4),(5),(6),(7),(8),(9)")));
+        // 3000 deliveries of today, the oldest first, with names long enough to fill many pages
+        VT_TRY(f->exec(QStringLiteral("Insert Into Vantiro (Data, Cliente, Fone, Ordem_FormaPagamento) "
+                                      "Select DateAdd(second, n, %1), 'CLIENTE ' + Cast(n As varchar(10)) + ' ' + "
+                                      "Replicate('X', 25), Replicate('9', 25), -1 From (Select a.i + 10 * b.i + 100 * c.i + "
+                                      "1000 * d.i As n From Digitos a, Digitos b, Digitos c, Digitos d) x "
+                                      "Where n < 3000 Order By n")
+                           .arg(moment(at(0, QTime(6, 0))))));
+        list();
+        QCOMPARE(w->LblTotalReg->text(), QStringLiteral("3000"));
+        const QString file = f->scalar(QStringLiteral("Select physical_name From sys.databases Where name = 'QN_Principal'"))
+                                 .toString();
+        w = nullptr;
+        f->stop(); // the last connection folds the write-ahead log into the file
+
+        // The leaf page that holds the oldest deliveries, which the listing (newest first) reads last.
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT pageno, (SELECT page_size FROM pragma_page_size) FROM dbstat "
+                                        "WHERE name = 'Vantiro' AND pagetype = 'leaf' ORDER BY path LIMIT 1",
+                                    -1, &st, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        const qint64 page = sqlite3_column_int64(st, 0);
+        const qint64 pageSize = sqlite3_column_int64(st, 1);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal")) || QFileInfo(file + QStringLiteral("-wal")).size() == 0);
+        {
+            QFile damaged(file);
+            QVERIFY(damaged.open(QIODevice::ReadWrite));
+            QVERIFY(damaged.seek((page - 1) * pageSize));
+            damaged.write(QByteArray(int(pageSize), '\xA5'));
+        }
+
+        w = &f->start();
+        f->takeBoxes();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->PgCtrlAbas->setCurrentIndex(1);
+        list();
+        const QStringList boxes = f->takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith(QStringLiteral("error: ")) && boxes[0].contains(file)
+                     && boxes[0].contains(QStringLiteral("backup")),
+                 qPrintable(boxes[0]));
+        QCOMPARE(w->DBGrid1->model()->rowCount(), 0);
+        QCOMPARE(w->LblTotalReg->text(), QStringLiteral("0"));
     }
 
     void doubleClickOpensTheDelivery()
@@ -625,6 +724,60 @@ private slots:
         doubleClickAt(w->DBGrid1->visualRect(row0).center());
         QCOMPARE(opened.count(), 1);
         QCOMPARE(opened.takeFirst().at(0).toInt(), terceira);
+    }
+
+    // A double click on the list does not silently replace an entry that holds packages; and
+    // "Realizar Entrega" after viewing a delivery starts a new entry.
+    void doubleClickAsksBeforeDiscardingAnEntry()
+    {
+        const int gravada = entrega(at(0, QTime(9, 0)), QStringLiteral("GRAVADA"), dinheiro, {QStringLiteral("900")});
+        QTest::mouseClick(w->PnlRealizarEntrega, Qt::LeftButton);
+        deliveries::TFrmRealizarEntrega *e = deliveries::TFrmRealizarEntrega::instancia();
+        QVERIFY(e && QTest::qWaitForWindowExposed(e));
+        const auto type = [](QLineEdit *edit, const QString &text) {
+            edit->setFocus();
+            QTest::keyClicks(edit, text);
+        };
+        type(e->EdtClienteNome, QStringLiteral("EM ANDAMENTO"));
+        type(e->EdtClienteFone, QStringLiteral("1"));
+        const QRect tipo = e->LBoxTipo->visualItemRect(e->LBoxTipo->item(0));
+        QTest::mouseClick(e->LBoxTipo->viewport(), Qt::LeftButton, {}, tipo.center());
+        type(e->EdtEtiqueta, QStringLiteral("55"));
+        QTest::keyClick(e->EdtEtiqueta, Qt::Key_Return);
+        QCOMPARE(e->TbEtiquetas->rowCount(), 1);
+        f->takeBoxes();
+
+        w->activateWindow();
+        list();
+        const QModelIndex row0 = w->DBGrid1->model()->index(0, 2);
+        ui::DialogService::instance().queueAnswer(QStringLiteral("No"));
+        doubleClickAt(w->DBGrid1->visualRect(row0).center());
+        QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("question: Descartar a entrega em andamento?")});
+        QCOMPARE(e->LblNumeroRegistro->text(), QStringLiteral("0"));
+        QCOMPARE(e->EdtClienteNome->text(), QStringLiteral("EM ANDAMENTO"));
+        QCOMPARE(e->TbEtiquetas->rowCount(), 1);
+
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        doubleClickAt(w->DBGrid1->visualRect(row0).center());
+        QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("question: Descartar a entrega em andamento?")});
+        QCOMPARE(e->LblNumeroRegistro->text(), QString::number(gravada));
+        QCOMPARE(e->EdtClienteNome->text(), QStringLiteral("GRAVADA"));
+        QVERIFY(!e->PnlFundo->isEnabled());
+
+        // Viewing a stored delivery again asks nothing: there is no entry to lose.
+        doubleClickAt(w->DBGrid1->visualRect(row0).center());
+        QCOMPARE(f->takeBoxes(), QStringList());
+
+        // "Realizar Entrega" (and F3) after viewing: an empty, usable entry.
+        QTabBar *abas = w->PgCtrlAbas->tabBar();
+        QTest::mouseClick(abas, Qt::LeftButton, {}, abas->tabRect(0).center());
+        QCOMPARE(w->PgCtrlAbas->currentIndex(), 0);
+        QTest::keyClick(w, Qt::Key_F3);
+        QCOMPARE(e->LblNumeroRegistro->text(), QStringLiteral("0"));
+        QVERIFY(e->PnlFundo->isEnabled());
+        QCOMPARE(e->TbEtiquetas->rowCount(), 0);
+        QVERIFY(e->EdtClienteNome->text().isEmpty());
+        QCOMPARE(f->takeBoxes(), QStringList());
     }
 };
 

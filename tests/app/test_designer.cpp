@@ -2,7 +2,10 @@
 // set over a real table, a text and a field placed with the palette and the mouse, saved into
 // rb_item, found in the explorer and previewed (texts read from the rendered pages); replacing,
 // opening a stored layout to design it, parameters with test values, import and export of layout
-// files; and the explorer's recycle bin and folder deletion around rb_item's key.
+// files; and the explorer's recycle bin and folder deletion around rb_item's key. Editing with
+// the keyboard and mouse: Del and Ctrl+Z/Ctrl+Y over elements, bands and data sets, cut, copy and
+// paste between bands and layouts, Shift+click and rubber-band choices aligned, moved and sized
+// together, the snap grid, and Cancelar on the save question.
 #include "mainwindowfixture.h"
 
 #include "reports/dataseteditor.h"
@@ -84,6 +87,39 @@ class TestDesigner : public QObject {
         QMouseEvent ev(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                        buttons, {});
         QApplication::sendEvent(w, &ev);
+    }
+    static void shiftClick(QWidget *w, QPoint at)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::ShiftModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::ShiftModifier);
+        QApplication::sendEvent(w, &release);
+    }
+    static void drag(QWidget *w, QPoint from, QPoint to)
+    {
+        mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        mouse(w, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
+        mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    }
+    // The middle of element `e` of band `b` on the canvas.
+    static QPoint at(TDesignerWindow &d, int b, int e)
+    {
+        return d.Canvas->retanguloDoElemento(b, e).center().toPoint();
+    }
+    // A new report in App_VantiroRel (bands: page header 0, title 1, page footer 2).
+    TDesignerWindow &newDesign()
+    {
+        TExplorerWindow &e = openExplorer();
+        if (!e.selecionarPasta(folderId(QStringLiteral("App_VantiroRel"))))
+            qFatal("no report folder");
+        e.ActNovoRelatorio->trigger();
+        TDesignerWindow *d = TDesignerWindow::aberta();
+        if (!d)
+            qFatal("designer not open");
+        return *d;
     }
     static void click(QWidget *w, QPoint at)
     {
@@ -541,6 +577,190 @@ private slots:
         QVERIFY(itemNames(e).contains(QStringLiteral("Cópia do dia")));
     }
 
+    void deleteUndoRedoAndBandAndDataSetChanges()
+    {
+        TDesignerWindow &d = newDesign();
+        f->exec(QStringLiteral("Insert Into Vantiro_FormasPagamento (Descricao) Values ('PIX')"));
+        place(d, Peca::Texto, 1, QPointF(5, 4));
+        typeInto(d.Propriedades->EdtTexto, QStringLiteral("Some e volta"));
+        const reports::Element antes = d.editor().element(1, 0);
+
+        // Del removes it; Ctrl+Z brings it back where it was; Ctrl+Y removes it again.
+        click(d.Canvas, at(d, 1, 0));
+        QCOMPARE(d.Canvas->selecao(), (reports::DesignerSelection{1, 0}));
+        QTest::keyClick(d.Canvas, Qt::Key_Delete);
+        QVERIFY(d.editor().layout().bands[1].elements.empty());
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(d.editor().layout().bands[1].elements.size(), size_t(1));
+        QCOMPARE(d.editor().element(1, 0).text, QStringLiteral("Some e volta"));
+        QCOMPARE(d.editor().element(1, 0).rect, antes.rect);
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(d.editor().layout().bands[1].elements.empty());
+        // Two more undos: the element back, then the text as the palette made it.
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(d.editor().element(1, 0).text, QStringLiteral("Texto"));
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(d.editor().element(1, 0).text, QStringLiteral("Some e volta"));
+
+        // A drag is one step: the element goes back to where the drag began.
+        const QPoint de = at(d, 1, 0);
+        drag(d.Canvas, de, de + QPoint(int(15 * d.Canvas->escala()), int(3 * d.Canvas->escala())));
+        QCOMPARE(d.editor().element(1, 0).rect, antes.rect.translated(15, 3));
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(d.editor().element(1, 0).rect, antes.rect);
+
+        // Data sets: created and renamed in the data tab, both steps undone and redone.
+        addFormas(d, QStringLiteral("SELECT Descricao FROM Vantiro_FormasPagamento"));
+        QCOMPARE(d.editor().layout().dataSets.size(), size_t(1));
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(d.editor().layout().dataSets.at(0).name, QStringLiteral("Dados"));
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(d.editor().layout().dataSets.empty());
+        QCOMPARE(d.Conjuntos->LBoxConjuntos->count(), 0);
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(d.editor().layout().dataSets.at(0).name, QStringLiteral("formas"));
+        QCOMPARE(d.Conjuntos->LBoxConjuntos->count(), 1);
+
+        // Bands: a detail added, then made taller by dragging its edge; each undone in turn.
+        d.adicionarFaixa(Band::Type::Detail);
+        QCOMPARE(d.editor().layout().bands.size(), size_t(4));
+        const QRectF corpo = d.Canvas->corpoDaFaixa(2);
+        const QPoint borda(int(corpo.center().x()), int(std::lround(corpo.bottom())));
+        drag(d.Canvas, borda, borda + QPoint(0, int(std::lround(6 * d.Canvas->escala()))));
+        QCOMPARE(d.editor().layout().bands[2].height, 21.0);
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(d.editor().layout().bands[2].height, 15.0);
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(d.editor().layout().bands.size(), size_t(3));
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(d.editor().layout().bands.size(), size_t(4));
+        QCOMPARE(d.editor().layout().bands[2].height, 21.0);
+        QVERIFY(f->takeBoxes().filter(QStringLiteral("error:")).isEmpty());
+    }
+
+    void copyPasteBetweenBandsAndLayouts()
+    {
+        TDesignerWindow &d = newDesign();
+        place(d, Peca::Texto, 1, QPointF(30, 5));
+        typeInto(d.Propriedades->EdtTexto, QStringLiteral("Copiado"));
+        click(d.Canvas, at(d, 1, 0));
+        QTest::keyClick(d.Canvas, Qt::Key_C, Qt::ControlModifier);
+
+        // Into the page header: chosen by a click on its empty paper, then Ctrl+V.
+        const QRectF cabecalho = d.Canvas->corpoDaFaixa(0);
+        click(d.Canvas, QPoint(int(cabecalho.right()) - 5, int(cabecalho.bottom()) - 8));
+        QCOMPARE(d.Canvas->selecao(), (reports::DesignerSelection{0, -1}));
+        QTest::keyClick(d.Canvas, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(d.editor().layout().bands[0].elements.size(), size_t(1));
+        QCOMPARE(d.editor().element(0, 0).text, QStringLiteral("Copiado"));
+        QCOMPARE(d.editor().element(0, 0).rect.topLeft(), QPointF(30, 5));
+        QCOMPARE(d.editor().layout().bands[1].elements.size(), size_t(1)); // the original stays
+        QCOMPARE(d.Canvas->selecao(), (reports::DesignerSelection{0, 0}));
+
+        // Into the page footer (10 mm high): kept inside the band.
+        const QRectF rodape = d.Canvas->corpoDaFaixa(2);
+        click(d.Canvas, QPoint(int(rodape.right()) - 5, int(rodape.top()) + 2));
+        QTest::keyClick(d.Canvas, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(d.editor().element(2, 0).text, QStringLiteral("Copiado"));
+        QCOMPARE(d.editor().element(2, 0).rect, QRectF(30, 4, 40, 6));
+
+        // Cut from the title: gone there, and pasted into another layout.
+        click(d.Canvas, at(d, 1, 0));
+        QTest::keyClick(d.Canvas, Qt::Key_X, Qt::ControlModifier);
+        QVERIFY(d.editor().layout().bands[1].elements.empty());
+        ui::DialogService::instance().queueAnswer(QStringLiteral("No")); // drop the changes
+        d.ActNovoClick();
+        QVERIFY(!d.editor().modified());
+        QVERIFY(d.editor().layout().bands[1].elements.empty());
+        const QRectF titulo = d.Canvas->corpoDaFaixa(1);
+        click(d.Canvas, QPoint(int(titulo.right()) - 5, int(titulo.bottom()) - 8));
+        QTest::keyClick(d.Canvas, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(d.editor().layout().bands[1].elements.size(), size_t(1));
+        QCOMPARE(d.editor().element(1, 0).text, QStringLiteral("Copiado"));
+        QVERIFY(f->takeBoxes().filter(QStringLiteral("error:")).isEmpty());
+    }
+
+    void severalElementsAlignedMovedAndSized()
+    {
+        TDesignerWindow &d = newDesign();
+        place(d, Peca::Texto, 1, QPointF(5, 1));
+        place(d, Peca::Texto, 1, QPointF(60, 7));
+        place(d, Peca::Retangulo, 1, QPointF(120, 2));
+        d.editor().resizeElement(1, 1, QRectF(60, 7, 25, 6));
+        d.Canvas->atualizar();
+
+        // Shift+click gathers the three; the last clicked is the one the panel shows.
+        click(d.Canvas, at(d, 1, 0));
+        shiftClick(d.Canvas, at(d, 1, 1));
+        shiftClick(d.Canvas, at(d, 1, 2));
+        QCOMPARE(d.Canvas->selecionados().size(), 3);
+        QCOMPARE(d.Canvas->selecao(), (reports::DesignerSelection{1, 2}));
+        d.AcoesAlinhar.value(reports::Alignment::Left)->trigger();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(d.editor().element(1, i).rect.left(), 5.0);
+        QCOMPARE(d.editor().element(1, 1).rect.top(), 7.0); // only across
+
+        // Shift+click takes one out again; Ctrl+Z undoes the alignment as one step.
+        shiftClick(d.Canvas, at(d, 1, 0));
+        QCOMPARE(d.Canvas->selecionados().size(), 2);
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(d.editor().element(1, 1).rect.left(), 60.0);
+        QCOMPARE(d.editor().element(1, 2).rect.left(), 120.0);
+
+        // A rubber band over empty paper chooses all three; they move together.
+        const QRectF titulo = d.Canvas->corpoDaFaixa(1);
+        drag(d.Canvas, QPoint(int(titulo.left()) + 1, int(titulo.bottom()) - 8),
+             QPoint(int(titulo.right()) - 1, int(titulo.top()) + 1));
+        QCOMPARE(d.Canvas->selecionados().size(), 3);
+        const QRectF r0 = d.editor().element(1, 0).rect, r1 = d.editor().element(1, 1).rect,
+                     r2 = d.editor().element(1, 2).rect;
+        const QPoint de = at(d, 1, 1);
+        drag(d.Canvas, de, de + QPoint(int(std::lround(10 * d.Canvas->escala())), 0));
+        QCOMPARE(d.editor().element(1, 0).rect, r0.translated(10, 0));
+        QCOMPARE(d.editor().element(1, 1).rect, r1.translated(10, 0));
+        QCOMPARE(d.editor().element(1, 2).rect, r2.translated(10, 0));
+        // Same width and height as the first chosen element.
+        d.AcoesAlinhar.value(reports::Alignment::SameWidth)->trigger();
+        d.AcoesAlinhar.value(reports::Alignment::SameHeight)->trigger();
+        for (int i = 1; i < 3; ++i)
+            QCOMPARE(d.editor().element(1, i).rect.size(), d.editor().element(1, 0).rect.size());
+        // Del removes all chosen at once.
+        QTest::keyClick(d.Canvas, Qt::Key_Delete);
+        QVERIFY(d.editor().layout().bands[1].elements.empty());
+    }
+
+    void gridSnapsPlacementAndCancelKeepsTheWindow()
+    {
+        TDesignerWindow &d = newDesign();
+        // A 5 mm grid: a click at 12.2 mm places at 10 mm; the arrow keys move one step.
+        d.EdtGrade->setFocus();
+        d.EdtGrade->selectAll();
+        QTest::keyClicks(d.EdtGrade, QStringLiteral("5"));
+        QTest::keyClick(d.EdtGrade, Qt::Key_Return);
+        QCOMPARE(d.Canvas->grade(), 5.0);
+        QVERIFY(d.Canvas->gradeVisivel());
+        place(d, Peca::Texto, 1, QPointF(12.2, 3.9));
+        QCOMPARE(d.editor().element(1, 0).rect.topLeft(), QPointF(10, 5));
+        QTest::keyClick(d.Canvas, Qt::Key_Right);
+        QCOMPARE(d.editor().element(1, 0).rect.topLeft(), QPointF(15, 5));
+
+        // Closing with changes: Cancelar keeps the window and the changes.
+        ui::DialogService::instance().clearShown();
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Cancel"));
+        QVERIFY(!d.close());
+        QVERIFY(d.isVisible());
+        QCOMPARE(TDesignerWindow::aberta(), &d);
+        QVERIFY(d.editor().modified());
+        QCOMPARE(ui::DialogService::instance().shown().back().text,
+                 QStringLiteral("O relatório foi alterado. Salvar as alterações?"));
+        // Não closes without saving.
+        ui::DialogService::instance().queueAnswer(QStringLiteral("No"));
+        QVERIFY(d.close());
+    }
+
     void recycleBinKeepsSameNamedLayoutsAndEmptyFoldersGo()
     {
         TExplorerWindow &e = openExplorer();
@@ -573,14 +793,28 @@ private slots:
         QVERIFY(e.selecionarPasta(rel));
         QCOMPARE(itemNames(e).count(QStringLiteral("Igual")), 2);
 
-        // Folders: one with layouts stays and says why; a new empty one goes.
-        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        // Folders: the application's own is kept; one with layouts stays and says why; a new empty
+        // one goes.
         e.ExcluirPastaClick();
         QStringList boxes = f->takeBoxes();
-        QVERIFY2(boxes.contains(QStringLiteral("plain: A pasta 'App_VantiroRel' não pode ser excluída. A pasta não "
-                                               "está vazia: contém 4 relatório(s).")),
+        QCOMPARE(itemNames(e).size(), 5); // the three shipped reports and the two "Igual"
+        QVERIFY2(boxes.contains(QStringLiteral("plain: A pasta 'App_VantiroRel' é usada pelo sistema e não pode ser excluída.")),
                  qPrintable(boxes.join('\n')));
         QVERIFY(folderId(QStringLiteral("App_VantiroRel")) == rel);
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Cheia"));
+        e.NovaPastaClick();
+        const int cheia = folderId(QStringLiteral("Cheia"));
+        QVERIFY(cheia > 0);
+        QVERIFY(store.salvarNovo(cheia, QStringLiteral("Guardado"), store.item(a)->layout) > 0);
+        QVERIFY(e.selecionarPasta(cheia));
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        e.ExcluirPastaClick();
+        boxes = f->takeBoxes();
+        QVERIFY2(boxes.contains(QStringLiteral("plain: A pasta 'Cheia' não pode ser excluída. A pasta não "
+                                               "está vazia: contém 1 relatório(s).")),
+                 qPrintable(boxes.join('\n')));
+        QCOMPARE(folderId(QStringLiteral("Cheia")), cheia);
+        QVERIFY(e.selecionarPasta(rel));
         ui::DialogService::instance().queueAnswer(QStringLiteral("Vazia"));
         e.NovaPastaClick();
         const int vazia = folderId(QStringLiteral("Vazia"));

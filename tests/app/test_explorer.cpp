@@ -7,7 +7,9 @@
 #include "reports/printing.h"
 #include "ui/panelbutton.h"
 
+#include <QAction>
 #include <QListWidget>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -115,7 +117,8 @@ private slots:
         QCOMPARE(itemNames(e), QStringList({QStringLiteral("Comprovante de Entrega"), QStringLiteral("Etiqueta")}));
         QVERIFY(e.selecionarPasta(folderId(QStringLiteral("App_VantiroRel"))));
         QCOMPARE(itemNames(e),
-                 QStringList({QStringLiteral("Entregas a Receber na Rota"), QStringLiteral("Entregas do Dia")}));
+                 QStringList({QStringLiteral("Entregas a Receber na Rota"), QStringLiteral("Entregas do Dia"),
+                              QStringLiteral("Fechamento do Dia")}));
         QVERIFY(e.selecionarPasta(TExplorerWindow::kLixeira));
         QVERIFY(itemNames(e).isEmpty());
 
@@ -215,13 +218,12 @@ private slots:
         QVERIFY(e.selecionarPasta(TExplorerWindow::kLixeira));
         QCOMPARE(itemNames(e), QStringList{nome});
 
-        // Restore to a folder that does not exist: an error, still in the bin.
+        // Restore offers the existing folders; cancelled, the layout stays in the bin.
         f->takeBoxes();
         QVERIFY(e.selecionarItem(nome));
-        ui::DialogService::instance().queueAnswer(QStringLiteral("Nenhuma"));
         e.RestaurarItemClick();
         QCOMPARE(pasta().toInt(), TExplorerWindow::kLixeira);
-        QCOMPARE(f->takeBoxes().filter(QStringLiteral("error:")).size(), 1);
+        QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("choice: Restaurar para a pasta:")});
 
         // Restore to App_VantiroRel: listed again.
         QVERIFY(e.selecionarItem(nome));
@@ -249,6 +251,127 @@ private slots:
         QVERIFY(itemNames(e).isEmpty());
         QVERIFY(!reportList(w).contains(nome));
         QVERIFY(reportList(w).contains(QStringLiteral("Entregas a Receber na Rota")));
+    }
+
+    static void clickAction(QToolBar *bar, QAction *action)
+    {
+        QWidget *button = bar->widgetForAction(action);
+        QVERIFY(button);
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static void chooseFolder(TExplorerWindow &e, const QString &name)
+    {
+        const auto found = e.TreePastas->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!found.isEmpty());
+        e.TreePastas->scrollToItem(found.first());
+        QTest::mouseClick(e.TreePastas->viewport(), Qt::LeftButton, {}, e.TreePastas->visualItemRect(found.first()).center());
+        QCOMPARE(e.TreePastas->currentItem(), found.first());
+    }
+    static void chooseItem(TExplorerWindow &e, const QString &name)
+    {
+        const auto found = e.ListItens->findItems(name, Qt::MatchExactly);
+        QVERIFY(!found.isEmpty());
+        QTest::mouseClick(e.ListItens->viewport(), Qt::LeftButton, {}, e.ListItens->visualItemRect(found.first()).center());
+        QCOMPARE(e.ListItens->currentItem(), found.first());
+    }
+
+    // The application's two folders cannot be renamed or deleted: receipts, labels and the report
+    // list are looked up by their names.
+    void systemFoldersAreKept_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("rename App_Vantiro") << "App_Vantiro" << true
+                                            << "plain: A pasta 'App_Vantiro' é usada pelo sistema e não pode ser renomeada.";
+        QTest::newRow("delete App_Vantiro") << "App_Vantiro" << false
+                                            << "plain: A pasta 'App_Vantiro' é usada pelo sistema e não pode ser excluída.";
+        QTest::newRow("rename App_VantiroRel") << "App_VantiroRel" << true
+                                               << "plain: A pasta 'App_VantiroRel' é usada pelo sistema e não pode ser renomeada.";
+        QTest::newRow("delete App_VantiroRel") << "App_VantiroRel" << false
+                                               << "plain: A pasta 'App_VantiroRel' é usada pelo sistema e não pode ser excluída.";
+    }
+    void systemFoldersAreKept()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, rename);
+        QFETCH(QString, message);
+        TFrmPrincipal &w = startProvisioned();
+        TExplorerWindow &e = openExplorer(w);
+        const int id = folderId(folder);
+        chooseFolder(e, folder);
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Outra"));
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        clickAction(e.BarraFerramentas, rename ? e.ActRenomearPasta : e.ActExcluirPasta);
+        QCOMPARE(f->takeBoxes(), QStringList{message});
+        QCOMPARE(folderId(folder), id);
+        QCOMPARE(f->count(QStringLiteral("rb_folder")), 2);
+    }
+
+    // A repeated folder name is refused in Portuguese before the server is asked.
+    void repeatedFolderNameIsRefused()
+    {
+        TFrmPrincipal &w = startProvisioned();
+        TExplorerWindow &e = openExplorer(w);
+        chooseFolder(e, QStringLiteral("App_VantiroRel"));
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Mensais"));
+        clickAction(e.BarraFerramentas, e.ActNovaPasta);
+        chooseFolder(e, QStringLiteral("App_VantiroRel"));
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Mensais"));
+        clickAction(e.BarraFerramentas, e.ActNovaPasta);
+        QCOMPARE(f->takeBoxes(), (QStringList{QStringLiteral("input: Nome da pasta:"), QStringLiteral("input: Nome da pasta:"),
+                                              QStringLiteral("plain: Já existe uma pasta 'Mensais' neste lugar.")}));
+        QCOMPARE(f->count(QStringLiteral("rb_folder")), 3);
+        // Renaming another folder to a taken name is refused the same way.
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Anuais"));
+        clickAction(e.BarraFerramentas, e.ActNovaPasta);
+        chooseFolder(e, QStringLiteral("Anuais"));
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Mensais"));
+        clickAction(e.BarraFerramentas, e.ActRenomearPasta);
+        QCOMPARE(f->takeBoxes().last(), QStringLiteral("plain: Já existe uma pasta 'Mensais' neste lugar."));
+        QVERIFY(folderId(QStringLiteral("Anuais")) > 0);
+    }
+
+    // Restore offers the folders in a list, with the folder the layout's kind belongs to chosen.
+    void restoreOffersTheFolders_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("the receipt") << "App_Vantiro" << "Comprovante de Entrega";
+        QTest::newRow("the label sheet") << "App_Vantiro" << "Etiqueta";
+        QTest::newRow("a report of the list") << "App_VantiroRel" << "Entregas a Receber na Rota";
+    }
+    void restoreOffersTheFolders()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, layout);
+        TFrmPrincipal &w = startProvisioned();
+        TExplorerWindow &e = openExplorer(w);
+        const int id = itemId(layout);
+        chooseFolder(e, folder);
+        chooseItem(e, layout);
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        clickAction(e.BarraRelatorios, e.ActExcluirItem);
+        QCOMPARE(f->scalar(QStringLiteral("Select folder_id From rb_item Where item_id = %1").arg(id)).toInt(),
+                 int(TExplorerWindow::kLixeira));
+        f->takeBoxes();
+
+        chooseFolder(e, QStringLiteral("Lixeira"));
+        chooseItem(e, layout);
+        clickAction(e.BarraRelatorios, e.ActRestaurarItem); // cancelled
+        const auto &shown = ui::DialogService::instance().shown();
+        QVERIFY(!shown.empty());
+        const ui::DialogService::Shown box = shown.back();
+        QCOMPARE(box.kind, ui::DialogService::Kind::Choice);
+        QCOMPARE(box.options, (QStringList{QStringLiteral("App_Vantiro"), QStringLiteral("App_VantiroRel")}));
+        QCOMPARE(box.options.value(box.preset), folder);
+
+        chooseItem(e, layout);
+        ui::DialogService::instance().queueAnswer(folder);
+        clickAction(e.BarraRelatorios, e.ActRestaurarItem);
+        QCOMPARE(f->scalar(QStringLiteral("Select folder_id From rb_item Where item_id = %1").arg(id)).toInt(), folderId(folder));
+        QVERIFY(f->scalar(QStringLiteral("Select deleted From rb_item Where item_id = %1").arg(id)).isNull());
     }
 
     void openingAnItemPreviewsIt()

@@ -146,12 +146,57 @@ private slots:
         w.EdtGerar->setText(quantity);
         QTest::mouseClick(w.PnlImpressaoEtiqueta, Qt::LeftButton);
         const QStringList boxes = f->takeBoxes();
-        // The missing sheet is reported, then the error of the sum reaches the user.
-        QCOMPARE(boxes.size(), 2);
-        QCOMPARE(boxes[0], QStringLiteral("plain: Relatório não encontrado!"));
-        QVERIFY2(boxes[1].startsWith(QStringLiteral("error: ")), qPrintable(boxes[1]));
+        // The numbers are checked before the sheet is looked up: only the error reaches the user.
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].startsWith(QStringLiteral("error: ")), qPrintable(boxes[0]));
         QCOMPARE(w.EdtUltimaEtiqueta->text(), counter);
         VT_TRY(QCOMPARE(storedCounter(), 3));
+        QVERIFY(previewed.isEmpty());
+    }
+
+    // The counter shown is the one loaded; when the stored counter moved on meanwhile (another
+    // station printed), the sheet starts after the stored one, and a counter near the largest
+    // 32-bit number is refused before anything is printed.
+    void printTakesTheStoredCounter_data()
+    {
+        QTest::addColumn<int>("storedBefore");
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("storedAfter");
+        QTest::addColumn<int>("previews");
+        QTest::newRow("another station printed 30") << 30 << QStringLiteral("5") << QStringLiteral("35") << 35 << 1;
+        QTest::newRow("quantity zero") << 12 << QStringLiteral("0") << QStringLiteral("12") << 12 << 1;
+        QTest::newRow("up to the largest number")
+            << 2147483640 << QStringLiteral("7") << QStringLiteral("2147483647") << 2147483647 << 1;
+        QTest::newRow("past the largest number") << 2147483640 << QStringLiteral("8") << QStringLiteral("0") << 2147483640 << 0;
+    }
+    void printTakesTheStoredCounter()
+    {
+        QFETCH(int, storedBefore);
+        QFETCH(QString, quantity);
+        QFETCH(QString, shown);
+        QFETCH(int, storedAfter);
+        QFETCH(int, previews);
+        TFrmPrincipal &w = startProvisioned();
+        QCOMPARE(w.EdtUltimaEtiqueta->text(), QStringLiteral("0")); // as loaded
+        VT_TRY(f->exec(QStringLiteral("Update Vantiro_Parametros_Gerais Set UltimaEtiqueta = %1").arg(storedBefore)));
+        QTest::keyClicks(w.EdtGerar, quantity);
+        QTest::mouseClick(w.PnlImpressaoEtiqueta, Qt::LeftButton);
+        const QStringList boxes = f->takeBoxes();
+        QCOMPARE(previewed.size(), previews);
+        if (previews) {
+            QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
+            // the sheet numbers the labels after the stored counter
+            QStringList numbers;
+            for (qint64 n = qint64(storedBefore) + 1; n <= storedAfter; ++n)
+                numbers << QString::number(n);
+            QCOMPARE(previewed[0].texts, numbers);
+        } else {
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes[0].startsWith(QStringLiteral("error: ")), qPrintable(boxes[0]));
+        }
+        QCOMPARE(w.EdtUltimaEtiqueta->text(), shown);
+        VT_TRY(QCOMPARE(storedCounter(), storedAfter));
     }
 
     void gravarStoresTheCounter_data()

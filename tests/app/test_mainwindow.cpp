@@ -67,7 +67,10 @@ QString folderStatement(const QString &name)
 
 const QString kParameterRow = QStringLiteral(
     " If not Exists (Select Ordem FROM    QN_Principal..Vantiro_Parametros_Gerais ) Insert Into "
-    "QN_Principal..Vantiro_Parametros_Gerais   (UltimaEtiqueta) Values (0)");
+    "QN_Principal..Vantiro_Parametros_Gerais   (UltimaEtiqueta, Ordem_Ticket_Comprovante) "
+    " Select 0, (Select Min(i.item_id) From QN_Principal..rb_item i Inner Join QN_Principal..rb_folder f "
+    " On f.folder_id = i.folder_id Where f.folder_id > 0 and f.folder_name = 'App_Vantiro' "
+    " and i.item_name = 'Comprovante de Entrega' and i.deleted is null)");
 const QString kReceiptLayouts = QStringLiteral(
     " Select item_id, item_name From  QN_Principal..rb_folder, QN_Principal..rb_item  Where "
     "rb_item.folder_id = rb_folder.folder_id  and rb_folder.folder_id > 0 and folder_name = 'App_Vantiro'");
@@ -210,14 +213,20 @@ private slots:
                                       + quoted(table)).toInt(), 1));
         VT_TRY(QCOMPARE(f->count(QStringLiteral("Vantiro_Parametros_Gerais")), 1));
         VT_TRY(QCOMPARE(f->scalar(QStringLiteral("Select UltimaEtiqueta From Vantiro_Parametros_Gerais")).toInt(), 0));
-        VT_TRY(QVERIFY(f->scalar(QStringLiteral("Select Ordem_Ticket_Comprovante From Vantiro_Parametros_Gerais")).isNull()));
+        // The shipped receipt is chosen with the new parameter row: receipts print out of the box.
+        int recibo = 0;
+        VT_TRY(recibo = f->scalar(QStringLiteral("Select i.item_id From rb_item i, rb_folder p Where p.folder_id = i.folder_id "
+                                                 "and p.folder_name = 'App_Vantiro' and i.item_name = 'Comprovante de Entrega'")).toInt());
+        QVERIFY(recibo > 0);
+        VT_TRY(QCOMPARE(f->scalar(QStringLiteral("Select Ordem_Ticket_Comprovante From Vantiro_Parametros_Gerais")).toInt(), recibo));
         VT_TRY(QCOMPARE(f->scalar(QStringLiteral("Select Count(*) From rb_folder Where parent_id = 0 and folder_name "
                                                  "in ('App_Vantiro','App_VantiroRel')")).toInt(), 2));
 
         QCOMPARE(w.EdtUltimaEtiqueta->text(), QStringLiteral("0"));
         // The empty entry and the layouts shipped into "App_Vantiro".
         QCOMPARE(w.CBoxTicketComprovanteEntrega->count(), 1 + shippedInto(QStringLiteral("App_Vantiro")).size());
-        QCOMPARE(w.CBoxTicketComprovanteEntrega->currentIndex(), 0);
+        QCOMPARE(w.CBoxTicketComprovanteEntrega->currentText(), QStringLiteral("Comprovante de Entrega"));
+        QCOMPARE(w.CBoxTicketComprovanteEntrega->currentData().toInt(), recibo);
 
         // The report module follows the shared connection without opening.
         const data::Connection &reports = f->dm().UniConnection1;

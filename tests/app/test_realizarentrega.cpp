@@ -10,12 +10,15 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHelpEvent>
 #include <QTableView>
+#include <QToolTip>
 
 using namespace vantiro;
 using app::test::MainWindowFixture;
@@ -287,6 +290,8 @@ private slots:
         QTest::newRow("add: no label") << false << "ANA" << "1" << true << "" << "Informe a etiqueta!" << "EdtEtiqueta";
         QTest::newRow("confirm: no name") << true << "" << "1" << true << "" << "Informe o cliente !" << "EdtClienteNome";
         QTest::newRow("confirm: no phone") << true << "ANA" << "" << true << "" << "Informe o telefone !" << "EdtClienteFone";
+        QTest::newRow("confirm: blank name") << true << "   " << "1" << true << "" << "Informe o cliente !" << "EdtClienteNome";
+        QTest::newRow("confirm: blank phone") << true << "ANA" << "  " << true << "" << "Informe o telefone !" << "EdtClienteFone";
         QTest::newRow("confirm: no method") << true << "ANA" << "1" << true << "" << "Selecione a forma de recebimento !"
                                             << "LBoxFormaRecebimento";
     }
@@ -384,6 +389,14 @@ private slots:
         fillEntry(w, QStringLiteral("ANA"), QStringLiteral("1"), QStringLiteral("CAIXA"), {label});
         QCOMPARE(f->takeBoxes(), QStringList());
         QCOMPARE(gridColumn(w, deliveries::TTbEtiquetas::Etiqueta), QStringList{label});
+        // Shown whole: the column is as wide as the label, and the cell's tooltip is the label.
+        QTableView *grid = w->DBGridEtiquetas;
+        const int column = deliveries::TTbEtiquetas::Etiqueta;
+        QVERIFY(grid->columnWidth(column) >= grid->fontMetrics().horizontalAdvance(label));
+        const QRect cell = grid->visualRect(grid->model()->index(0, column));
+        QHelpEvent dica(QEvent::ToolTip, cell.center(), grid->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid->viewport(), &dica);
+        QCOMPARE(QToolTip::text(), label);
         click(w->CkBoxReceberNaEntrega);
         click(w->BtnConfirmar);
         QCOMPARE(f->takeBoxes(), QStringList());
@@ -449,6 +462,72 @@ private slots:
         click(w->BtnNovo);
         QCOMPARE(w->LblValorTotal->text(), QStringLiteral("R$ 0,00"));
         QCOMPARE(w->V_Total, 0.0);
+    }
+
+    // A description may hold "R$" itself: the price and the name travel with the list item, never
+    // parsed back out of the shown text.
+    void typeWithCurrencyInItsDescription_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("gridText");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("ENVIO R$") << "ENVIO R$" << "12.50" << "12,50" << "R$ 12,50";
+        QTest::newRow("R$ in the middle") << "CAIXA ATE R$ 50" << "7.00" << "7,00" << "R$ 7,00";
+        QTest::newRow("only R$") << "R$" << "1234.50" << "1.234,50" << "R$ 1.234,50";
+        QTest::newRow("R$ and a dash") << "ATE R$ 9 - MEDIA" << "0.50" << ",50" << "R$ ,50";
+    }
+    void typeWithCurrencyInItsDescription()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, price);
+        QFETCH(QString, gridText);
+        QFETCH(QString, total);
+        int tipo = 0;
+        VT_TRY(tipo = insertType(description, price));
+        TFrmRealizarEntrega *w = open();
+        fillEntry(w, QStringLiteral("ANA"), QStringLiteral("1"), description + QStringLiteral(" - R$"), {QStringLiteral("41")});
+        QCOMPARE(f->takeBoxes(), QStringList());
+        QCOMPARE(gridColumn(w, deliveries::TTbEtiquetas::Nome_Tipo), QStringList{description});
+        QCOMPARE(gridColumn(w, deliveries::TTbEtiquetas::Valor), QStringList{gridText});
+        QCOMPARE(w->LblValorTotal->text(), total);
+        choose(w->LBoxFormaRecebimento, QStringLiteral("PIX"));
+        click(w->BtnConfirmar);
+        QCOMPARE(f->takeBoxes(), QStringList());
+        VT_TRY(QCOMPARE(f->scalar(QStringLiteral("Select Valor From Vantiro_Etiquetas")).toDouble(), price.toDouble()));
+        VT_TRY(QCOMPARE(f->scalar(QStringLiteral("Select Ordem_TipoEncomendas From Vantiro_Etiquetas")).toInt(), tipo));
+    }
+
+    // The receipt chosen on the "Parametros" tab counts at the next Confirmar or Impressão, with the
+    // delivery window already made.
+    void receiptChoiceCountsWithoutRestart()
+    {
+        int recibo = 0, etiqueta = 0;
+        const QString idOf = QStringLiteral("Select i.item_id From rb_item i, rb_folder p Where p.folder_id = i.folder_id "
+                                            "and p.folder_name = 'App_Vantiro' and i.item_name = '%1'");
+        VT_TRY(recibo = f->scalar(idOf.arg(QStringLiteral("Comprovante de Entrega"))).toInt());
+        VT_TRY(etiqueta = f->scalar(idOf.arg(QStringLiteral("Etiqueta"))).toInt());
+        TFrmRealizarEntrega *w = open();
+        fillEntry(w, QStringLiteral("ANA"), QStringLiteral("1"), QStringLiteral("CAIXA"), {QStringLiteral("1")});
+        choose(w->LBoxFormaRecebimento, QStringLiteral("PIX"));
+        click(w->BtnConfirmar);
+        QCOMPARE(printed.size(), 1); // a fresh database prints the shipped receipt
+        QCOMPARE(printed.last().ticket, QString::number(recibo));
+
+        QComboBox *escolha = f->window().CBoxTicketComprovanteEntrega;
+        escolha->setFocus();
+        QTest::keyClick(escolha, Qt::Key_Home); // the empty entry: no receipt
+        QCOMPARE(escolha->currentIndex(), 0);
+        click(w->BtnImpressao);
+        QCOMPARE(printed.size(), 1);
+
+        for (int i = 0; i < escolha->count() && escolha->currentData().toInt() != etiqueta; ++i)
+            QTest::keyClick(escolha, Qt::Key_Down);
+        QCOMPARE(escolha->currentData().toInt(), etiqueta);
+        click(w->BtnImpressao);
+        QCOMPARE(printed.size(), 2);
+        QCOMPARE(printed.last().ticket, QString::number(etiqueta));
+        QCOMPARE(f->takeBoxes(), QStringList());
     }
 
     void removeOneOfThree()
@@ -563,15 +642,33 @@ private slots:
         QCOMPARE(f->count(QStringLiteral("Vantiro")), 1);
     }
 
-    void f5InAControlIsNotTheWindows()
+    // "Novo ( F5 )" works wherever the focus is in the window: it asks, and No keeps the entry.
+    void f5WorksInEveryControl_data()
     {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("name") << "EdtClienteNome";
+        QTest::newRow("label") << "EdtEtiqueta";
+        QTest::newRow("type list") << "LBoxTipo";
+    }
+    void f5WorksInEveryControl()
+    {
+        QFETCH(QString, control);
         TFrmRealizarEntrega *w = open();
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         type(w->EdtClienteNome, QStringLiteral("ANA"));
-        QTest::keyClick(w->EdtClienteNome, Qt::Key_F5);
-        QCOMPARE(f->takeBoxes(), QStringList());
+        QWidget *alvo = w->findChild<QWidget *>(control);
+        QVERIFY(alvo);
+        alvo->setFocus();
+        DialogService::instance().queueAnswer(QStringLiteral("No"));
+        QTest::keyClick(alvo, Qt::Key_F5);
+        QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("question: Confirmar a ação?")});
         QCOMPARE(w->EdtClienteNome->text(), QStringLiteral("ANA"));
+        DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        QTest::keyClick(alvo, Qt::Key_F5);
+        QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("question: Confirmar a ação?")});
+        QVERIFY(w->EdtClienteNome->text().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), w->EdtClienteNome);
     }
 
     void openStoredDelivery_data()
@@ -618,7 +715,20 @@ private slots:
                 if (before == QLatin1String("hidden"))
                     w->close();
             }
+            // An entry with packages is discarded only when the clerk says so.
+            const bool emAndamento = before == QLatin1String("entry") || before == QLatin1String("hidden");
+            f->takeBoxes();
+            if (emAndamento) {
+                DialogService::instance().queueAnswer(QStringLiteral("No"));
+                QCOMPARE(TFrmRealizarEntrega::abrir(&f->window(), target), w);
+                QCOMPARE(f->takeBoxes(), QStringList{QStringLiteral("question: Descartar a entrega em andamento?")});
+                QCOMPARE(w->LblNumeroRegistro->text(), QStringLiteral("0"));
+                QCOMPARE(w->TbEtiquetas->rowCount(), 3);
+                DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+            }
             QCOMPARE(TFrmRealizarEntrega::abrir(&f->window(), target), w);
+            QCOMPARE(f->takeBoxes(), emAndamento ? QStringList{QStringLiteral("question: Descartar a entrega em andamento?")}
+                                                 : QStringList());
         }
         QVERIFY(w->isVisible());
         QCOMPARE(f->takeBoxes(), QStringList());
@@ -776,6 +886,8 @@ private slots:
             id = QStringLiteral("4711");
         } else if (choice == QLatin1String("-1")) {
             id = choice;
+        } else {
+            VT_TRY(f->exec(QStringLiteral("Update Vantiro_Parametros_Gerais Set Ordem_Ticket_Comprovante = NULL")));
         }
         if (!id.isEmpty())
             VT_TRY(f->exec(QStringLiteral("Update Vantiro_Parametros_Gerais Set Ordem_Ticket_Comprovante = ") + id));

@@ -5,6 +5,7 @@
 
 #include "data/testinstance.h" // VT_TRY
 #include "console/commandtab.h"
+#include "console/editorstore.h"
 #include "console/frmcomandobanco.h"
 #include "console/schemabrowser.h"
 #include "data/connection.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +40,16 @@ namespace vantiro::console::test {
 
 using ui::DialogService;
 
+// A right click as the desktop delivers it: the button press, the request for the context menu
+// that the press raises, then the release.
+inline void rightClick(QWidget *widget, QPoint pos)
+{
+    QTest::mousePress(widget, Qt::RightButton, {}, pos);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &menu);
+    QTest::mouseRelease(widget, Qt::RightButton, {}, pos);
+}
+
 class ConsoleFixture {
 public:
     explicit ConsoleFixture(const QString &extraConfig = QString())
@@ -46,6 +58,7 @@ public:
         savedHome_ = qgetenv("HOME");
         qputenv("HOME", dir_.path().toUtf8());
         data::TIniReaderSingleton::setFolderForTesting(dir_.path());
+        TEditorStore::setFolderForTesting(dir_.filePath(QStringLiteral("config")));
         QFile f(dir_.filePath(QStringLiteral("Fenzora.Config.ini")));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QStringLiteral("[PARAMETROS]\nPROVEDOR=Embutido\nPASTA_BASE=%1/\n%2")
@@ -69,6 +82,7 @@ public:
         data::setNotifier(nullptr);
         DialogService::instance().setScripted(false);
         data::TIniReaderSingleton::setFolderForTesting(QString());
+        TEditorStore::setFolderForTesting(QString());
         qputenv("HOME", savedHome_);
     }
 

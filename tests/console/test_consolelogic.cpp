@@ -113,6 +113,17 @@ void TestConsoleLogic::administrationStatements()
                             "sp_detach_db @dbname = N'Loja'"));
     QCOMPARE(sqlApagarBase(QStringLiteral("Loja")), QStringLiteral("  USE master ;   DROP DATABASE Loja"));
     QCOMPARE(sqlColocarOffLine(QStringLiteral("Loja")), QStringLiteral("ALTER DATABASE Loja SET OFFLINE;"));
+    // names that need it go in brackets, and as literals where the statement takes text
+    QCOMPARE(sqlDesanexarBase(QStringLiteral("D'AVILA")),
+             QStringLiteral(" USE master ;  ALTER DATABASE [D'AVILA] SET SINGLE_USER WITH ROLLBACK IMMEDIATE  EXEC "
+                            "sp_detach_db @dbname = N'D''AVILA'"));
+    QCOMPARE(sqlApagarBase(QStringLiteral("Minha Base")), QStringLiteral("  USE master ;   DROP DATABASE [Minha Base]"));
+    QCOMPARE(sqlApagarBase(QStringLiteral("x]; DROP DATABASE y --")),
+             QStringLiteral("  USE master ;   DROP DATABASE [x]]; DROP DATABASE y --]"));
+    QCOMPARE(sqlColocarOffLine(QStringLiteral("Minha Base")), QStringLiteral("ALTER DATABASE [Minha Base] SET OFFLINE;"));
+    QCOMPARE(sqlAnexarBase({QStringLiteral("/dados/"), QStringLiteral("D'AVILA")}),
+             QStringLiteral("  USE master ;   CREATE DATABASE [D'AVILA]  ON (FILENAME = '/dados/D''AVILA.mdf'),   "
+                            "(FILENAME = '/dados/D''AVILA_Log.ldf')   FOR ATTACH; "));
 }
 
 void TestConsoleLogic::listedNames_data()
@@ -197,6 +208,8 @@ void TestConsoleLogic::selectBuilder()
              QStringLiteral("Select Ordem, Cliente From QN_Principal..Vantiro"));
     QCOMPARE(montarSelect({}, QStringLiteral("QN_Principal"), QStringLiteral("Vantiro")),
              QStringLiteral("Select * From QN_Principal..Vantiro"));
+    QCOMPARE(montarSelect({"Nome O'Brien", "Ordem"}, QStringLiteral("Minha Base"), QStringLiteral("[Minha Tabela]")),
+             QStringLiteral("Select [Nome O'Brien], Ordem From [Minha Base]..[Minha Tabela]"));
 }
 
 void TestConsoleLogic::copiedFragments_data()

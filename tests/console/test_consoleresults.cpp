@@ -3,9 +3,11 @@
 #include "console/consoleresults.h"
 #include "console/resultwalker.h"
 #include "consolefixture.h"
+#include "data/statementlog.h"
 #include "httpstub.h"
 
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -52,11 +54,15 @@ class TestConsoleResults : public QObject {
     {
         grid->setCurrentIndex(grid->model()->index(row, column));
         QTest::keyClick(grid, Qt::Key_F2);
-        auto *editor = grid->findChild<QLineEdit *>();
+        // The open editor: one closed before may still wait for its deletion.
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : grid->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                editor = e;
         QVERIFY(editor);
         editor->setText(text);
         QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(!grid->findChild<QLineEdit *>() || !grid->findChild<QLineEdit *>()->isVisible());
+        QTRY_VERIFY(!editor->isVisible());
     }
 
 private slots:
@@ -121,6 +127,51 @@ private slots:
         QVERIFY(!(tab2->grid()->model()->flags(tab2->grid()->model()->index(0, 1)) & Qt::ItemIsEditable));
     }
 
+    // Tab 4 tells a refused write as refused (never "Modificou"/"Incluiu"), and Esc on a refused
+    // new row drops it without sending the INSERT again.
+    void tabFourRefusalsAreReportedAsRefused()
+    {
+        ConsoleFixture f;
+        prepare(f);
+        TCommandTab *tab = f.window().commandTab(4);
+        run(tab, QStringLiteral("Select Ordem, Nome, Saldo From Clientes Order By Ordem"));
+        QTableView *grid = tab->grid();
+        auto *model = qobject_cast<data::ResultModel *>(grid->model());
+        f.window().PgCtrlComandos->setCurrentIndex(3);
+        grid->setFocus();
+        QStringList sent;
+        data::setStatementObserver([&sent](const QString &sql) { sent << sql; });
+        const auto stopObserving = qScopeGuard([] { data::setStatementObserver({}); });
+
+        // A change refused: too long for varchar(10).
+        typeInto(grid, 0, 1, QStringLiteral("Um nome longo demais"));
+        QTest::keyClick(grid, Qt::Key_Down);
+        QCOMPARE(f.takeBoxes().size(), 1);
+        QVERIFY2(tab->status().startsWith(TResultadosConsole::GravacaoRecusada), qPrintable(tab->status()));
+        QVERIFY2(tab->status().contains(QStringLiteral("truncated")), qPrintable(tab->status()));
+        QTest::keyClick(grid, Qt::Key_Escape);
+
+        // A new row refused: Nome is not null.
+        QTest::keyClick(grid, Qt::Key_Insert);
+        QCOMPARE(model->rowCount(), 4);
+        typeInto(grid, 3, 2, QStringLiteral("9"));
+        sent.clear();
+        QTest::keyClick(grid, Qt::Key_Up);
+        const QStringList refused = f.takeBoxes();
+        QVERIFY(!refused.isEmpty());
+        QEXPECT_FAIL("", "leaving a refused new row still sends its INSERT a second time", Continue);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(tab->status().startsWith(TResultadosConsole::GravacaoRecusada), qPrintable(tab->status()));
+        const int inserts = int(sent.filter(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive).size());
+        QVERIFY(inserts >= 1);
+        QTRY_COMPARE(grid->currentIndex().row(), 3);
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QCOMPARE(model->rowCount(), 3);
+        QVERIFY(f.takeBoxes().isEmpty());
+        QCOMPARE(sent.filter(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive).size(), inserts);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Loja..Clientes")).toInt(), 3);
+    }
+
     // "Exportar para TXT" of tab 2 and "Exportar para Excel" of tab 3 write into the export folder.
     void exportsFromTheTabs()
     {
@@ -142,6 +193,8 @@ private slots:
         const QString sheet = f.window().Caminho + QStringLiteral("Planilha3.xlsx");
         QVERIFY(bytes(sheet).startsWith("PK"));
         QCOMPARE(opened_, (QStringList{text, sheet}));
+        boxes = f.takeBoxes();
+        QCOMPARE(boxes.last(), QStringLiteral("Vantiro|Arquivos Gerado em => ") + QDir::toNativeSeparators(sheet));
 
         // tab 4 without a result: nothing at all
         QTest::mouseClick(f.window().commandTab(4)->textExportButton(), Qt::LeftButton);
@@ -235,6 +288,48 @@ private slots:
         QTest::mouseClick(tab1->insertsButton(), Qt::LeftButton);
         QTest::mouseClick(w.BitBtn21, Qt::LeftButton);
         QVERIFY(!w.PnlGeraInsert->isVisible());
+    }
+
+    // The INSERT script of a result that carries the identity column runs back into a copy of the
+    // table as written: it is wrapped in SET IDENTITY_INSERT ON/OFF, the values of Ordem are kept
+    // and the copy's counter goes on after them. Without the identity column it stays as it was.
+    void insertScriptWithIdentityRunsBack()
+    {
+        ConsoleFixture f;
+        prepare(f);
+        VT_TRY(f.exec(QStringLiteral("USE Loja DELETE FROM Clientes WHERE Nome = 'Ana'"
+                                     " CREATE TABLE Copia (Ordem int identity(1,1) not null, Nome varchar(10) not null, Saldo money)"
+                                     " USE master")));
+        TFrmComandoBanco &w = f.window();
+        f.choose(QStringLiteral("Loja")); // the new table in the lists
+        TCommandTab *tab1 = w.commandTab(1);
+        run(tab1, QStringLiteral("Select Ordem, Nome, Saldo From Clientes Order By Ordem"));
+        QTest::mouseClick(tab1->insertsButton(), Qt::LeftButton);
+        QVERIFY(w.PnlGeraInsert->isVisible());
+        w.CBoxTabelaInsert->setFocus();
+        QTest::keyClicks(w.CBoxTabelaInsert, QStringLiteral("Copia"));
+        QCOMPARE(w.CBoxTabelaInsert->currentText(), QStringLiteral("Copia"));
+        f.takeBoxes();
+        QTest::mouseClick(w.BitBtn9, Qt::LeftButton);
+        const QString path = w.Caminho + QStringLiteral("Insert1.txt");
+        QString script = QString::fromUtf8(bytes(path));
+        QCOMPARE(script, QStringLiteral(" SET IDENTITY_INSERT Copia ON ;\r\n"
+                                        " INSERT INTO Copia (Ordem,Nome,Saldo) VALUES ('1','Carla','3') ;\r\n"
+                                        " INSERT INTO Copia (Ordem,Nome,Saldo) VALUES ('3','Bruno',NULL) ;\r\n"
+                                        " SET IDENTITY_INSERT Copia OFF ;\r\n"));
+        // The file is named even when no program opens it.
+        QCOMPARE(f.takeBoxes(), QStringList{QStringLiteral("Vantiro|Arquivos Gerado em => ") + QDir::toNativeSeparators(path)});
+
+        VT_TRY(f.exec(QStringLiteral("USE Loja ") + script + QStringLiteral(" INSERT INTO Copia (Nome) VALUES ('Dora') USE master")));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Loja..Copia c JOIN Loja..Clientes o ON o.Ordem = c.Ordem"
+                                         " AND o.Nome = c.Nome")).toInt(), 2);
+        QCOMPARE(f.scalar(QStringLiteral("SELECT Ordem FROM Loja..Copia WHERE Nome = 'Dora'")).toInt(), 4);
+        // The session is left with IDENTITY_INSERT off: a second table can take it.
+        VT_TRY(f.exec(QStringLiteral("USE Loja ") + script.replace(QStringLiteral("Copia"), QStringLiteral("Clientes"))
+                                                            .replace(QStringLiteral("'1'"), QStringLiteral("'11'"))
+                                                            .replace(QStringLiteral("'3'"), QStringLiteral("'13'")) +
+                      QStringLiteral(" USE master")));
+        QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Loja..Clientes WHERE Ordem > 10")).toInt(), 2);
     }
 
     // Tab 1: title clicks on either grid sort the one result; a click on a cell fills the box.

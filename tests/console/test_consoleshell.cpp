@@ -24,6 +24,8 @@ private slots:
     void choosingAgainReplacesTheLists();
     void mouseAndKeysChooseDatabases();
     void databaseThatCannotBeOpened();
+    void rightClickMenuActsOnTheEntryUnderTheMouse_data();
+    void rightClickMenuActsOnTheEntryUnderTheMouse();
     void contextForTableMaintenance();
     void unreachableServerLeavesTheListEmpty();
     void detachAttachAndDropRoundTrip();
@@ -152,12 +154,18 @@ void TestConsoleShell::mouseAndKeysChooseDatabases()
     w.PnlBases->show();
     QTest::keyClick(list, Qt::Key_Return);
     QVERIFY(!w.PnlBases->isVisible());
-    // A double click closes the panel as well; the right button changes nothing.
+    // A double click closes the panel as well; the right button highlights without choosing.
     w.PnlBaseSelecionadaClick();
     const QString before = w.highlightedDatabase();
+    const QString chosen = w.selectedDatabase();
     QListWidgetItem *other = list->item(0)->text() == before ? list->item(1) : list->item(0);
     QTest::mousePress(list->viewport(), Qt::RightButton, {}, list->visualItemRect(other).center());
-    QCOMPARE(w.highlightedDatabase(), before);
+    QCOMPARE(w.highlightedDatabase(), other->text());
+    QCOMPARE(w.selectedDatabase(), chosen);
+    QVERIFY(w.PnlBases->isVisible());
+    QTest::mouseRelease(list->viewport(), Qt::RightButton, {}, list->visualItemRect(other).center());
+    // A double click: its first click, then the double click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(other).center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(other).center());
     QVERIFY(!w.PnlBases->isVisible());
     QCOMPARE(w.selectedDatabase(), other->text());
@@ -182,10 +190,94 @@ void TestConsoleShell::databaseThatCannotBeOpened()
         f.choose(QStringLiteral("Fora"));
         const QStringList boxes = f.takeBoxes();
         QVERIFY2(boxes == QStringList{QStringLiteral("Vantiro|Erro ao conectar!")}, qPrintable(boxes.join(QLatin1Char('\n'))));
-        QCOMPARE(w.selectedDatabase(), QStringLiteral("Fora"));
-        QCOMPARE(w.PnlFontededados->lbxTables->count(), 0);
-        QVERIFY(w.Tabelas.isEmpty());
+        // The caption names the database the session is really in: the one chosen before, or
+        // none when the connection could not open.
+        if (openBefore) {
+            QCOMPARE(w.selectedDatabase(), QStringLiteral("Loja"));
+            QCOMPARE(w.UniConexaoBases.currentDatabase(), QStringLiteral("Loja"));
+            QCOMPARE(w.Tabelas.size(), 3);
+            QCOMPARE(f.listed(w.PnlFontededados->lbxTables), w.Tabelas);
+        } else {
+            QCOMPARE(w.selectedDatabase(), NoDatabaseSelected);
+            QVERIFY(!w.UniConexaoBases.isConnected());
+            QCOMPARE(w.PnlFontededados->lbxTables->count(), 0);
+            QVERIFY(w.Tabelas.isEmpty());
+            // A command is refused instead of running somewhere else.
+            TCommandTab *tab = w.commandTab(1);
+            tab->editor()->setPlainText(QStringLiteral("SELECT 1"));
+            QTest::keyClick(tab->editor(), Qt::Key_F5);
+            QCOMPARE(tab->status(), QStringLiteral("Selecione uma base!"));
+        }
     }
+    // The connection still opens on a later choice.
+    f.choose(QStringLiteral("Loja"));
+    QCOMPARE(w.selectedDatabase(), QStringLiteral("Loja"));
+}
+
+void TestConsoleShell::rightClickMenuActsOnTheEntryUnderTheMouse_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("answers");
+    QTest::newRow("Desanexar Base") << "Desanexar1" << QStringList{"Yes"};
+    QTest::newRow("Colocar Off-Line") << "ColocarOffLine1" << QStringList{};
+    QTest::newRow("Apagar Base") << "ApagarBase1" << QStringList{"Yes", "Yes", "No"};
+}
+
+void TestConsoleShell::rightClickMenuActsOnTheEntryUnderTheMouse()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, answers);
+    ConsoleFixture f;
+    makeShopDatabase(f, QStringLiteral("Loja"));
+    makeShopDatabase(f, QStringLiteral("Outra"));
+    if (action == QStringLiteral("Desanexar1")) {
+        QString unsupported;
+        if (!f.engineRuns(QStringLiteral("CREATE DATABASE Sonda ALTER DATABASE Sonda SET SINGLE_USER WITH ROLLBACK IMMEDIATE"),
+                          &unsupported))
+            QSKIP(qPrintable(QStringLiteral("the engine does not take the detach statement yet: ") + unsupported));
+    }
+    TFrmComandoBanco &w = f.open();
+    QListWidget *list = w.LBoxBases;
+    auto centre = [list](const QString &name) {
+        return list->visualItemRect(list->findItems(name, Qt::MatchExactly).first()).center();
+    };
+    // Outra is chosen with a left click; then the panel is opened again.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre(QStringLiteral("Outra")));
+    QCOMPARE(w.selectedDatabase(), QStringLiteral("Outra"));
+    QTest::mouseClick(w.PnlBaseSelecionada, Qt::LeftButton);
+    QVERIFY(w.PnlBases->isVisible());
+    f.takeBoxes();
+
+    // Right click on Loja: highlighted, not chosen, the menu opens over it.
+    rightClick(list->viewport(), centre(QStringLiteral("Loja")));
+    QCOMPARE(w.highlightedDatabase(), QStringLiteral("Loja"));
+    QCOMPARE(w.selectedDatabase(), QStringLiteral("Outra"));
+    QVERIFY(w.PnlBases->isVisible());
+    QTRY_VERIFY(w.PopupBases->isVisible());
+
+    for (const QString &a : answers)
+        DialogService::instance().queueAnswer(a);
+    auto *item = w.findChild<QAction *>(action);
+    QVERIFY(item);
+    QTest::mouseClick(w.PopupBases, Qt::LeftButton, {}, w.PopupBases->actionGeometry(item).center());
+    QTRY_VERIFY(!w.PopupBases->isVisible());
+
+    const int lojaListed =
+        f.scalar(QStringLiteral("SELECT COUNT(*) FROM sys.databases WHERE name = 'Loja'")).toInt();
+    const QStringList boxes = f.takeBoxes();
+    if (action == QStringLiteral("ColocarOffLine1")) {
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(w.activeCommandEditor()->toPlainText(), QStringLiteral("ALTER DATABASE Loja SET OFFLINE;"));
+        QCOMPARE(lojaListed, 1);
+    } else {
+        QCOMPARE(boxes.last(), action == QStringLiteral("ApagarBase1") ? QStringLiteral("Vantiro|Base 'Loja' Excluida!")
+                                                                       : QStringLiteral("Vantiro|Base 'Loja' Desanexada com sucesso!"));
+        QCOMPARE(lojaListed, 0);
+        QVERIFY(!f.listed(list).contains(QStringLiteral("Loja")));
+        QVERIFY(f.listed(list).contains(QStringLiteral("Outra")));
+    }
+    // Outra was never touched.
+    QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Outra..Clientes")).toInt(), 3);
 }
 
 void TestConsoleShell::contextForTableMaintenance()

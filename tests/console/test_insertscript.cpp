@@ -85,7 +85,9 @@ private slots:
         QCOMPARE(f_->bytes(path),
                  QByteArray(" INSERT INTO Destino (Id,Nome,Ativo,Pago) VALUES ('1','O''Hara','True',0) ;\r\n"));
         QCOMPARE(f_->opened, QStringList{path});
-        QVERIFY(f_->shown().empty()); // no message
+        // The file is named: no program may be there to open it.
+        QCOMPARE(f_->shown().size(), size_t(1));
+        QCOMPARE(f_->shown().front().text, QStringLiteral("Arquivos Gerado em => ") + QDir::toNativeSeparators(path));
     }
 
     // The script of a result run on a second database gives the same rows.

@@ -1,10 +1,12 @@
 // Table maintenance of the console through its real panels and menus, on an embedded instance:
 // rename, create, drop, add and drop columns, copy rows across databases, the DELETE command.
+#include "console/adminsql.h"
 #include "console/consolecatalog.h"
 #include "console/pnlcopiandoregistros.h"
 #include "console/pnlnovacoluna.h"
 #include "console/pnlrenomeartabela.h"
 #include "console/tablemaintenance.h"
+#include "console/schemasql.h"
 #include "console/tablemaintenancesql.h"
 #include "data/connectionsingleton.h"
 #include "data/dberror.h"
@@ -221,17 +223,93 @@ private slots:
         QVERIFY(!pnl->isVisible());
     }
 
-    void createTableWithAnInvalidName()
+    // Names with quotes and spaces, chosen or typed, in every maintenance operation: they reach the
+    // server quoted, so each works, and a default that reads like SQL is stored as text.
+    void namesWithQuotesAndSpaces()
     {
+        run(QStringLiteral("CREATE DATABASE [D'AVILA]"));
+        ctx_->listDatabases();
+        ctx_->chooseDatabase(QStringLiteral("D'AVILA"));
+        QCOMPARE(ctx_->selectedDatabase(), QStringLiteral("D'AVILA"));
         auto *pnl = tm_->PnlRenomearTabela();
+
         action(ctx_->tablesMenu(), QStringLiteral("CriarTabela1"))->trigger();
-        pnl->EdtNovoNomeTabela->setText(QStringLiteral("Nova Tabela"));
+        QTest::keyClicks(pnl->EdtNovoNomeTabela, QStringLiteral("Minha Tabela"));
         QTest::mouseClick(pnl->BtnConfirmarTabela, Qt::LeftButton);
-        const QStringList shown = boxes();
-        QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].startsWith(QStringLiteral("error: ")) && !shown[0].startsWith(QStringLiteral("error: Erro")),
-                 qPrintable(shown.join('\n')));
-        QVERIFY(pnl->isVisible());
+        QCOMPARE(boxes(), QStringList());
+        QVERIFY(!pnl->isVisible());
+        // (this context lists the bare names; the console's list brackets them, both go in quoted)
+        QVERIFY2(ctx_->listed(ctx_->lbxTables).contains(QStringLiteral("Minha Tabela")),
+                 qPrintable(ctx_->listed(ctx_->lbxTables).join(QLatin1Char(','))));
+
+        ctx_->chooseTable(QStringLiteral("Minha Tabela"));
+        sent();
+        action(ctx_->tablesMenu(), QStringLiteral("Renomear1"))->trigger();
+        pnl->EdtNovoNomeTabela->selectAll();
+        QTest::keyClick(pnl->EdtNovoNomeTabela, Qt::Key_Delete);
+        QTest::keyClicks(pnl->EdtNovoNomeTabela, QStringLiteral("Tabela D'Ávila"));
+        QTest::keyClick(pnl->EdtNovoNomeTabela, Qt::Key_Return);
+        QCOMPARE(boxes(), QStringList());
+        QCOMPARE(sent().value(0), QStringLiteral("EXEC sp_rename '[Minha Tabela]','Tabela D''Ávila';"));
+        const QString tabela = QStringLiteral("Tabela D'Ávila");
+        QVERIFY(ctx_->listed(ctx_->lbxTables).contains(tabela));
+
+        ctx_->chooseTable(tabela);
+        action(ctx_->fieldsMenu(), QStringLiteral("NovaColuna1"))->trigger();
+        auto *col = tm_->PnlNovaColuna();
+        QTest::keyClicks(col->EdtNomeColuna, QStringLiteral("Nome O'Brien"));
+        col->CBoxTipoDados->setEditText(QStringLiteral("varchar(40)"));
+        col->CBoxValorPadrao->setEditText(QStringLiteral("O'Brien'); DROP TABLE Clientes --"));
+        sent();
+        QTest::mouseClick(col->Button1, Qt::LeftButton);
+        QCOMPARE(boxes(), QStringList{QStringLiteral("plain: Coluna criada com sucesso!")});
+        QCOMPARE(sent().value(0), QStringLiteral("ALTER TABLE [Tabela D'Ávila] ADD [Nome O'Brien] varchar(40) NULL "
+                                                 "DEFAULT 'O''Brien''); DROP TABLE Clientes --'"));
+        QVERIFY(ctx_->listed(ctx_->lbxFields).contains(QStringLiteral("Nome O'Brien")));
+        run(QStringLiteral("Alter Table [D'AVILA]..[Tabela D'Ávila] Add Outra int; "
+                           "Insert Into [D'AVILA]..[Tabela D'Ávila] (Outra) Values (1)"));
+        QCOMPARE(scalar(QStringLiteral("Select [Nome O'Brien] From [D'AVILA]..[Tabela D'Ávila]")).toString(),
+                 QStringLiteral("O'Brien'); DROP TABLE Clientes --"));
+        QCOMPARE(scalar(QStringLiteral("Select Count(*) From Base1..Clientes")).toInt(), 3);
+
+        // the column's details, and the SELECT builder
+        ctx_->focusField(QStringLiteral("Nome O'Brien"));
+        QCOMPARE(ctx_->focusedFieldDetails().type, QStringLiteral("varchar"));
+        QVERIFY(!ctx_->focusedFieldDetails().defaultConstraint.isEmpty());
+        QCOMPARE(scalar(console::montarSelect({QStringLiteral("Nome O'Brien")}, ctx_->selectedDatabase(), tabela)).toString(),
+                 QStringLiteral("O'Brien'); DROP TABLE Clientes --"));
+
+        // "Apagar Coluna" drops its default first, then the column
+        sent();
+        DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        action(ctx_->fieldsMenu(), QStringLiteral("ApagarColuna1"))->trigger();
+        QCOMPARE(boxes(), QStringList{QStringLiteral("question: Apagando a coluna: Nome O'Brien! / Confirmar o ação?")});
+        QVERIFY(!ctx_->listed(ctx_->lbxFields).contains(QStringLiteral("Nome O'Brien")));
+
+        run(QStringLiteral("Delete From [D'AVILA]..[Tabela D'Ávila]"));
+        ctx_->chooseTable(tabela);
+        DialogService::instance().queueAnswer(QStringLiteral("Yes"));
+        action(ctx_->tablesMenu(), QStringLiteral("ApagarTabela1"))->trigger();
+        QCOMPARE(boxes(), QStringList{QStringLiteral("question: Apagando a tabela: Tabela D'Ávila! / Confirmar o ação?")});
+        QVERIFY(!ctx_->listed(ctx_->lbxTables).contains(tabela));
+        QCOMPARE(scalar(QStringLiteral("Select Count(*) From [D'AVILA].INFORMATION_SCHEMA.TABLES")).toInt(), 0);
+
+        // the database itself: detached, attached again from its file, off line, dropped
+        auto bases = [this] {
+            return scalar(QStringLiteral("Select Count(*) From sys.databases Where name = 'D''AVILA'")).toInt();
+        };
+        const QString arquivo =
+            scalar(QStringLiteral("Select physical_name From sys.databases Where name = 'D''AVILA'")).toString();
+        run(console::sqlDesanexarBase(QStringLiteral("D'AVILA")));
+        QCOMPARE(bases(), 0);
+        run(console::sqlAnexarBase(console::partesDoArquivo(arquivo)));
+        QCOMPARE(bases(), 1);
+        run(console::sqlColocarOffLine(QStringLiteral("D'AVILA")));
+        QCOMPARE(scalar(QStringLiteral("Select state_desc From sys.databases Where name = 'D''AVILA'")).toString(),
+                 QStringLiteral("OFFLINE"));
+        run(console::sqlApagarBase(QStringLiteral("D'AVILA")));
+        QCOMPARE(bases(), 0);
+        QCOMPARE(scalar(QStringLiteral("Select Count(*) From sys.databases Where name = 'Base1'")).toInt(), 1);
     }
 
     void dropTableWithRowsIsRefused()
@@ -488,6 +566,18 @@ private slots:
             << "IF OBJECT_ID('tempdb..#TempTable') IS NOT NULL  DROP TABLE #TempTable                        SELECT * "
                "INTO #TempTable  FROM Db1..T;                       ALTER TABLE #TempTable  DROP COLUMN Ordem;          "
                "            Insert Into Db2..T Select * From #TempTable ";
+        QTest::newRow("names with a quote and a space") << novaColunaSql("[Minha Tabela]", "Nome O'Brien", "varchar(40)", true, "O'Brien")
+                                                        << "ALTER TABLE [Minha Tabela] ADD [Nome O'Brien] varchar(40) NULL DEFAULT 'O''Brien'";
+        QTest::newRow("default that tries a second statement")
+            << novaColunaSql("t", "n", "int", true, "0; DROP TABLE t") << "ALTER TABLE t ADD n int NULL DEFAULT '0; DROP TABLE t'";
+        QTest::newRow("complete literal kept") << novaColunaSql("t", "n", "datetime", true, "'20240101'")
+                                               << "ALTER TABLE t ADD n datetime NULL DEFAULT '20240101'";
+        QTest::newRow("column with a bracket") << apagarColunaSql("[a]]b]", "c]d") << "ALTER TABLE [a]]b] DROP COLUMN [c]]d] ";
+        QTest::newRow("rename with quotes") << renomearTabelaSql("[D'x]", "O'Brien") << "EXEC sp_rename '[D''x]','O''Brien';";
+        QTest::newRow("constraint with a space") << apagarConstraintSql("t", "DF t") << "ALTER TABLE t DROP CONSTRAINT [DF t]";
+        QTest::newRow("reference, database with a quote") << referenciaTabela("D'AVILA", "Minha Tabela")
+                                                          << "[D'AVILA]..[Minha Tabela]";
+        QTest::newRow("reference, other schema") << referenciaTabela("Base", "vendas.[a b]") << "Base.vendas.[a b]";
         QTest::newRow("refusal") << registrosExistentesMensagem(12)
                                  << "Registros existente (12)  não será possível apagar a tabela!";
         QTest::newRow("listed dbo name") << nomeListado("dbo", "Vantiro") << "Vantiro";

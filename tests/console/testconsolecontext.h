@@ -155,8 +155,9 @@ public:
         if (selectedTable().isEmpty())
             return;
         data::Query q(&conexao);
-        q.setSql(QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = '") +
-                 selectedTable() + QStringLiteral("' ORDER BY ORDINAL_POSITION"));
+        q.setSql(QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = @Tabela "
+                                "ORDER BY ORDINAL_POSITION"));
+        q.bindValue(QStringLiteral("Tabela"), selectedTable());
         for (q.open(); !q.isEof(); q.next())
             lbxFields->addItem(q.value(0).toString());
         campos_ = listed(lbxFields);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -127,12 +128,17 @@ private slots:
             << QByteArray("[OUTRA]\nSENHA=errada\n[PARAMETROS]\nUSUARIO=sa\n") << "PARAMETROS" << "SENHA" << "";
         QTest::newRow("section after another")
             << QByteArray("[OUTRA]\nSENHA=errada\n[PARAMETROS]\nSENHA=certa\n") << "PARAMETROS" << "SENHA" << "certa";
-        QTest::newRow("missing section") << QByteArray("SERVIDOR=solto\n[OUTRA]\nSERVIDOR=y\n") << "PARAMETROS" << "SERVIDOR" << "";
         QTest::newRow("first of two keys") << QByteArray("[PARAMETROS]\nUSUARIO=um\nUSUARIO=dois\n") << "PARAMETROS" << "USUARIO" << "um";
         QTest::newRow("comment lines")
             << QByteArray("; SENHA=comentada\n[PARAMETROS]\n# USUARIO=nao\n;USUARIO=nao\nUSUARIO=sim\n") << "PARAMETROS" << "USUARIO" << "sim";
         QTest::newRow("utf-8 with signature")
             << QByteArray("\xEF\xBB\xBF[PARAMETROS]\nUSUARIO=Jo\xC3\xA3o\n") << "PARAMETROS" << "USUARIO" << "João";
+        QTest::newRow("utf-16 little endian with its mark")
+            << QByteArray("\xFF\xFE[\0P\0A\0R\0A\0M\0E\0T\0R\0O\0S\0]\0\r\0\n\0S\0E\0N\0H\0A\0=\0m\0a\0\xE7\0\xE3\0\r\0\n\0", 54)
+            << "PARAMETROS" << "SENHA" << "maçã";
+        QTest::newRow("utf-16 big endian with its mark")
+            << QByteArray("\xFE\xFF\0[\0P\0A\0R\0A\0M\0E\0T\0R\0O\0S\0]\0\n\0U\0S\0U\0A\0R\0I\0O\0=\0J\0o\0\xE3\0o", 52)
+            << "PARAMETROS" << "USUARIO" << "João";
         QTest::newRow("windows code page") << QByteArray("[PARAMETROS]\nSENHA=ma\xE7\xE3\n") << "PARAMETROS" << "SENHA" << "maçã";
         QTest::newRow("web service keys") << QByteArray("[PARAMETROS]\nQUENOR_API_URL=https://q.example/api\n") << "PARAMETROS"
                                           << "quenor_api_url" << "https://q.example/api";
@@ -192,6 +198,61 @@ private slots:
         QTEST(reader.attachFolder(), "attachFolder");
         QTEST(reader.encryption(), "encryption");
         QCOMPARE(contents(fx.configPath()), file); // optional keys are never written
+    }
+
+    // A file that is there but cannot be used is reported, naming the file, and is left as it is:
+    // nothing is written over it and no editor is opened.
+    void unusableFileIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("problem");
+        const QString noText = QStringLiteral("não pode ser lido como texto");
+        const QString noSection = QStringLiteral("não tem a seção [PARAMETROS]");
+        QTest::newRow("empty file") << QByteArray() << noSection;
+        QTest::newRow("only blank lines") << QByteArray("\n\r\n  \n") << noSection;
+        QTest::newRow("keys without the section") << QByteArray("SERVIDOR=solto\n[OUTRA]\nSERVIDOR=y\n") << noSection;
+        QTest::newRow("binary file")
+            << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR[PARAMETROS]\n", 29) << noText;
+        QTest::newRow("utf-16 saved without its mark")
+            << QByteArray("[\0P\0A\0R\0A\0M\0E\0T\0R\0O\0S\0]\0\n\0", 26) << noText;
+        QTest::newRow("utf-16 mark over an odd byte count")
+            << QByteArray("\xFF\xFE[\0P\0]", 7) << noText;
+    }
+
+    void unusableFileIsReported()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, problem);
+        ShellFixture fx;
+        fx.writeConfig(file);
+        QString message;
+        try {
+            TIniReaderSingleton::GetInstance();
+        } catch (const std::runtime_error &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(message.contains(QLatin1Char('"') + fx.configPath() + QLatin1Char('"')), qPrintable(message));
+        QVERIFY2(message.contains(problem), qPrintable(message));
+        QCOMPARE(contents(fx.configPath()), file);
+        QVERIFY(fx.opened.isEmpty());
+    }
+
+    void unreadableFileIsReported()
+    {
+        ShellFixture fx;
+        // a folder in the file's place cannot be read as a file, whoever runs the test
+        QVERIFY(QDir(fx.folder()).mkdir(QStringLiteral("Fenzora.Config.ini")));
+        QString message;
+        try {
+            TIniReaderSingleton::GetInstance();
+        } catch (const std::runtime_error &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(message.startsWith(QStringLiteral("O arquivo de configuração \"") + fx.configPath()
+                                    + QStringLiteral("\" não pôde ser aberto para leitura")),
+                 qPrintable(message));
+        QVERIFY(fx.opened.isEmpty());
+        QVERIFY(QFileInfo(fx.configPath()).isDir());
     }
 
     void unwritableFolderFails()

@@ -42,6 +42,79 @@ private slots:
         instance_.reset();
     }
 
+    // readAhead: the rest of the batch in memory, the cursor where it was, later sets reachable,
+    // the session free for another batch; the messages and row counts in the order they came.
+    void readAheadAndNotices_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("readFirst");      // rows read before readAhead
+        QTest::addColumn<QStringList>("rows");    // every row of every set, "|" between sets
+        QTest::addColumn<QStringList>("notices"); // text, or "#n" for a row count
+        QTest::newRow("one set, nothing read")
+            << "SELECT Nome FROM t WHERE Nome LIKE 'a%' ORDER BY Ordem" << 0
+            << QStringList{"a_b", "axb", "ab", "Ana"} << QStringList{"#4"};
+        QTest::newRow("one set, two read")
+            << "SELECT Nome FROM t WHERE Nome LIKE 'a%' ORDER BY Ordem" << 2
+            << QStringList{"a_b", "axb", "ab", "Ana"} << QStringList{"#4"};
+        QTest::newRow("three sets, prints and a change")
+            << "PRINT 'um' SELECT Nome FROM t WHERE Ordem = 1 UPDATE t SET Valor = 2 WHERE Ordem < 3"
+               " PRINT 'dois' SELECT Nome FROM t WHERE Ordem = 0 SELECT COUNT(*) FROM t"
+            << 1 << QStringList{"O'Brien", "|", "|", "6"} << QStringList{"um", "#1", "#2", "dois", "#0", "#1"};
+        QTest::newRow("NOCOUNT") << "SET NOCOUNT ON SELECT Nome FROM t WHERE Ordem = 1 PRINT 'fim'" << 0
+                                 << QStringList{"O'Brien"} << QStringList{"fim"};
+    }
+
+    void readAheadAndNotices()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, readFirst);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, notices);
+        createPeople();
+        Query q(c_.get());
+        q.setSql(sql);
+        QStringList got;
+        VT_TRY(q.open());
+        for (int i = 0; i < readFirst && !q.isEof(); ++i, q.next())
+            got << q.value(0).toString();
+        VT_TRY(q.readAhead());
+        QVERIFY(q.isBuffered());
+        // The session takes another batch while this one is still being read.
+        Query other(c_.get());
+        other.setSql(QStringLiteral("SELECT COUNT(*) FROM t"));
+        VT_TRY(other.open());
+        QCOMPARE(other.value(0).toInt(), 6);
+        bool first = true;
+        do {
+            if (!first)
+                got << QStringLiteral("|");
+            first = false;
+            for (; !q.isEof(); q.next())
+                got << q.value(0).toString();
+        } while (q.nextResultSet());
+        QCOMPARE(got, rows);
+        QStringList said;
+        for (const ResultNotice &n : q.notices())
+            said << (n.rows >= 0 ? QStringLiteral("#%1").arg(n.rows) : n.text);
+        QCOMPARE(said, notices);
+    }
+
+    // A failing batch keeps what it said before the error; the error carries its line.
+    void noticesBeforeAnError()
+    {
+        createPeople();
+        Query q(c_.get());
+        q.setSql(QStringLiteral("PRINT 'antes'\nDELETE FROM t WHERE Ordem = 1\nSELECT * FROM Nada"));
+        try {
+            q.open();
+            QFAIL("the batch should fail");
+        } catch (const DbError &e) {
+            QCOMPARE(e.line(), 3);
+            QCOMPARE(e.number(), 208);
+        }
+        QCOMPARE(q.notices(), (ResultNotices{{QStringLiteral("antes"), -1}, {QString(), 1}}));
+    }
+
     void parametersAreData_data()
     {
         QTest::addColumn<QString>("sql");

@@ -51,7 +51,7 @@ private slots:
         QTest::addColumn<QString>("encryption");
         QTest::addColumn<QString>("expected"); // "!" + start of the error when refused
 
-        const QString tail = QStringLiteral(";Encryption=request;TextSize=2147483647;APP=Vantiro");
+        const QString tail = QStringLiteral(";Encryption=require;TextSize=2147483647;APP=Vantiro");
         QTest::newRow("host and port") << "localhost,1433" << "sa" << "" << "" << ""
                                        << "Driver=FreeTDS;Server=localhost;Port=1433;UID=sa;PWD=" + tail;
         QTest::newRow("blanks around the parts") << " srv01 , 1500 " << "sa" << "x" << "" << ""
@@ -81,6 +81,9 @@ private slots:
         QTest::newRow("encryption required") << "srv,1433" << "sa" << "x" << "" << " REQUIRE "
                                              << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD=x;Encryption=require;"
                                                 "TextSize=2147483647;APP=Vantiro";
+        QTest::newRow("encryption requested, for old servers") << "srv,1433" << "sa" << "x" << "" << "Request"
+                                                               << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD=x;"
+                                                                  "Encryption=request;TextSize=2147483647;APP=Vantiro";
         QTest::newRow("encryption off") << "srv,1433" << "sa" << "x" << "" << "off"
                                         << "Driver=FreeTDS;Server=srv;Port=1433;UID=sa;PWD=x;Encryption=off;"
                                            "TextSize=2147483647;APP=Vantiro";

@@ -198,6 +198,32 @@ private slots:
             "select COLUMN_NAME from INFORMATION_SCHEMA.COLUMNS where TABLE_NAME = 'Vantiro_Etiquetas' order by ORDINAL_POSITION",
             "Ordem\nOrdem_Vantiro\nEtiqueta\nValor\nOrdem_TipoEncomendas");
         row("row count", " Select COUNT(*) Total From Vantiro_Etiquetas", "4");
+
+        // ---- SET IDENTITY_INSERT (the INSERT script of a table with an identity column) ----
+        row("identity insert for one table of the session at a time",
+            "SET IDENTITY_INSERT Vantiro_FormasPagamento ON" + go + "SET IDENTITY_INSERT Vantiro_ValoresEncomendas ON" + go +
+                "SET IDENTITY_INSERT Vantiro_ValoresEncomendas OFF" + go +
+                "INSERT INTO Vantiro_FormasPagamento (Ordem, Descricao) VALUES (7, 'BOLETO')" + go +
+                "select Ordem from Vantiro_FormasPagamento where Descricao = 'BOLETO'",
+            "\n--\n!IDENTITY_INSERT is already ON for table 'QN_Principal.dbo.Vantiro_FormasPagamento'. Cannot perform SET "
+            "operation for table 'Vantiro_ValoresEncomendas'.\n--\n\n--\n\n--\n7");
+        row("identity insert on needs the identity value",
+            "SET IDENTITY_INSERT Vantiro_FormasPagamento ON" + go +
+                "INSERT INTO Vantiro_FormasPagamento (Descricao) VALUES ('BOLETO')",
+            "\n--\n!Explicit value must be specified for identity column in table 'Vantiro_FormasPagamento' either when "
+            "IDENTITY_INSERT is set to ON or when a replication user is inserting into a NOT FOR REPLICATION identity column.");
+        row("identity insert off refuses the identity value",
+            "SET IDENTITY_INSERT Vantiro_FormasPagamento ON" + go + "SET IDENTITY_INSERT Vantiro_FormasPagamento OFF" + go +
+                "INSERT INTO Vantiro_FormasPagamento (Ordem, Descricao) VALUES (9, 'BOLETO')",
+            "\n--\n\n--\n!Cannot insert explicit value for identity column in table 'Vantiro_FormasPagamento' when "
+            "IDENTITY_INSERT is set to OFF.");
+        row("identity counter moves past inserted values",
+            "SET IDENTITY_INSERT Vantiro_FormasPagamento ON" + go +
+                "INSERT INTO Vantiro_FormasPagamento (Ordem, Descricao) VALUES (10, 'BOLETO')" + go +
+                "SET IDENTITY_INSERT Vantiro_FormasPagamento OFF" + go +
+                "INSERT INTO Vantiro_FormasPagamento (Descricao) VALUES ('CHEQUE')" + go +
+                "select Ordem from Vantiro_FormasPagamento where Descricao = 'CHEQUE'",
+            "\n--\n\n--\n\n--\n\n--\n11");
         row("row count of a view", " Select COUNT(*) Total From Vantiro_Resumo", "3");
 
         // ---- column details ----
@@ -467,8 +493,8 @@ private slots:
             "4|3|12.5000|1234.5000|318.0000");
         row("typed: unsupported construct",
             "select Cliente from Vantiro for xml path('')", "!The construct 'FOR XML' is not supported by the embedded engine.");
-        row("typed: unsupported function", "select format(getdate(), 'dd/MM/yyyy')",
-            "!The construct 'FORMAT' is not supported by the embedded engine.");
+        row("typed: unsupported function", "select soundex('Vantiro')",
+            "!The construct 'SOUNDEX' is not supported by the embedded engine.");
         row("typed: merge", "merge Vantiro as t using Vantiro_Etiquetas as s on t.Ordem = s.Ordem when matched then delete;",
             "!The construct 'MERGE' is not supported by the embedded engine.");
         row("typed: pivot", "select * from Vantiro_Etiquetas pivot (sum(Valor) for Etiqueta in ([12])) p",

@@ -288,7 +288,7 @@ private slots:
                  x.text = QStringLiteral("[Soma(x)]");
                  e.setElement(2, 0, x);
              },
-             "marcador"},
+             "expressão inválida [Soma(x)] em bands[2].elements[0]: função desconhecida Soma"},
             {"placeholder of an undeclared parameter",
              [](LayoutEditor &e) {
                  Element x = e.element(2, 0);
@@ -361,6 +361,168 @@ private slots:
         QCOMPARE(withFormat(text, format), expected);
         QCOMPARE(formatOf(expected), formatAfter);
         QCOMPARE(formatOf(QStringLiteral("[a|money] [b|date]")), QString());
+    }
+
+    // Every kind of edit is undone back to the layout before it and redone to the one after it.
+    void undoAndRedoEveryEdit_data()
+    {
+        QTest::addColumn<std::function<void(LayoutEditor &)>>("edit");
+        using F = std::function<void(LayoutEditor &)>;
+        QTest::newRow("page") << F([](LayoutEditor &e) { e.setPage(QSizeF(100, 150), true, QMarginsF(5, 5, 5, 5)); });
+        QTest::newRow("name") << F([](LayoutEditor &e) { e.setName(QStringLiteral("Outro")); });
+        QTest::newRow("band added") << F([](LayoutEditor &e) { e.addBand(Band::Type::Summary); });
+        QTest::newRow("band removed") << F([](LayoutEditor &e) { e.removeBand(0); });
+        QTest::newRow("band height") << F([](LayoutEditor &e) { e.setBandHeight(1, 33); });
+        QTest::newRow("element added") << F([](LayoutEditor &e) { e.addElement(1, textElement("x", QRectF(1, 1, 10, 5))); });
+        QTest::newRow("element moved") << F([](LayoutEditor &e) { e.moveElement(0, 0, QPointF(30, 2)); });
+        QTest::newRow("element resized") << F([](LayoutEditor &e) { e.resizeElement(0, 0, QRectF(0, 0, 80, 9)); });
+        QTest::newRow("element removed") << F([](LayoutEditor &e) { e.removeElement(0, 0); });
+        QTest::newRow("element changed") << F([](LayoutEditor &e) {
+            Element x = e.element(0, 0);
+            x.text = QStringLiteral("mudado");
+            e.setElement(0, 0, x);
+        });
+        QTest::newRow("data set added") << F([](LayoutEditor &e) {
+            DataSet d;
+            d.name = QStringLiteral("mais");
+            d.sql = QStringLiteral("SELECT 1");
+            e.addDataSet(d);
+        });
+        QTest::newRow("data set renamed with its bands") << F([](LayoutEditor &e) {
+            DataSet d = e.layout().dataSets[0];
+            d.name = QStringLiteral("novo");
+            e.setDataSet(0, d);
+        });
+        QTest::newRow("parameter added") << F([](LayoutEditor &e) { e.addParameter({QStringLiteral("P"), QStringLiteral("text"), {}, false}); });
+        QTest::newRow("several aligned") << F([](LayoutEditor &e) {
+            e.alignElements({{0, 0}, {0, 1}}, Alignment::Right);
+        });
+    }
+    void undoAndRedoEveryEdit()
+    {
+        QFETCH(std::function<void(LayoutEditor &)>, edit);
+        LayoutEditor ed;
+        DataSet d;
+        d.name = QStringLiteral("entregas");
+        d.sql = QStringLiteral("SELECT Ordem FROM Vantiro");
+        ed.addDataSet(d);
+        ed.addBand(Band::Type::Detail, QStringLiteral("entregas"));
+        ed.addElement(0, textElement(QStringLiteral("a"), QRectF(2, 2, 20, 5)));
+        ed.addElement(0, textElement(QStringLiteral("b"), QRectF(40, 6, 30, 5)));
+        ed.markSaved();
+        const QByteArray before = ed.bytes();
+        edit(ed);
+        const QByteArray after = ed.bytes();
+        QVERIFY(after != before);
+        QVERIFY(ed.undo());
+        QCOMPARE(ed.bytes(), before);
+        QVERIFY(ed.canRedo());
+        QVERIFY(ed.redo());
+        QCOMPARE(ed.bytes(), after);
+        QVERIFY(!ed.canRedo());
+        // A new edit after an undo drops the redo.
+        QVERIFY(ed.undo());
+        ed.setName(QStringLiteral("depois"));
+        QVERIFY(!ed.canRedo());
+    }
+
+    void groupedEditsUndoAsOneAndLoadForgets()
+    {
+        LayoutEditor ed;
+        ed.addElement(1, textElement(QStringLiteral("a"), QRectF(2, 2, 20, 5)));
+        const QByteArray start = ed.bytes();
+        ed.beginGroup();
+        for (int i = 1; i <= 10; ++i)
+            ed.moveElement(1, 0, QPointF(2 + i, 2));
+        ed.setBandHeight(1, 30);
+        ed.endGroup();
+        QVERIFY(ed.undo());
+        QCOMPARE(ed.bytes(), start);
+        ed.load(start);
+        QVERIFY(!ed.canUndo() && !ed.canRedo());
+        // Refused edits leave nothing to undo.
+        QVERIFY_THROWS_EXCEPTION(ReportError, ed.setBandHeight(1, 5000));
+        QVERIFY(!ed.canUndo());
+    }
+
+    void copyAndPasteElements()
+    {
+        LayoutEditor from;
+        from.addParameter({QStringLiteral("Cliente"), QStringLiteral("text"), {}, false});
+        from.addElement(1, textElement(QStringLiteral("Olá [@Cliente]"), QRectF(150, 12, 40, 6)));
+        from.addElement(1, textElement(QStringLiteral("fixo"), QRectF(5, 1, 20, 5)));
+        const QByteArray snippet = from.copyElements({{1, 0}, {1, 1}});
+
+        // Into the same layout's 10 mm page footer: kept inside it, one undo step.
+        const QList<ElementRef> added = from.pasteElements(2, snippet);
+        QCOMPARE(added, (QList<ElementRef>{{2, 0}, {2, 1}}));
+        QCOMPARE(from.element(2, 0).rect, QRectF(150, 4, 40, 6));
+        QCOMPARE(from.element(2, 1).text, QStringLiteral("fixo"));
+        QVERIFY(from.undo());
+        QVERIFY(from.layout().bands[2].elements.empty());
+
+        // Another layout without the parameter refuses it and stays as it was; with it, takes it.
+        LayoutEditor to;
+        const QByteArray before = to.bytes();
+        try {
+            to.pasteElements(1, snippet);
+            QFAIL("pasted");
+        } catch (const ReportError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("parâmetro não declarado")), e.what());
+        }
+        QCOMPARE(to.bytes(), before);
+        to.addParameter({QStringLiteral("cliente"), QStringLiteral("text"), {}, false});
+        QCOMPARE(to.pasteElements(0, snippet).size(), 2);
+        // Foreign bytes are refused.
+        QVERIFY_THROWS_EXCEPTION(ReportError, to.pasteElements(0, "texto qualquer"));
+    }
+
+    void alignments_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QList<QRectF>>("expected");
+        // a (10,2 20x5), b (40,8 30x4), c (25,5 10x10): edges to the outermost, centres and sizes to a.
+        QTest::newRow("left") << int(Alignment::Left) << QList<QRectF>{{10, 2, 20, 5}, {10, 8, 30, 4}, {10, 5, 10, 10}};
+        QTest::newRow("right") << int(Alignment::Right) << QList<QRectF>{{50, 2, 20, 5}, {40, 8, 30, 4}, {60, 5, 10, 10}};
+        QTest::newRow("top") << int(Alignment::Top) << QList<QRectF>{{10, 2, 20, 5}, {40, 2, 30, 4}, {25, 2, 10, 10}};
+        QTest::newRow("bottom") << int(Alignment::Bottom) << QList<QRectF>{{10, 10, 20, 5}, {40, 11, 30, 4}, {25, 5, 10, 10}};
+        QTest::newRow("centre across") << int(Alignment::CenterHorizontal) << QList<QRectF>{{10, 2, 20, 5}, {5, 8, 30, 4}, {15, 5, 10, 10}};
+        QTest::newRow("centre down") << int(Alignment::CenterVertical) << QList<QRectF>{{10, 2, 20, 5}, {40, 2.5, 30, 4}, {25, 0, 10, 10}};
+        QTest::newRow("same width") << int(Alignment::SameWidth) << QList<QRectF>{{10, 2, 20, 5}, {40, 8, 20, 4}, {25, 5, 20, 10}};
+        QTest::newRow("same height") << int(Alignment::SameHeight) << QList<QRectF>{{10, 2, 20, 5}, {40, 8, 30, 5}, {25, 5, 10, 5}};
+    }
+    void alignments()
+    {
+        QFETCH(int, how);
+        QFETCH(QList<QRectF>, expected);
+        LayoutEditor ed;
+        ed.addElement(1, textElement(QStringLiteral("a"), QRectF(10, 2, 20, 5)));
+        ed.addElement(1, textElement(QStringLiteral("b"), QRectF(40, 8, 30, 4)));
+        ed.addElement(1, textElement(QStringLiteral("c"), QRectF(25, 5, 10, 10)));
+        ed.alignElements({{1, 0}, {1, 1}, {1, 2}}, Alignment(how));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(ed.element(1, i).rect, expected[i]);
+        QVERIFY(ed.undo());
+        QCOMPARE(ed.element(1, 1).rect, QRectF(40, 8, 30, 4));
+    }
+
+    void groupBandsGoAroundTheDetail()
+    {
+        LayoutEditor ed = fullEditor();
+        const auto types = [&] {
+            QStringList out;
+            for (const Band &b : ed.layout().bands)
+                out << bandTypeName(b.type) + (b.groupField.isEmpty() ? QString() : QLatin1Char(':') + b.groupField);
+            return out.join(QLatin1Char(' '));
+        };
+        const int h = ed.addBand(Band::Type::GroupHeader, QStringLiteral("Cliente"));
+        QCOMPARE(ed.layout().bands[h].type, Band::Type::GroupHeader);
+        ed.addBand(Band::Type::GroupFooter, QStringLiteral("Cliente"));
+        ed.addBand(Band::Type::GroupHeader, QStringLiteral("Ordem"));
+        ed.addBand(Band::Type::GroupFooter, QStringLiteral("Ordem"));
+        QVERIFY2(types().contains(QLatin1String("groupHeader:Cliente groupHeader:Ordem detail subDetail groupFooter:Ordem groupFooter:Cliente")),
+                 qPrintable(types()));
+        QCOMPARE(bandCaption(ed.layout().bands[h]), QStringLiteral("Cabeçalho do grupo: Cliente"));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
@@ -195,6 +196,28 @@ private slots:
         dialogs.queueAnswer(path);
         click(w, "pdfAction");
         QCOMPARE(head(path + QStringLiteral(".pdf"), 4), QByteArray("%PDF"));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void savePngWritesOneImagePerPage()
+    {
+        TPreviewWindow w(numbered(2), db_->connection);
+        w.show();
+        auto &dialogs = ui::DialogService::instance();
+        const QString path = out_.filePath(QStringLiteral("numeros.png"));
+        dialogs.queueAnswer(path);
+        click(w, "pngAction");
+        QVERIFY(!dialogs.shown().empty());
+        QCOMPARE(dialogs.shown().back().caption, QStringLiteral("Salvar PNG"));
+        QVERIFY(dialogs.shown().back().text.endsWith(QStringLiteral("Numeros.png")));
+        const int pages = int(numbered(2).renderAll(db_->connection).size());
+        QVERIFY(pages >= 1);
+        for (int i = 1; i <= pages; ++i) {
+            QImage image;
+            QVERIFY(image.load(out_.filePath(QStringLiteral("numeros-%1.png").arg(i)), "PNG"));
+            QVERIFY(image.width() > 100 && image.height() > 100);
+        }
+        QVERIFY(!QFile::exists(out_.filePath(QStringLiteral("numeros-%1.png").arg(pages + 1))));
         QVERIFY(!QFile::exists(path));
     }
 

@@ -85,7 +85,8 @@ private slots:
         QTest::newRow("receipt") << "App_Vantiro" << "Comprovante de Entrega" << QStringList{"Ordem_Registro"};
         QTest::newRow("labels") << "App_Vantiro" << "Etiqueta" << QStringList{"Total_Etiqueta", "Ultima_Etiqueta"};
         QTest::newRow("route") << "App_VantiroRel" << "Entregas a Receber na Rota" << QStringList{};
-        QTest::newRow("day") << "App_VantiroRel" << "Entregas do Dia" << QStringList{};
+        QTest::newRow("day") << "App_VantiroRel" << "Entregas do Dia" << QStringList{"Dia:date"};
+        QTest::newRow("closing") << "App_VantiroRel" << "Fechamento do Dia" << QStringList{"Dia:date"};
     }
     void shippedLayoutsLoadAndDeclareTheirParameters()
     {
@@ -100,9 +101,14 @@ private slots:
             QCOMPARE(l.folder, folder);
             const Report r = Report::load(l.bytes, l.name);
             QCOMPARE(r.name(), name);
-            QCOMPARE(r.parameters().keys(), parameters);
+            // Each "Name" is an integer, "Name:kind" of that kind.
+            QStringList names;
             for (const auto &p : parameters)
-                QCOMPARE(r.parameters().value(p), QStringLiteral("integer"));
+                names << p.section(QLatin1Char(':'), 0, 0);
+            QCOMPARE(r.parameters().keys(), names);
+            for (const auto &p : parameters)
+                QCOMPARE(r.parameters().value(p.section(QLatin1Char(':'), 0, 0)),
+                         p.contains(QLatin1Char(':')) ? p.section(QLatin1Char(':'), 1) : QStringLiteral("integer"));
             QCOMPARE(r.save(), l.bytes);
         }
         QVERIFY(found);
@@ -219,7 +225,9 @@ private slots:
         QStringList lines;
         for (int i = 0; i < pages; ++i) {
             const QStringList texts = rendered[i].texts();
-            QCOMPARE(texts.first(), QStringLiteral("Cabecalho"));
+            // The title opens the report: above the page header on the first page.
+            QCOMPARE(texts.first(), i == 0 ? QStringLiteral("Titulo") : QStringLiteral("Cabecalho"));
+            QCOMPARE(texts.value(i == 0 ? 1 : 0), QStringLiteral("Cabecalho"));
             QCOMPARE(texts.last(), QStringLiteral("Pagina %1 de %2").arg(i + 1).arg(pages));
             QCOMPARE(texts.contains(QStringLiteral("Titulo")), i == 0);
             lines << withPrefix(texts, QStringLiteral("Linha "));
@@ -256,7 +264,7 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::newRow("receipt has no label counter") << "Comprovante de Entrega" << "Ultima_Etiqueta" << QVariant(100);
         QTest::newRow("label sheet has no delivery") << "Etiqueta" << "Ordem_Registro" << QVariant(1);
-        QTest::newRow("list has no parameters") << "Entregas do Dia" << "Ordem_Registro" << QVariant(1);
+        QTest::newRow("list has no delivery parameter") << "Entregas do Dia" << "Ordem_Registro" << QVariant(1);
         QTest::newRow("integer given a word") << "Etiqueta" << "Total_Etiqueta" << QVariant(QStringLiteral("dez"));
         QTest::newRow("integer given nothing") << "Etiqueta" << "Ultima_Etiqueta" << QVariant(QString());
     }
@@ -285,7 +293,7 @@ private slots:
         QTest::newRow("truncated") << receipt.left(receipt.size() / 2);
         QTest::newRow("a list") << QByteArray("[1,2,3]");
         QTest::newRow("other format") << QByteArray("{\"format\":\"outro\",\"version\":1,\"bands\":[]}");
-        QTest::newRow("next version") << QByteArray("{\"format\":\"vantiro-report\",\"version\":2,\"bands\":[]}");
+        QTest::newRow("next version") << QByteArray("{\"format\":\"vantiro-report\",\"version\":3,\"bands\":[]}");
         QTest::newRow("version as text") << QByteArray("{\"format\":\"vantiro-report\",\"version\":\"1\",\"bands\":[]}");
         QTest::newRow("no bands") << head + "}";
         QTest::newRow("unknown key") << head + "\"bands\":[],\"cor\":\"azul\"}";

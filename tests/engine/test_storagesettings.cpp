@@ -1,0 +1,71 @@
+// The storage settings a session reports for its own SQLite connection: the database files in
+// WAL mode, sorts and groupings on SQLite's default temporary store (memory up to the page cache,
+// then files), and no other PRAGMA reachable through the call.
+#include "engine/session.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace vantiro::engine;
+
+class StorageSettingsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reported_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("pragma");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("master is in WAL mode") << "master" << "journal_mode" << "wal";
+        QTest::newRow("a user database is in WAL mode") << "Loja" << "journal_mode" << "wal";
+        QTest::newRow("temporary store is SQLite's default") << "Loja" << "temp_store" << "0";
+    }
+
+    void reported()
+    {
+        QFETCH(QString, database);
+        QFETCH(QString, pragma);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        auto instance = Instance::open(dir.path().toStdString());
+        {
+            Session master(instance);
+            master.exec("CREATE DATABASE Loja");
+        }
+        Session s(instance, database.toStdString());
+        QCOMPARE(QString::fromStdString(s.storageSetting(pragma.toStdString())), expected);
+    }
+
+    // The durability setting is the same on every file a session opens.
+    void synchronousAlikeOnEveryFile()
+    {
+        QTemporaryDir dir;
+        auto instance = Instance::open(dir.path().toStdString());
+        Session s(instance);
+        s.exec("CREATE DATABASE Loja");
+        const std::string onMaster = s.storageSetting("synchronous");
+        s.exec("USE Loja");
+        QVERIFY(!onMaster.empty());
+        QCOMPARE(s.storageSetting("synchronous"), onMaster);
+    }
+
+    void otherPragmasRefused_data()
+    {
+        QTest::addColumn<QString>("pragma");
+        QTest::newRow("a pragma that changes things") << "writable_schema";
+        QTest::newRow("text added after a name") << "synchronous=OFF";
+        QTest::newRow("empty") << "";
+    }
+
+    void otherPragmasRefused()
+    {
+        QFETCH(QString, pragma);
+        QTemporaryDir dir;
+        Session s(Instance::open(dir.path().toStdString()));
+        QVERIFY_THROWS_EXCEPTION(SqlError, s.storageSetting(pragma.toStdString()));
+    }
+};
+
+QTEST_GUILESS_MAIN(StorageSettingsTest)
+#include "test_storagesettings.moc"
