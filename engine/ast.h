@@ -163,6 +163,7 @@ struct ColumnDef {
     std::string keyName;             // CONSTRAINT name PRIMARY KEY/UNIQUE
     std::vector<std::string> keyColumns; // PRIMARY KEY/UNIQUE (cols) written after the column
     std::vector<TableConstraint> foreignKeys; // [CONSTRAINT n] [FOREIGN KEY] REFERENCES t (c)
+    std::vector<TableConstraint> checks;      // [CONSTRAINT n] CHECK (expr) written after the column
 };
 
 
@@ -172,6 +173,7 @@ enum class StmtKind {
     CreateDatabase, DropDatabase, AlterDatabase, Use,
     SetOption, Declare, SetVariable, If, While, Block, Break, Continue, Return,
     BeginTran, Commit, Rollback, Exec, Print, Empty,
+    CreateProcedure, DropProcedure, TryCatch, Raiserror, Throw, SaveTran, CreateSchema, DropSchema,
     Backup, Restore,
 };
 
@@ -193,6 +195,16 @@ struct DatabaseFile {
 struct ExecArg {
     std::string name;   // @param = (empty when positional)
     ExprPtr value;
+    bool output = false;
+};
+
+// A parameter of CREATE PROCEDURE: @name type [= default] [OUTPUT].
+struct ProcParam {
+    std::string name;   // with @
+    std::string typeText;
+    std::optional<TypeSpec> type;
+    ExprPtr defaultValue;
+    bool hasDefault = false;
     bool output = false;
 };
 
@@ -253,6 +265,13 @@ struct Stmt {
     ObjectName procedure;
     std::vector<ExecArg> args;
     std::string execText;                // EXEC ('dynamic sql') — literal text
+    // CREATE [OR] ALTER PROCEDURE: `table` names it, `bodyText` is the whole definition as written,
+    // `body` the statements after AS. EXEC @r = p keeps @r in `variable`. BEGIN/ROLLBACK/SAVE TRAN
+    // keep the transaction or savepoint name in `variable`. RAISERROR/THROW keep their arguments
+    // in `args` and RAISERROR's WITH options in `names`.
+    std::vector<ProcParam> procParams;
+    bool alter = false, orAlter = false;
+    bool noCheck = false;                // ALTER TABLE ... WITH NOCHECK ADD: existing rows are not checked
     // BACKUP / RESTORE
     std::shared_ptr<BackupSpec> backup;
 

@@ -1,4 +1,6 @@
 #include "catalog.h"
+#include "checks.h"
+#include "procedures.h"
 
 #include "sqlerror.h"
 #include "textutil.h"
@@ -95,6 +97,14 @@ std::shared_ptr<TableMeta> viewMeta(const char *name, std::vector<ColumnMeta> co
 }
 
 } // namespace
+
+std::shared_ptr<TableMeta> catalogViewMeta(const char *name,
+                                           const std::vector<std::pair<const char *, const char *>> &columns)
+{
+    std::vector<ColumnMeta> cols;
+    for (const auto &c : columns) cols.push_back(col(c.first, c.second));
+    return viewMeta(name, std::move(cols));
+}
 
 Catalog::Catalog(sqlite3 *db, std::string masterFile) : db_(db), masterFile_(std::move(masterFile)) {}
 
@@ -564,6 +574,9 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                  " filename AS physical_name FROM main.__vt_databases NOT INDEXED ORDER BY database_id)";
         return r;
     }
+    if (sys && obj == "check_constraints") return checkConstraintsView(*this, schemaOf(database), database);
+    if (sys && (obj == "procedures" || obj == "sql_modules" || obj == "parameters" || obj == "schemas"))
+        return ProcedureStore::catalogView(*this, obj, schemaOf(database), database);
     if (!legacy && !info) return std::nullopt;
     if (!(obj == "sysobjects" || obj == "syscolumns" || obj == "objects" || obj == "tables" || obj == "columns" ||
           obj == "views" || obj == "schemas" || obj == "indexes" || obj == "foreign_keys" ||
@@ -606,6 +619,7 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
     static const char *typeDesc =
         "CASE xtype WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' WHEN 'PK' THEN 'PRIMARY_KEY_CONSTRAINT'"
         " WHEN 'UQ' THEN 'UNIQUE_CONSTRAINT' WHEN 'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'F' THEN 'FOREIGN_KEY_CONSTRAINT'"
+        " WHEN 'P' THEN 'SQL_STORED_PROCEDURE' WHEN 'C' THEN 'CHECK_CONSTRAINT'"
         " ELSE xtype END";
     if (sys && (obj == "objects" || obj == "tables" || obj == "views")) {
         static auto meta = viewMeta("objects", {col("name", "nvarchar(128)"), col("object_id", "int"),
@@ -757,8 +771,9 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                      dbLit + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, o.name AS TABLE_NAME,"
                      " CASE WHEN i.is_primary_key THEN 'PRIMARY KEY' ELSE 'UNIQUE' END AS CONSTRAINT_TYPE FROM " + s +
                      ".__vt_indexes i JOIN " + s + ".__vt_objects o ON o.id = i.object_id WHERE i.constraint_id <> 0"
-                     " UNION ALL SELECT " + dbLit + ", 'dbo', f.name, " + dbLit + ", 'dbo', o.name, 'FOREIGN KEY' FROM " +
-                     s + ".__vt_objects f JOIN " + s + ".__vt_objects o ON o.id = f.parent_id WHERE f.xtype = 'F')";
+                     " UNION ALL SELECT " + dbLit + ", 'dbo', f.name, " + dbLit + ", 'dbo', o.name,"
+                     " CASE f.xtype WHEN 'F' THEN 'FOREIGN KEY' ELSE 'CHECK' END FROM " +
+                     s + ".__vt_objects f JOIN " + s + ".__vt_objects o ON o.id = f.parent_id WHERE f.xtype IN ('F', 'C'))";
         }
         return r;
     }

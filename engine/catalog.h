@@ -141,6 +141,10 @@ private:
     std::vector<std::string> attachOrder_; // least recently used first
 };
 
+// Description of a catalogue view with the given columns (name, T-SQL type).
+std::shared_ptr<TableMeta> catalogViewMeta(const char *name,
+                                           const std::vector<std::pair<const char *, const char *>> &columns);
+
 // Object id naming as SQL Server does for unnamed constraints: DF__Table__Colum__1A2B3C4D.
 std::string autoConstraintName(const std::string &prefix, const std::string &table, const std::string &column,
                                int64_t id);

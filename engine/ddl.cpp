@@ -1,5 +1,7 @@
 #include "ddl.h"
 
+#include "checks.h"
+
 #include "parser.h"
 #include "sqlerror.h"
 #include "textutil.h"
@@ -10,8 +12,6 @@
 namespace vantiro::engine {
 
 using namespace ast;
-
-namespace {
 
 int xtypeOf(BaseType b)
 {
@@ -45,6 +45,8 @@ int xtypeOf(BaseType b)
     }
     return 0;
 }
+
+namespace {
 
 // Precision and scale as syscolumns reports them.
 std::pair<int, int> precScale(const TypeSpec &t)
@@ -482,7 +484,8 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
             copy.name = k.name;
             copy.columns = k.columns;
             keys.push_back(std::move(copy));
-        } else if (k.kind != TableConstraint::Kind::Default && k.kind != TableConstraint::Kind::ForeignKey) {
+        } else if (k.kind != TableConstraint::Kind::Default && k.kind != TableConstraint::Kind::ForeignKey &&
+                   k.kind != TableConstraint::Kind::Check) {
             throw SqlError("The construct 'this table constraint' is not supported by the embedded engine.",
                            err::NotSupported, line);
         }
@@ -535,6 +538,11 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
         for (const auto &k : constraints)
             if (k.kind == TableConstraint::Kind::ForeignKey) addForeignKey(t.database, t.schema, t.name, id, k, false, line);
     }
+    CheckTarget ct{t.temp ? std::string("tempdb") : t.database, t.schema, t.name, id, t.temp};
+    for (const auto &c : columns)
+        for (const auto &k : c.checks) addCheckConstraint(cat_, st_, ct, k, c.name, false, line);
+    for (const auto &k : constraints)
+        if (k.kind == TableConstraint::Kind::Check) addCheckConstraint(cat_, st_, ct, k, std::string(), false, line);
     if (identity && identity->seed != 1) {
         SqliteStmt seq(cat_.db(), "INSERT INTO " + quoteIdent(t.schema) + ".sqlite_sequence(name, seq) VALUES (?1, ?2)");
         seq.bind(1, t.name).bind(2, static_cast<int64_t>(identity->seed - 1));
@@ -633,6 +641,8 @@ void SchemaEditor::alterTable(const Stmt &s)
             cat_.invalidate(schema);
             if (!r.temp)
                 for (const auto &fk : c.foreignKeys) addForeignKey(r.database, schema, table, tableId, fk, true, s.line);
+            for (const auto &k : c.checks)
+                addCheckConstraint(cat_, st_, {r.database, schema, table, tableId, r.temp}, k, c.name, !s.noCheck, s.line);
         }
         for (const auto &k : s.constraints) {
             if (k.kind == TableConstraint::Kind::Default) {
@@ -649,7 +659,10 @@ void SchemaEditor::alterTable(const Stmt &s)
             } else if (k.kind == TableConstraint::Kind::PrimaryKey || k.kind == TableConstraint::Kind::Unique) {
                 addKey(schema, table, tableId, k, s.line);
             } else if (k.kind == TableConstraint::Kind::ForeignKey) {
-                if (!r.temp) addForeignKey(r.database, schema, table, tableId, k, true, s.line);
+                if (!r.temp) addForeignKey(r.database, schema, table, tableId, k, !s.noCheck, s.line);
+            } else if (k.kind == TableConstraint::Kind::Check) {
+                addCheckConstraint(cat_, st_, {r.database, schema, table, tableId, r.temp}, k, std::string(), !s.noCheck,
+                                   s.line);
             } else {
                 throw SqlError("The construct 'this table constraint' is not supported by the embedded engine.",
                                err::NotSupported, s.line);
@@ -668,6 +681,11 @@ void SchemaEditor::alterTable(const Stmt &s)
                                    table + "'.",
                                4924, s.line);
             }
+            if (std::string ck = checkOnColumn(cat_, schema, tableId, c->name); !ck.empty())
+                throw SqlError("The object '" + ck + "' is dependent on column '" + c->name +
+                                   "'.\nALTER TABLE DROP COLUMN " + c->name +
+                                   " failed because one or more objects access this column.",
+                               5074, s.line);
             if (c->defaultId) {
                 std::string dn = cat_.objectName(schema, c->defaultId);
                 throw SqlError("The object '" + dn + "' is dependent on column '" + c->name +
@@ -718,6 +736,10 @@ void SchemaEditor::alterTable(const Stmt &s)
             find.finalize();
             if (xtype == "F") {
                 dropForeignKey(schema, id);
+                continue;
+            }
+            if (xtype == "C") {
+                dropCheckConstraint(cat_, schema, id);
                 continue;
             }
             if (xtype == "PK" || xtype == "UQ") {

@@ -12,6 +12,9 @@
 
 namespace vantiro::engine {
 
+// syscolumns.xtype / sys.columns.system_type_id of a type.
+int xtypeOf(BaseType b);
+
 class SchemaEditor {
 public:
     SchemaEditor(Catalog &catalog, SessionState &state) : cat_(catalog), st_(state) {}

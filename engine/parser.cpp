@@ -60,13 +60,16 @@ public:
     std::vector<StmtPtr> parseAll()
     {
         std::vector<StmtPtr> out;
+        size_t batchStart = 0; // first statement after the last GO line
         while (!atEnd()) {
             if (acceptOp(";")) continue;
             if (isWord("GO") && (peek(1).kind == TokenKind::End || peek(1).line != cur().line)) {
                 ++i_;
+                batchStart = out.size();
                 continue;
             }
             out.push_back(statement());
+            firstOfBatch(out, batchStart);
         }
         return out;
     }
@@ -247,7 +250,9 @@ private:
             ++i_;
             auto s = std::make_unique<Stmt>(StmtKind::While);
             s->expr = expr();
+            ++loopDepth_;
             s->body.push_back(statement());
+            --loopDepth_;
             return s;
         }
         if (w == "BEGIN") return beginStatement();
@@ -255,17 +260,33 @@ private:
             ++i_;
             auto s = std::make_unique<Stmt>(w == "COMMIT" ? StmtKind::Commit : StmtKind::Rollback);
             if (acceptWord("TRAN") || acceptWord("TRANSACTION") || acceptWord("WORK")) {
-                if (isName(cur()) || cur().kind == TokenKind::Variable) ++i_;
+                if (isName(cur()) || cur().kind == TokenKind::Variable) s->variable = t_[i_++].text;
             }
             return s;
         }
-        if (w == "SAVE") unsupported("SAVE TRANSACTION");
-        if (w == "BREAK") { ++i_; return std::make_unique<Stmt>(StmtKind::Break); }
-        if (w == "CONTINUE") { ++i_; return std::make_unique<Stmt>(StmtKind::Continue); }
+        if (w == "SAVE") {
+            ++i_;
+            if (!acceptWord("TRAN")) expectWord("TRANSACTION");
+            auto s = std::make_unique<Stmt>(StmtKind::SaveTran);
+            if (!(isName(cur()) || cur().kind == TokenKind::Variable)) syntaxError();
+            s->variable = t_[i_++].text;
+            return s;
+        }
+        if (w == "BREAK" || w == "CONTINUE") {
+            if (loopDepth_ == 0)
+                throw SqlError("Cannot use a " + w + " statement outside the scope of a WHILE statement.",
+                               w == "BREAK" ? 135 : 136, cur().line);
+            ++i_;
+            return std::make_unique<Stmt>(w == "BREAK" ? StmtKind::Break : StmtKind::Continue);
+        }
         if (w == "RETURN") {
             ++i_;
-            return std::make_unique<Stmt>(StmtKind::Return);
+            auto s = std::make_unique<Stmt>(StmtKind::Return);
+            if (!atEnd() && !isOp(";") && !startsStatement()) s->expr = expr();
+            return s;
         }
+        if (w == "RAISERROR") return raiserrorStatement();
+        if (w == "THROW") return throwStatement();
         if (w == "PRINT") {
             ++i_;
             auto s = std::make_unique<Stmt>(StmtKind::Print);
@@ -273,7 +294,7 @@ private:
             return s;
         }
         if (w == "EXEC" || w == "EXECUTE") return execStatement();
-        if (w == "MERGE" || w == "WAITFOR" || w == "RAISERROR" || w == "THROW" || w == "GOTO")
+        if (w == "MERGE" || w == "WAITFOR" || w == "GOTO")
             unsupported(w);
         syntaxError();
     }
@@ -283,10 +304,12 @@ private:
         ++i_; // BEGIN
         if (acceptWord("TRAN") || acceptWord("TRANSACTION")) {
             auto s = std::make_unique<Stmt>(StmtKind::BeginTran);
-            if (isName(cur()) || cur().kind == TokenKind::Variable) ++i_;
+            if (isName(cur()) || cur().kind == TokenKind::Variable) s->variable = t_[i_++].text;
+            if (isWord("WITH") && isWordAt(1, "MARK")) unsupported("BEGIN TRANSACTION WITH MARK");
             return s;
         }
-        if (isWord("TRY") || isWord("CATCH")) unsupported("BEGIN TRY");
+        if (isWord("TRY")) return tryCatchStatement();
+        if (isWord("CATCH")) syntaxError();
         if (isWord("DISTRIBUTED")) unsupported("BEGIN DISTRIBUTED TRANSACTION");
         auto s = std::make_unique<Stmt>(StmtKind::Block);
         while (!isWord("END")) {
@@ -527,7 +550,10 @@ private:
             expectOp(")");
             return s;
         }
-        if (cur().kind == TokenKind::Variable && isOpAt(1, "=")) unsupported("EXEC @result =");
+        if (cur().kind == TokenKind::Variable && isOpAt(1, "=")) {
+            s->variable = t_[i_].text;
+            i_ += 2;
+        }
         s->procedure = objectName();
         if (atEnd() || isOp(";") || startsStatement()) return s;
         do {
@@ -552,7 +578,7 @@ private:
         static const std::set<std::string> starts = {
             "SELECT", "INSERT", "UPDATE", "DELETE", "CREATE", "ALTER", "DROP", "USE", "SET", "DECLARE",
             "IF", "WHILE", "BEGIN", "COMMIT", "ROLLBACK", "EXEC", "EXECUTE", "PRINT", "RETURN", "TRUNCATE",
-            "GO", "END", "ELSE", "WITH", "BACKUP", "RESTORE",
+            "GO", "END", "ELSE", "WITH", "RAISERROR", "THROW", "SAVE", "BREAK", "CONTINUE", "BACKUP", "RESTORE",
         };
         return cur().kind == TokenKind::Identifier && starts.count(upper(cur().text)) > 0;
     }
@@ -561,6 +587,21 @@ private:
     StmtPtr createStatement()
     {
         ++i_; // CREATE
+        size_t createTok = i_ - 1;
+        if (isWord("OR") && isWordAt(1, "ALTER")) {
+            i_ += 2;
+            if (!(isWord("PROCEDURE") || isWord("PROC"))) unsupported("CREATE OR ALTER " + upper(cur().text));
+            ++i_;
+            return procedureDefinition(createTok, false, true);
+        }
+        if (acceptWord("PROCEDURE") || acceptWord("PROC")) return procedureDefinition(createTok, false, false);
+        if (acceptWord("SCHEMA")) {
+            auto s = std::make_unique<Stmt>(StmtKind::CreateSchema);
+            s->names.push_back(name());
+            if (acceptWord("AUTHORIZATION")) anyName();
+            if (!atEnd() && !isOp(";") && !isWord("GO")) unsupported("CREATE SCHEMA with schema elements");
+            return s;
+        }
         bool unique = acceptWord("UNIQUE");
         if (acceptWord("CLUSTERED") || acceptWord("NONCLUSTERED")) {}
         if (acceptWord("INDEX")) return createIndex(unique);
@@ -759,7 +800,9 @@ private:
                     references(k);
                     c.foreignKeys.push_back(std::move(k));
                 } else if (isWord("CHECK")) {
-                    unsupported(upper(cur().text) + " constraints");
+                    TableConstraint k = checkConstraint(cname);
+                    k.columns = {c.name};
+                    c.checks.push_back(std::move(k));
                 } else {
                     syntaxError();
                 }
@@ -857,7 +900,7 @@ private:
             references(k);
             return k;
         } else if (isWord("CHECK")) {
-            unsupported(upper(cur().text) + " constraints");
+            return checkConstraint(k.name);
         } else {
             syntaxError();
         }
@@ -1065,13 +1108,18 @@ private:
             s->optionText = sourceText(start, i_);
             return s;
         }
+        if (acceptWord("PROCEDURE") || acceptWord("PROC")) return procedureDefinition(i_ - 2, true, false);
         if (!acceptWord("TABLE")) {
-            if (isWord("VIEW") || isWord("PROCEDURE") || isWord("INDEX") || isWord("FUNCTION"))
+            if (isWord("VIEW") || isWord("INDEX") || isWord("FUNCTION"))
                 unsupported("ALTER " + upper(cur().text));
             syntaxError();
         }
         auto s = std::make_unique<Stmt>(StmtKind::AlterTable);
         s->table = objectName();
+        if (isWord("WITH") && (isWordAt(1, "NOCHECK") || isWordAt(1, "CHECK")) && isWordAt(2, "ADD")) {
+            s->noCheck = isWordAt(1, "NOCHECK");
+            i_ += 2;
+        }
         if (acceptWord("ADD")) {
             s->alterAction = "ADD";
             do {
@@ -1108,7 +1156,7 @@ private:
             s->columnDefs.push_back(columnDef());
             return s;
         }
-        if (isWord("WITH") || isWord("NOCHECK") || isWord("CHECK")) unsupported("ALTER TABLE CHECK");
+        if (isWord("NOCHECK") || isWord("CHECK")) unsupported("ALTER TABLE CHECK CONSTRAINT");
         syntaxError();
     }
 
@@ -1146,6 +1194,19 @@ private:
             }
             return s;
         }
+        if (acceptWord("PROCEDURE") || acceptWord("PROC") || acceptWord("SCHEMA")) {
+            bool schema = iequals(t_[i_ - 1].text, "SCHEMA");
+            auto s = std::make_unique<Stmt>(schema ? StmtKind::DropSchema : StmtKind::DropProcedure);
+            if (acceptWord("IF")) {
+                expectWord("EXISTS");
+                s->ifExists = true;
+            }
+            do {
+                if (schema) s->names.push_back(name());
+                else s->objects.push_back(objectName());
+            } while (!schema && acceptOp(","));
+            return s;
+        }
         if (acceptWord("DATABASE")) {
             auto s = std::make_unique<Stmt>(StmtKind::DropDatabase);
             if (acceptWord("IF")) {
@@ -1159,6 +1220,159 @@ private:
         }
         if (cur().kind == TokenKind::Identifier) unsupported("DROP " + upper(cur().text));
         syntaxError();
+    }
+
+    // CHECK [NOT FOR REPLICATION] (expr), after [CONSTRAINT name]: the condition as written in exprText.
+    TableConstraint checkConstraint(const std::string &name)
+    {
+        expectWord("CHECK");
+        TableConstraint k;
+        k.kind = TableConstraint::Kind::Check;
+        k.name = name;
+        if (acceptWord("NOT")) {
+            expectWord("FOR");
+            expectWord("REPLICATION");
+        }
+        expectOp("(");
+        size_t start = i_;
+        k.expr = expr();
+        k.exprText = sourceText(start, i_);
+        expectOp(")");
+        return k;
+    }
+
+    // ---- procedures and error handling -----------------------------------------------------
+    // CREATE/ALTER PROCEDURE, SCHEMA and the like open their batch (SQL Server's Msg 111).
+    void firstOfBatch(const std::vector<StmtPtr> &out, size_t batchStart) const
+    {
+        if (out.size() < batchStart + 2) return;
+        StmtKind k = out.back()->kind;
+        if (k == StmtKind::CreateProcedure)
+            throw SqlError("'CREATE/ALTER PROCEDURE' must be the first statement in a query batch.", 111, out.back()->line);
+        if (k == StmtKind::CreateSchema)
+            throw SqlError("'CREATE SCHEMA' must be the first statement in a query batch.", 111, out.back()->line);
+    }
+
+    // [CREATE [OR ALTER] | ALTER] PROC[EDURE] name [(] @p type [= default] [OUT[PUT]] [READONLY], ... [)]
+    // [WITH options] AS statements — the body runs to the end of the batch. `startTok` is CREATE/ALTER.
+    StmtPtr procedureDefinition(size_t startTok, bool alter, bool orAlter)
+    {
+        auto s = std::make_unique<Stmt>(StmtKind::CreateProcedure);
+        s->alter = alter;
+        s->orAlter = orAlter;
+        s->table = objectName();
+        if (isOp(";") && peek(1).kind == TokenKind::Integer) unsupported("numbered procedures");
+        bool paren = acceptOp("(");
+        while (cur().kind == TokenKind::Variable) {
+            ProcParam p;
+            p.name = t_[i_++].text;
+            acceptWord("AS");
+            if (isWord("TABLE") || isWord("CURSOR")) unsupported("table-valued and cursor parameters");
+            size_t start = i_;
+            p.type = dataType();
+            p.typeText = sourceText(start, i_);
+            acceptWord("VARYING");
+            acceptWord("NULL");
+            if (acceptOp("=")) {
+                p.hasDefault = true;
+                p.defaultValue = expr();
+            }
+            if (acceptWord("OUTPUT") || acceptWord("OUT")) p.output = true;
+            acceptWord("READONLY");
+            for (const auto &q : s->procParams)
+                if (iequals(q.name, p.name))
+                    throw SqlError("The variable name '" + p.name +
+                                       "' has already been declared. Variable names must be unique within a query batch or stored procedure.",
+                                   134, t_[start].line);
+            s->procParams.push_back(std::move(p));
+            if (!acceptOp(",")) break;
+        }
+        if (paren) expectOp(")");
+        if (acceptWord("WITH")) {
+            do {
+                if (acceptWord("EXECUTE") || acceptWord("EXEC")) {
+                    expectWord("AS");
+                    if (cur().kind == TokenKind::String) ++i_;
+                    else anyName();
+                } else {
+                    anyName(); // RECOMPILE, ENCRYPTION, NATIVE_COMPILATION, SCHEMABINDING
+                }
+            } while (acceptOp(","));
+        }
+        if (acceptWord("FOR")) expectWord("REPLICATION");
+        expectWord("AS");
+        int depth = loopDepth_;
+        loopDepth_ = 0;
+        while (!atEnd()) {
+            if (acceptOp(";")) continue;
+            if (isWord("GO") && (peek(1).kind == TokenKind::End || peek(1).line != cur().line)) break;
+            s->body.push_back(statement());
+        }
+        loopDepth_ = depth;
+        s->bodyText = sourceText(startTok, i_);
+        return s;
+    }
+
+    // BEGIN TRY statements END TRY BEGIN CATCH statements END CATCH: body[0] and body[1] are blocks.
+    StmtPtr tryCatchStatement()
+    {
+        ++i_; // TRY
+        auto s = std::make_unique<Stmt>(StmtKind::TryCatch);
+        auto block = [&](const char *word) {
+            auto b = std::make_unique<Stmt>(StmtKind::Block);
+            b->line = cur().line;
+            while (!(isWord("END") && isWordAt(1, word))) {
+                if (atEnd()) syntaxError();
+                if (acceptOp(";")) continue;
+                b->body.push_back(statement());
+            }
+            i_ += 2;
+            return b;
+        };
+        s->body.push_back(block("TRY"));
+        while (acceptOp(";")) {}
+        expectWord("BEGIN");
+        expectWord("CATCH");
+        s->body.push_back(block("CATCH"));
+        return s;
+    }
+
+    // RAISERROR ( message | number | @variable, severity, state [, argument ...] ) [WITH option, ...]
+    StmtPtr raiserrorStatement()
+    {
+        ++i_; // RAISERROR
+        auto s = std::make_unique<Stmt>(StmtKind::Raiserror);
+        expectOp("(");
+        do {
+            ExecArg a;
+            a.value = expr();
+            s->args.push_back(std::move(a));
+        } while (acceptOp(","));
+        expectOp(")");
+        if (s->args.size() < 3) syntaxError();
+        if (acceptWord("WITH")) {
+            do {
+                std::string o = upper(anyName());
+                if (o != "LOG" && o != "NOWAIT" && o != "SETERROR") syntaxError();
+                s->names.push_back(o);
+            } while (acceptOp(","));
+        }
+        return s;
+    }
+
+    // THROW [number, message, state]: without arguments it raises again the error a CATCH handles.
+    StmtPtr throwStatement()
+    {
+        ++i_; // THROW
+        auto s = std::make_unique<Stmt>(StmtKind::Throw);
+        if (atEnd() || isOp(";") || startsStatement()) return s;
+        for (int k = 0; k < 3; ++k) {
+            if (k) expectOp(",");
+            ExecArg a;
+            a.value = expr();
+            s->args.push_back(std::move(a));
+        }
+        return s;
     }
 
     // ---- SELECT ----------------------------------------------------------------------------
@@ -1886,6 +2100,7 @@ private:
     std::string_view sql_;
     const std::vector<Token> &t_;
     std::vector<bool> reserved_;
+    int loopDepth_ = 0; // WHILE bodies being read: BREAK and CONTINUE belong inside one
     size_t i_ = 0;
     int depth_ = 0;
 };

@@ -644,12 +644,21 @@ int64_t dateDiff(Part part, const DateTimeParts &a, const DateTimeParts &b)
     return 0;
 }
 
-void fnDateAdd(sqlite3_context *ctx, int, sqlite3_value **argv)
+// vt_dateadd(part, n, d[, type]): `type` 'datetime' or 'smalldatetime' narrows the range of the
+// result to that type's (1753-01-01 and 1900-01-01 to 2079-06-06 onwards), raising 517 past it.
+void fnDateAdd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     const Part part = partArg(argv[0], "dateadd");
     if (isNull(argv[1]) || isNull(argv[2]))
         return sqlite3_result_null(ctx);
-    setText(ctx, dateAdd(part, intArg(argv[1]), argValue(argv[2]), runtimeOf(ctx).conv));
+    std::string out = dateAdd(part, intArg(argv[1]), argValue(argv[2]), runtimeOf(ctx).conv);
+    if (argc > 3 && !isNull(argv[3])) {
+        const std::string type = reinterpret_cast<const char *>(sqlite3_value_text(argv[3]));
+        const bool small = type == "smalldatetime";
+        if ((!small && out < "1753-01-01") || (small && (out < "1900-01-01" || out > "2079-06-06 23:59:59.999")))
+            fail(517, "Adding a value to a '" + type + "' column caused an overflow.");
+    }
+    setText(ctx, out);
 }
 
 void fnDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -943,6 +952,7 @@ const FunctionDef kFunctions[] = {
     {"vt_add", 2, guarded<fnAdd>, true},
     {"vt_getdate", 0, guarded<fnGetDate>, false},
     {"vt_dateadd", 3, guarded<fnDateAdd>, true},
+    {"vt_dateadd", 4, guarded<fnDateAdd>, true},
     {"vt_datediff", 3, guarded<fnDateDiff>, true},
     {"vt_datepart", 2, guarded<fnDatePart>, true},
     {"vt_datename", 2, guarded<fnDateName>, true},

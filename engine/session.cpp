@@ -4,6 +4,7 @@
 #include "catalog.h"
 #include "ddl.h"
 #include "parser.h"
+#include "procedures.h"
 #include "runtime.h"
 #include "sqlite.h"
 #include "state.h"
@@ -440,6 +441,7 @@ public:
     }
     static SqlError cancelledError(int line) { return SqlError("Query was canceled by user.", err::Cancelled, line); }
     std::unordered_map<std::string, std::shared_ptr<const Plan>> plans;
+    ProcedureCache procedures;
 
     // The shape of a batch: its tokens, with each literal replaced by its kind (and, for numbers,
     // the type it reads as), plus the session settings a translation depends on.
@@ -489,6 +491,7 @@ public:
     ~BatchImpl() override
     {
         cursor_.finalize();
+        unwindAll();
         if (s_.active == this) s_.active = nullptr;
     }
 
@@ -496,17 +499,37 @@ public:
     {
         if (dead_) return false;
         closeCursor();
+        resumable_ = false;
         try {
             if (!started_) start();
-            if (plan_ && !planRan_) {
-                planRan_ = true;
-                current_ = plan_->info.get();
-                if (s_.state.trancount > 0 && !s_.writeLocked && mayWrite(*plan_->info)) s_.takeWriteLock(current_);
-                if (runTranslated(*plan_->info, plan_->t)) return true;
-            }
-            while (const Stmt *stmt = nextStatement()) {
-                s_.throwIfCancelled(stmt);
-                if (run(*stmt)) return true;
+            for (;;) {
+                bool rows = false;
+                try {
+                    statementError_ = 0;
+                    if (plan_ && !planRan_) {
+                        planRan_ = true;
+                        current_ = plan_->info.get();
+                        if (s_.state.trancount > 0 && !s_.writeLocked && mayWrite(*plan_->info))
+                            s_.takeWriteLock(current_);
+                        rows = runTranslated(*plan_->info, plan_->t);
+                    } else {
+                        const Stmt *stmt = nextStatement();
+                        if (!stmt) break;
+                        s_.throwIfCancelled(stmt);
+                        rows = run(*stmt);
+                    }
+                    s_.state.control.lastError = statementError_;
+                } catch (const SqlError &e) {
+                    if (e.number() == err::Cancelled) throw; // a cancel ends the batch, no CATCH takes it
+                    SqlError err = e;
+                    if (recover(err)) continue;
+                    throw err;
+                } catch (const SqliteError &e) {
+                    SqlError err = s_.mapError(e, current_);
+                    if (recover(err)) continue;
+                    throw err;
+                }
+                if (rows) return true;
             }
             finished();
             return false;
@@ -525,12 +548,15 @@ public:
             if (e.line() == 0 && current_ && current_->line > 0) throw SqlError(e.what(), e.number(), current_->line);
             throw;
         } catch (...) {
-            dead_ = true;
+            dead_ = !resumable_;
             cursor_.finalize();
             syncTransaction();
+            if (dead_) unwindAll();
             throw;
         }
     }
+
+    bool canContinue() const override { return !dead_; }
 
     const std::vector<ColumnInfo> &columns() const override { return columns_; }
 
@@ -556,9 +582,13 @@ public:
             return true;
         } catch (const SqliteError &e) {
             cursor_.finalize();
-            dead_ = true;
+            SqlError err = s_.mapError(e, current_);
+            resumable_ = false;
+            if (recover(err)) return false; // the CATCH block runs at the next call of next()
+            dead_ = !resumable_;
             syncTransaction();
-            throw s_.mapError(e, current_);
+            if (dead_) unwindAll();
+            throw err;
         }
     }
 
@@ -573,15 +603,32 @@ public:
         cursor_.finalize();
         pending_ = false;
         dead_ = true;
-        frames_.clear();
+        unwindAll();
     }
 
 private:
+    // What a stored procedure's caller gets back when it ends, and what it had before the call.
+    struct CallFrame {
+        std::shared_ptr<const ProcedureDef> def; // keeps the body alive
+        const Stmt *exec = nullptr;             // the caller's EXEC
+        std::map<std::string, Variable> callerVariables;
+        std::vector<std::pair<std::string, std::string>> outputs; // parameter -> caller's variable
+        int trancount = 0;
+        bool nocount = false, xactAbort = false;
+        std::string callerProcedure, callerDatabase;
+        int64_t callerProcedureId = 0;
+        int returnStatus = 0;
+    };
+    enum class FrameKind { Plain, Try, Catch, Call, Dynamic };
     struct Frame {
+        Frame(const StmtPtr *i, size_t c, size_t at, const Stmt *l) : items(i), count(c), index(at), loop(l) {}
         const StmtPtr *items;
         size_t count;
         size_t index;
         const Stmt *loop; // WHILE whose body this frame runs
+        FrameKind kind = FrameKind::Plain;
+        const Stmt *owner = nullptr;     // Try: the TRY ... CATCH statement
+        std::shared_ptr<CallFrame> call; // Call
     };
 
     // DECLARE @t TABLE: a variable of the batch, kept as the temporary table "#@t".
@@ -618,6 +665,11 @@ private:
         started_ = true;
         dropTableVariables();
         s_.state.variables.clear();
+        ControlState &c = s_.state.control;
+        c.nestLevel = 0;
+        c.procedure.clear();
+        c.procedureId = 0;
+        c.handling.clear();
         s_.state.params = params_;
         s_.catalog->newEpoch();
         tokens_ = tokenize(sql_);
@@ -682,6 +734,12 @@ private:
     {
         dead_ = true;
         s_.state.params.clear();
+        ControlState &c = s_.state.control;
+        if (c.doomed) {
+            c.doomed = false;
+            if (s_.state.trancount > 0) rollbackAll();
+            throw SqlError(msg::doomedAtEnd, 3998);
+        }
     }
 
     void closeCursor()
@@ -710,7 +768,7 @@ private:
                     continue;
                 }
             }
-            frames_.pop_back();
+            popFrame(true);
         }
         return nullptr;
     }
@@ -882,6 +940,8 @@ private:
     {
         current_ = &stmt;
         outputStatement_ = false;
+        if (s_.state.control.doomed && s_.state.trancount > 0 && writes(stmt))
+            throw SqlError(msg::doomed, 3930, stmt.line);
         if (s_.state.trancount > 0 && !s_.writeLocked && mayWrite(stmt)) s_.takeWriteLock(&stmt);
         switch (stmt.kind) {
         case StmtKind::Select: return runSelect(stmt);
@@ -950,6 +1010,12 @@ private:
         case StmtKind::Declare: {
             for (const auto &d : stmt.declarations) {
                 std::string key = lower(d.name);
+                auto again = s_.state.variables.find(key);
+                if (again != s_.state.variables.end() && declared_.count(&d)) {
+                    // the same DECLARE run again in a loop: the variable stays, its initial value is set again
+                    if (d.init) again->second.value = evalValue(*d.init, &*d.type, &stmt);
+                    continue;
+                }
                 if (s_.state.variables.count(key))
                     throw SqlError("The variable name '" + d.name +
                                        "' has already been declared. Variable names must be unique within a query batch or stored procedure.",
@@ -957,6 +1023,7 @@ private:
                 Variable v{*d.type, Value::null()};
                 if (d.init) v.value = evalValue(*d.init, &*d.type, &stmt);
                 s_.state.variables[key] = std::move(v);
+                declared_.insert(&d);
             }
             return false;
         }
@@ -998,6 +1065,13 @@ private:
             else if (stmt.body.size() > 1) frames_.push_back({&stmt.body[1], 1, 0, nullptr});
             return false;
         }
+        case StmtKind::TryCatch: {
+            Frame f{&stmt.body[0], 1, 0, nullptr};
+            f.kind = FrameKind::Try;
+            f.owner = &stmt;
+            frames_.push_back(std::move(f));
+            return false;
+        }
         case StmtKind::While: {
             if (evalCondition(*stmt.expr, &stmt)) frames_.push_back({&stmt.body[0], 1, 0, &stmt});
             return false;
@@ -1007,18 +1081,24 @@ private:
             return false;
         case StmtKind::Break:
         case StmtKind::Continue: {
-            while (!frames_.empty() && !frames_.back().loop) frames_.pop_back();
-            if (frames_.empty()) throw SqlError("Incorrect syntax near 'BREAK'.", err::Syntax, stmt.line);
-            if (stmt.kind == StmtKind::Break) frames_.pop_back();
+            while (!frames_.empty() && !frames_.back().loop && frames_.back().kind != FrameKind::Call &&
+                   frames_.back().kind != FrameKind::Dynamic)
+                popFrame(true);
+            if (frames_.empty() || !frames_.back().loop)
+                throw SqlError(std::string("Cannot use a ") + (stmt.kind == StmtKind::Break ? "BREAK" : "CONTINUE") +
+                                   " statement outside the scope of a WHILE statement.",
+                               stmt.kind == StmtKind::Break ? 135 : 136, stmt.line);
+            if (stmt.kind == StmtKind::Break) popFrame(true);
             else frames_.back().index = frames_.back().count; // re-test the loop condition
             return false;
         }
-        case StmtKind::Return:
-            frames_.clear();
-            return false;
+        case StmtKind::Return: return runReturn(stmt);
         case StmtKind::BeginTran:
             if (s_.state.trancount == 0) {
                 execSql(s_.db, "BEGIN");
+                s_.state.control.tranName = stmt.variable;
+                s_.state.control.savepoints.clear();
+                s_.state.control.doomed = false;
                 s_.writeLocked = false;
             }
             ++s_.state.trancount;
@@ -1026,7 +1106,9 @@ private:
         case StmtKind::Commit:
             if (s_.state.trancount == 0)
                 throw SqlError("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 3902, stmt.line);
+            if (s_.state.control.doomed) throw SqlError(msg::doomed, 3930, stmt.line);
             if (--s_.state.trancount == 0) {
+                s_.state.control.savepoints.clear();
                 try {
                     execSql(s_.db, "COMMIT");
                 } catch (const SqliteError &e) {
@@ -1035,14 +1117,29 @@ private:
                 s_.writeLocked = false;
             }
             return false;
-        case StmtKind::Rollback:
-            if (s_.state.trancount == 0)
-                throw SqlError("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION.", 3903, stmt.line);
-            s_.state.trancount = 0;
-            s_.writeLocked = false;
-            execSql(s_.db, "ROLLBACK");
-            s_.catalog->invalidateAll();
+        case StmtKind::Rollback: return runRollback(stmt);
+        case StmtKind::SaveTran: return runSave(stmt);
+        case StmtKind::CreateProcedure: {
+            ProcedureStore store(*s_.catalog, s_.state, s_.procedures);
+            atomically(stmt, [&] { store.define(stmt); });
             return false;
+        }
+        case StmtKind::DropProcedure: {
+            ProcedureStore store(*s_.catalog, s_.state, s_.procedures);
+            atomically(stmt, [&] { store.drop(stmt); });
+            return false;
+        }
+        case StmtKind::CreateSchema:
+        case StmtKind::DropSchema: {
+            ProcedureStore store(*s_.catalog, s_.state, s_.procedures);
+            atomically(stmt, [&] {
+                if (stmt.kind == StmtKind::CreateSchema) store.createSchema(stmt);
+                else store.dropSchema(stmt);
+            });
+            return false;
+        }
+        case StmtKind::Raiserror: return runRaiserror(stmt);
+        case StmtKind::Throw: return runThrow(stmt);
         case StmtKind::Exec: return runExec(stmt);
         case StmtKind::Print: {
             Value v = evalValue(*stmt.expr, nullptr, &stmt);
@@ -1278,6 +1375,10 @@ private:
             s_.state.language = stmt.optionValue;
             return false;
         }
+        if (opt == "XACT_ABORT") {
+            s_.state.control.xactAbort = val == "ON";
+            return false;
+        }
         if (opt == "NOCOUNT") {
             s_.state.nocount = val == "ON";
             return false;
@@ -1364,9 +1465,7 @@ private:
             Value v = evalValue(*stmt.expr, nullptr, &stmt);
             TypeSpec text{BaseType::NVarChar, -1, 0, 0};
             std::string sql = convertValue(v, nullptr, text, s_.state.conv).asText();
-            nested_.push_back(parseBatch(sql));
-            auto &list = nested_.back();
-            if (!list.empty()) frames_.push_back({list.data(), list.size(), 0, nullptr});
+            pushDynamic(sql);
             return false;
         }
         std::string proc = lower(stmt.procedure.object);
@@ -1434,13 +1533,19 @@ private:
                 Value v = evalValue(*a.value, nullptr, &stmt);
                 s_.state.variables[lower(a.name)] = Variable{naturalType(v), v};
             }
-            nested_.push_back(parseBatch(sql));
-            auto &list = nested_.back();
-            if (!list.empty()) frames_.push_back({list.data(), list.size(), 0, nullptr});
+            pushDynamic(sql);
             return false;
         }
-        throw SqlError("Could not find stored procedure '" + stmt.procedure.object + "'.", 2812, stmt.line);
+        if (proc == "sp_helptext") return runHelpText(stmt);
+        ProcedureStore store(*s_.catalog, s_.state, s_.procedures);
+        auto def = store.find(stmt.procedure);
+        if (!def) throw SqlError("Could not find stored procedure '" + stmt.procedure.object + "'.", 2812, stmt.line);
+        callProcedure(stmt, std::move(def));
+        return false;
     }
+
+#include "session_control.inc"
+
 
     SessionImpl &s_;
     std::string sql_;
@@ -1455,6 +1560,12 @@ private:
     std::vector<Frame> frames_;
     bool started_ = false;
     bool dead_ = false;
+    bool resumable_ = false;   // the error just thrown ended only its statement: next() goes on
+    bool raised_ = false;      // the error being thrown comes from RAISERROR
+    bool thrown_ = false;      // ... from THROW
+    bool innerScope_ = false;  // ... from reading a dynamic batch, which is a scope of its own
+    int statementError_ = 0;   // @@ERROR after the statement that runs (RAISERROR WITH SETERROR)
+    std::set<const Declaration *> declared_; // DECLAREs that have run (a loop runs them again)
     SqliteStmt cursor_;
     bool pending_ = false;
     bool outputStatement_ = false;

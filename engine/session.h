@@ -35,7 +35,10 @@ using Params = std::vector<std::pair<std::string, Value>>;
 // next() runs statements until one yields a result set (true) or the batch ends (false).
 // Rows are stepped out of SQLite on demand by fetch(), so a huge result is never loaded whole.
 // Calling next() again closes the current result set and continues with the next statement.
-// Errors are thrown as SqlError from next() or fetch(); the batch then stops.
+// Errors are thrown as SqlError from next() or fetch(). An error that ends only its statement (as
+// most run-time errors do on SQL Server) leaves the batch able to go on: canContinue() is then true
+// and next() runs the statements after it, as a SQL Server client reads on past an error message.
+// Other errors end the batch. An error a TRY block's CATCH takes is not thrown at all.
 class Batch {
 public:
     virtual ~Batch() = default;
@@ -46,6 +49,8 @@ public:
     virtual int64_t rowsAffected() const = 0;
     // Text printed by PRINT and informational messages, in order.
     virtual const std::vector<std::string> &messages() const = 0;
+    // After next() or fetch() threw: whether next() may be called to go on with the batch.
+    virtual bool canContinue() const { return false; }
     // What the server tells the client as the batch runs, in order: each message (`rows` -1) and,
     // unless SET NOCOUNT is ON, the row count of each statement that counts rows (`text` empty).
     struct Notice {

@@ -49,10 +49,34 @@ public:
         : std::runtime_error(message), number_(number), line_(line) {}
     int number() const { return number_; }
     int line() const { return line_; }
+    // Severity (level) and state as SQL Server reports them: 16 and 1 unless RAISERROR/THROW said
+    // otherwise. `procedure` names the stored procedure that raised it ("" in a batch).
+    int severity() const { return severity_; }
+    int state() const { return state_; }
+    const std::string &procedure() const { return procedure_; }
+    SqlError &withSeverity(int severity, int state)
+    {
+        severity_ = severity;
+        state_ = state;
+        return *this;
+    }
+    SqlError &inProcedure(const std::string &name)
+    {
+        if (procedure_.empty()) procedure_ = name;
+        return *this;
+    }
+    SqlError &atLine(int line)
+    {
+        if (line_ == 0) line_ = line;
+        return *this;
+    }
 
 private:
     int number_;
     int line_;
+    int severity_ = 16;
+    int state_ = 1;
+    std::string procedure_;
 };
 
 } // namespace vantiro::engine

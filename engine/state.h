@@ -2,6 +2,7 @@
 // the batch's parameters, and the counters that @@ functions report.
 #pragma once
 
+#include "control.h"
 #include "session.h"
 #include "sqltypes.h"
 #include "value.h"
@@ -32,6 +33,7 @@ struct SessionState {
     std::string identityInsertName;            // that table as "database.schema.table", for messages
     std::string machineName;
     std::string language = "us_english";
+    ControlState control;                      // errors, procedures and XACT_ABORT across statements
     std::vector<std::string> tableVariables;   // their #temp tables ("#@t"); dropped when the next batch starts
 };
 

@@ -894,8 +894,10 @@ struct Translator::Impl {
             if (n == "@@rowcount") return constant(Value::integer(st.rowcount), kInt);
             if (n == "@@identity") return st.identity ? constant(Value::integer(*st.identity), typeOf(BaseType::Decimal, 0, 38, 0)) : literalNull();
             if (n == "@@trancount") return constant(Value::integer(st.trancount), kInt);
+            if (n == "@@error") return constant(Value::integer(st.control.lastError), kInt);
+            if (n == "@@nestlevel") return constant(Value::integer(st.control.nestLevel), kInt);
+            if (n == "@@procid") return constant(Value::integer(st.control.procedureId), kInt);
             if (n == "@@lock_timeout") return constant(Value::integer(st.lockTimeout), kInt);
-            if (n == "@@error") return constant(Value::integer(0), kInt);
             if (n == "@@servername") return constant(Value::text(st.machineName), kSysname);
             if (n == "@@version")
                 return constant(Value::text("Microsoft SQL Server compatible - Vantiro embedded engine (SQLite " +
@@ -1057,6 +1059,11 @@ struct Translator::Impl {
     TExpr function(const Expr &x, Scope &sc)
     {
         const std::string &f = x.text;
+        if (auto c = controlFunction(f, st.control, st.trancount)) {
+            arity(x, 0, 0);
+            uncacheable = true;
+            return constant(c->first, c->second);
+        }
         if (f == "GETDATE" || f == "CURRENT_TIMESTAMP" || f == "SYSDATETIME" || f == "GETUTCDATE" ||
             f == "SYSUTCDATETIME") {
             arity(x, 0, 0);
@@ -1355,6 +1362,16 @@ struct Translator::Impl {
             int64_t id = cat.objectId(schema, on.object);
             return constant(id ? Value::integer(id) : Value::null(), kInt);
         }
+        if (f == "OBJECT_DEFINITION") {
+            arity(x, 1, 1);
+            TExpr a = expr(*x.args[0], sc);
+            TExpr e;
+            e.sql = "(SELECT definition FROM " + quoteIdent(cat.schemaOf(currentDb(&sc))) +
+                    ".__vt_objects WHERE id = " + a.sql + " AND xtype IN ('P', 'FN', 'IF', 'TF', 'TR'))";
+            e.type = typeOf(BaseType::NVarChar, -1);
+            uncacheable = true;
+            return e;
+        }
         if (f == "OBJECT_NAME") {
             arity(x, 1, 2);
             TExpr a = expr(*x.args[0], sc);
@@ -1378,6 +1395,7 @@ struct Translator::Impl {
             else if (prop == "isdefaultcnst") test = "xtype = 'D'";
             else if (prop == "isforeignkey") test = "xtype = 'F'";
             else if (prop == "istable") test = "xtype = 'U'";
+            else if (prop == "isprocedure") test = "xtype = 'P'";
             else if (prop == "isconstraint") test = "xtype IN ('PK','UQ','D','F','C')";
             else return constant(Value::null(), kInt);
             std::string schema = cat.schemaOf(currentDb(&sc));
@@ -1511,7 +1529,10 @@ struct Translator::Impl {
             if (a.size() != 2) fail("The dateadd function requires 3 argument(s).", 174, x.line);
             // a text date is read as datetime first, as SQL Server does: the result is a datetime
             if (!a[1].type || a[1].type->category() != TypeCategory::DateTime) a[1] = convert(a[1], kDateTime);
-            return call("vt_dateadd", {p, a[0], a[1]}, *a[1].type);
+            TypeSpec result = *a[1].type;
+            if (result.base == BaseType::DateTime || result.base == BaseType::SmallDateTime)
+                return call("vt_dateadd", {p, a[0], a[1], constant(Value::text(result.name()), varcharOf(13))}, result);
+            return call("vt_dateadd", {p, a[0], a[1]}, result);
         }
         if (x.text == "DATEDIFF" || x.text == "DATEDIFF_BIG") {
             if (a.size() != 2) fail("The datediff function requires 3 argument(s).", 174, x.line);

@@ -204,6 +204,8 @@ public:
     virtual bool fetch(Cells &cells) = 0;
     virtual int64_t rowsAffected() const = 0;
     virtual std::vector<std::string> messages() const = 0;
+    // After next() or fetch() threw: whether the batch goes on past that error.
+    virtual bool canContinue() const { return false; }
 };
 
 class Database {
@@ -237,6 +239,7 @@ public:
     }
     int64_t rowsAffected() const override { return batch_->rowsAffected(); }
     std::vector<std::string> messages() const override { return batch_->messages(); }
+    bool canContinue() const override { return batch_->canContinue(); }
 
 private:
     std::unique_ptr<eng::Batch> batch_;
@@ -321,14 +324,17 @@ class Runner {
 public:
     Runner(Database &database, bool csv) : database_(database), csv_(csv) {}
 
-    // Runs one batch, printing its result sets. Returns false after a database error.
+    // Runs one batch, printing its result sets. Returns false after a database error. An error
+    // that ends only its statement is printed and the batch goes on, as on SQL Server.
     bool run(std::string_view sql)
     {
         size_t messagesShown = 0;
-        try {
-            auto batch = database_.execute(sql);
-            int64_t affectedSeen = -1;
-            for (;;) {
+        bool ok = true;
+        std::unique_ptr<Batch> batch;
+        int64_t affectedSeen = -1;
+        for (;;) {
+            try {
+                if (!batch) batch = database_.execute(sql);
                 bool hasResult = batch->next();
                 showMessages(*batch, messagesShown);
                 int64_t affected = batch->rowsAffected();
@@ -340,17 +346,20 @@ public:
                 if (csv_) printCsv(*batch);
                 else printTable(*batch);
                 showMessages(*batch, messagesShown);
+                continue;
+            } catch (const eng::SqlError &e) {
+                if (batch) showMessages(*batch, messagesShown);
+                printError(e.number(), e.what());
+            } catch (const data::DbError &e) {
+                printError(e.number(), e.what());
+            } catch (const std::exception &e) {
+                printError(eng::err::General, e.what());
             }
-            std::cout.flush();
-            return true;
-        } catch (const eng::SqlError &e) {
-            printError(e.number(), e.what());
-        } catch (const data::DbError &e) {
-            printError(e.number(), e.what());
-        } catch (const std::exception &e) {
-            printError(eng::err::General, e.what());
+            ok = false;
+            if (!batch || !batch->canContinue()) break;
         }
-        return false;
+        std::cout.flush();
+        return ok;
     }
 
 private:

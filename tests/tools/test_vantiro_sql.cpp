@@ -201,6 +201,22 @@ private slots:
         QCOMPARE(r.err, QStringLiteral("Msg 208: Invalid object name 'Ausente'.\n"));
     }
 
+    // As on SQL Server, an error that ends only its statement is printed and the batch goes on;
+    // one that ends the batch stops it.
+    void statementErrorLetsTheBatchGoOn()
+    {
+        RunResult r = sql("DECLARE @i int; SET @i = 1 / 0; SELECT 2 AS b");
+        QVERIFY(r.finished);
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QStringLiteral("b\n2\n"));
+        QCOMPARE(r.err, QStringLiteral("Msg 8134: Divide by zero error encountered.\n"));
+        RunResult stopped = sql("DECLARE @i int; SET @i = CAST('x' AS int); SELECT 2 AS b");
+        QCOMPARE(stopped.exitCode, 1);
+        QCOMPARE(stopped.out, QString());
+        QCOMPARE(stopped.err,
+                 QStringLiteral("Msg 245: Conversion failed when converting the varchar value 'x' to data type int.\n"));
+    }
+
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("args");
