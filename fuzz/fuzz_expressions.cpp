@@ -5,6 +5,7 @@
 #include "engine/session.h"
 #include "engine/sqlerror.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -64,8 +65,10 @@ private:
         case 1: s = leaf(); break;
         case 2: { // a long chain of one operator over one kind of term
             const std::string o = " " + op() + " ";
-            const size_t count = 2 + (static_cast<size_t>(next()) * 37 + next()) % 6000;
+            const size_t terms = 2 + (static_cast<size_t>(next()) * 37 + next()) % 6000;
             const std::string term = depth < 4 ? expr(depth + 1) : leaf();
+            // a chain of chains stays within a statement a person could send (about 200 KB)
+            const size_t count = std::min(terms, std::max<size_t>(2, 200000 / (term.size() + o.size())));
             s.reserve(count * (term.size() + o.size()));
             for (size_t k = 0; k < count; ++k) s += (k ? o : std::string()) + term;
             break;

@@ -493,8 +493,9 @@ private slots:
             "4|3|12.5000|1234.5000|318.0000");
         row("typed: unsupported construct",
             "select Cliente from Vantiro for xml path('')", "!The construct 'FOR XML' is not supported by the embedded engine.");
-        row("typed: unsupported function", "select soundex('Vantiro')",
+        row("typed: unsupported function", "select soundex(Cliente) from Vantiro",
             "!The construct 'SOUNDEX' is not supported by the embedded engine.");
+        row("typed: FORMAT of a date", "select format(getdate(), 'dd/MM/yyyy')", "14/12/2026");
         row("typed: merge", "merge Vantiro as t using Vantiro_Etiquetas as s on t.Ordem = s.Ordem when matched then delete;",
             "!The construct 'MERGE' is not supported by the embedded engine.");
         row("typed: pivot", "select * from Vantiro_Etiquetas pivot (sum(Valor) for Etiqueta in ([12])) p",
