@@ -539,13 +539,19 @@ public:
             dead_ = true;
             cursor_.finalize();
             syncTransaction();
+            unwindAll();
             throw s_.mapError(e, current_);
         } catch (const SqlError &e) {
-            dead_ = true;
+            dead_ = !resumable_;
             cursor_.finalize();
             syncTransaction();
+            if (dead_) unwindAll();
             // An error raised without a line (name resolution and the like) gets its statement's.
-            if (e.line() == 0 && current_ && current_->line > 0) throw SqlError(e.what(), e.number(), current_->line);
+            if (e.line() == 0 && current_ && current_->line > 0) {
+                SqlError withLine = e;
+                withLine.atLine(current_->line);
+                throw withLine;
+            }
             throw;
         } catch (...) {
             dead_ = !resumable_;
