@@ -6,6 +6,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QDir>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
@@ -73,7 +74,8 @@ private slots:
         QVERIFY(ExportarPlanilha(aba(), f_->folder()));
         const QString path = f_->folder() + QStringLiteral("Planilha2.xlsx");
         QCOMPARE(f_->opened, QStringList{path});
-        QVERIFY(f_->shown().empty());
+        QCOMPARE(f_->shown().size(), size_t(1));
+        QCOMPARE(f_->shown().front().text, QStringLiteral("Arquivos Gerado em => ") + QDir::toNativeSeparators(path));
 
         const QJsonObject book = readBack(path);
         QVERIFY(!book.isEmpty());
