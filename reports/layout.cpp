@@ -572,7 +572,10 @@ QString unknownField(const Layout &layout, const std::map<QString, QStringList> 
             if (e.type != Element::Type::Text && e.type != Element::Type::Barcode)
                 continue;
             for (auto it = ph.globalMatch(e.text); it.hasNext();) {
-                QString spec = it.next().captured(1).section(QLatin1Char('|'), 0, 0);
+                const QString inner = it.next().captured(1);
+                if (!isClassicPlaceholder(inner))
+                    continue; // an expression: its names are judged when it is evaluated
+                QString spec = inner.section(QLatin1Char('|'), 0, 0);
                 if (spec.startsWith(QLatin1Char('@')) || spec == QLatin1String("Page") || spec == QLatin1String("Pages")
                     || spec == QLatin1String("Today"))
                     continue;
