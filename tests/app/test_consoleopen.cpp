@@ -3,6 +3,7 @@
 #include "mainwindowfixture.h"
 
 #include "console/commandtab.h"
+#include "console/editorstore.h"
 #include "console/frmcomandobanco.h"
 #include "ui/panelbutton.h"
 
@@ -25,6 +26,8 @@ private slots:
 void TestConsoleOpen::buttonOpensTheOneConsole()
 {
     MainWindowFixture f;
+    // The console keeps its editors' text between openings: keep it in the test's own folder.
+    console::TEditorStore::setFolderForTesting(f.folder() + QStringLiteral("/console"));
     f.writeConfig();
     app::TFrmPrincipal &w = f.start();
     QVERIFY(w.conectado());
@@ -61,7 +64,7 @@ void TestConsoleOpen::buttonOpensTheOneConsole()
     QTest::mouseClick(w.Button1, Qt::LeftButton);
     QVERIFY(FrmComandoBanco);
     QCOMPARE(FrmComandoBanco->selectedDatabase(), console::NoDatabaseSelected);
-    QVERIFY(FrmComandoBanco->commandTab(1)->editor()->toPlainText().isEmpty());
+    QCOMPARE(FrmComandoBanco->commandTab(1)->editor()->toPlainText(), QStringLiteral("select 1")); // kept from the last opening
     QVERIFY(FrmComandoBanco->PnlBases->isVisible());
     const QStringList boxes = f.takeBoxes();
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(QLatin1Char('\n'))));
