@@ -250,6 +250,12 @@ private slots:
         data::setStatementObserver([&sent](const QString &sql) { sent << sql; });
         TFrmPrincipal &w = f->start();
         data::setStatementObserver({});
+        // The day's copy runs on its own connection and thread (looking for today's copy); what
+        // is checked here is the connect sequence.
+        sent.removeIf([](const QString &sql) {
+            return sql.contains(QLatin1String("CopiaDiaria")) || sql.contains(QLatin1String("BACKUP"))
+                || sql.contains(QLatin1String("RESTORE"));
+        });
 
         QStringList expected = {
             data::AppLock::takeStatement(QStringLiteral("Vantiro.Conectar"), 60000),
