@@ -17,6 +17,7 @@
 #include "data/connection.h"
 #include "data/dberror.h"
 #include "data/sqlserver/sqlserverprovider.h"
+#include "reports/parameters.h"
 #include "reports/report.h"
 #include "reports/templatestore.h"
 
@@ -151,25 +152,30 @@ QPair<QByteArray, QString> findLayout(const Options &o, data::Connection &connec
     return {item->layout, item->name};
 }
 
-// Gives the report the values of its parameters: each -p must name a declared parameter, and
-// every declared parameter needs a value. Every source of parameter values meets here.
+// Gives the report the values of its parameters: each -p must name a declared parameter; a
+// declared parameter no -p names takes the layout's default (a date without one is today), and
+// the command fails naming every parameter that has neither.
 void resolveParameters(reports::Report &report, const QList<QPair<QString, QString>> &given)
 {
-    const QMap<QString, QString> declared = report.parameters();
-    QStringList missing;
-    for (auto it = declared.begin(); it != declared.end(); ++it) {
-        bool set = false;
-        for (const auto &[name, value] : given)
-            set = set || name.compare(it.key(), Qt::CaseInsensitive) == 0;
-        if (!set)
-            missing << it.key();
+    QStringList givenNames;
+    QMap<QString, QVariant> values;
+    for (const auto &[name, value] : given) {
+        givenNames << name;
+        values.insert(name, value);
     }
+    QStringList missing;
+    for (const reports::Parameter &p : reports::parametersNotGiven(report, givenNames))
+        if (!reports::defaultParameterValue(p))
+            missing << p.name;
     for (const auto &[name, value] : given)
         report.setParameter(name, value); // refuses an undeclared name or a value of the wrong kind
-    if (!missing.isEmpty())
+    if (!missing.isEmpty()) {
+        missing.sort(Qt::CaseInsensitive);
         throw Failure{QStringLiteral("the layout '%1' needs the parameter%2 %3 (-p NAME=VALUE)")
                           .arg(report.name(), missing.size() > 1 ? QStringLiteral("s") : QString(),
                                missing.join(QStringLiteral(", ")))};
+    }
+    reports::fillParameters(report, values);
 }
 
 int fail(const QString &message)
