@@ -788,9 +788,12 @@ private:
             const std::string &n = t.params[i];
             Value v;
             if (!n.empty() && n[0] == '\x01') {
-                size_t token = std::stoul(n.substr(1));
-                for (const auto &sl : t.slots)
-                    if (static_cast<size_t>(sl.token) == token) v = sl.bindValue(tokens_[token].text, s_.state.conv);
+                const int token = std::stoi(n.substr(1));
+                // slots are kept in token order
+                auto sl = std::lower_bound(t.slots.begin(), t.slots.end(), token,
+                                           [](const SlotSpec &a, int b) { return a.token < b; });
+                if (sl != t.slots.end() && sl->token == token)
+                    v = sl->bindValue(tokens_[static_cast<size_t>(token)].text, s_.state.conv);
                 st.bind(static_cast<int>(i + 1), v);
                 continue;
             }

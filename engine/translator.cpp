@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <unordered_map>
 
 namespace vantiro::engine {
 
@@ -187,10 +188,14 @@ bool isLiteralKind(ExprKind k)
 
 } // namespace
 
+// IN lists longer than this carry their values in the statement's text.
+constexpr size_t kLongInList = 64;
+
 struct Translator::Impl {
     Catalog &cat;
     SessionState &st;
     std::vector<std::string> params;
+    std::unordered_map<std::string, size_t> paramIndex; // lower-case name -> index in params
     int viewDepth = 0;
     int aliasCounter = 0;
     bool recording = false;   // literals become parameters (see Translated::slots)
@@ -211,10 +216,9 @@ struct Translator::Impl {
 
     std::string param(const std::string &name)
     {
-        for (size_t i = 0; i < params.size(); ++i)
-            if (iequals(params[i], name)) return "?" + std::to_string(i + 1);
-        params.push_back(name);
-        return "?" + std::to_string(params.size());
+        auto [it, added] = paramIndex.try_emplace(lower(name), params.size());
+        if (added) params.push_back(name);
+        return "?" + std::to_string(it->second + 1);
     }
 
     // ---- literals and conversions ----------------------------------------------------------
@@ -687,7 +691,17 @@ struct Translator::Impl {
         case ExprKind::InList: {
             TExpr v = expr(*x.left, sc);
             std::vector<TExpr> items;
+            items.reserve(x.args.size());
+            // A long list keeps its values in the text: one parameter per value costs the
+            // engine time that grows with the square of the list, and such a statement is
+            // seldom run again with other values.
+            const bool inlineValues = recording && x.args.size() > kLongInList;
+            if (inlineValues) {
+                recording = false;
+                uncacheable = true;
+            }
             for (const auto &a : x.args) items.push_back(expr(*a, sc));
+            if (inlineValues) recording = true;
             // convert the tested value once if the list's values are of another family
             if (v.type) {
                 for (auto &it : items) {
