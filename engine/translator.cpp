@@ -1570,7 +1570,9 @@ struct Translator::Impl {
             b.exposed = t.alias;
             b.emitted = t.alias;
             if (!t.columnAliases.empty() && t.columnAliases.size() != q.columns.size())
-                fail("'" + t.alias + "' has fewer columns than were specified in the column list.", 8158, t.line);
+                fail("'" + t.alias + "' has " + (t.columnAliases.size() > q.columns.size() ? "fewer" : "more") +
+                         " columns than were specified in the column list.",
+                     8158, t.line);
             for (size_t i = 0; i < q.columns.size(); ++i) {
                 BoundColumn c;
                 c.name = t.columnAliases.empty() ? q.columns[i].info.name : t.columnAliases[i];
@@ -1947,6 +1949,7 @@ struct Translator::Impl {
             }
             with += " ";
         }
+        if (sel.rowValues) return valuesSql(sel, sc);
         if (sel.specs.size() == 1) {
             r.sql = with + specSql(sel.specs[0], sc, r.columns, r.assignTo, forceAliases, &sel.orderBy, &sel);
             return r;
@@ -1998,6 +2001,53 @@ struct Translator::Impl {
                     expr(*sel.offset, none).sql;
         }
         r.sql = with + body;
+        return r;
+    }
+
+    // A VALUES table as SQLite's own VALUES (no limit on its rows): each column takes the
+    // dominant type of its values, and a value of another family is converted to it.
+    SelectResult valuesSql(const ast::Select &sel, const Scope &sc)
+    {
+        Scope member;
+        member.parent = sc.parent;
+        member.ctes = sc.ctes;
+        member.defaultDb = sc.defaultDb;
+        const size_t width = sel.specs.front().items.size();
+        std::vector<std::vector<TExpr>> rows;
+        rows.reserve(sel.specs.size());
+        std::vector<std::optional<TypeSpec>> types(width);
+        for (const auto &spec : sel.specs) {
+            std::vector<TExpr> row;
+            row.reserve(width);
+            for (size_t k = 0; k < width; ++k) {
+                row.push_back(expr(*spec.items[k].expr, member));
+                const auto &t = row.back().type;
+                if (t) types[k] = types[k] ? dominantType(*types[k], *t) : *t;
+            }
+            rows.push_back(std::move(row));
+        }
+        SelectResult r;
+        std::string select = "SELECT ";
+        for (size_t k = 0; k < width; ++k) {
+            OutputColumn o;
+            o.info.name = sel.specs.front().items[k].alias;
+            o.info.type = types[k].value_or(kInt);
+            const std::string column = "\"column" + std::to_string(k + 1) + "\"";
+            select += (k ? ", " : "") + (isString(o.info.type) ? collated(column) : column);
+            if (!o.info.name.empty()) select += " AS " + quoteIdent(o.info.name);
+            r.columns.push_back(std::move(o));
+        }
+        std::string body;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            body += i ? ", (" : "(";
+            for (size_t k = 0; k < width; ++k) {
+                TExpr v = rows[i][k];
+                if (v.type && types[k] && v.type->category() != types[k]->category()) v = convert(v, *types[k]);
+                body += (k ? ", " : "") + v.sql;
+            }
+            body += ")";
+        }
+        r.sql = select + " FROM (VALUES " + body + ")";
         return r;
     }
 
