@@ -46,6 +46,25 @@ bool builtInSchema(const std::string &name)
            iequals(name, "INFORMATION_SCHEMA");
 }
 
+// The CHECK constraint of the database whose condition calls the function `name`, or "".
+std::string checkCalling(Catalog &cat, const std::string &schema, const std::string &name)
+{
+    SqliteStmt st(cat.db(), "SELECT name, definition FROM " + quoteIdent(schema) + ".__vt_objects WHERE xtype = 'C'");
+    while (st.step()) {
+        std::vector<Token> t;
+        try {
+            t = tokenize(st.text(1));
+        } catch (const SqlError &) {
+            continue;
+        }
+        for (size_t i = 0; i + 3 < t.size(); ++i)
+            if (t[i + 1].kind == TokenKind::Operator && t[i + 1].text == "." && iequals(t[i + 2].text, name) &&
+                t[i + 3].kind == TokenKind::Operator && t[i + 3].text == "(")
+                return st.text(0);
+    }
+    return {};
+}
+
 // A stored ALTER PROCEDURE text reads as the CREATE it now stands for, as SQL Server keeps it.
 std::string storedDefinition(const Stmt &s)
 {
@@ -168,12 +187,13 @@ void ProcedureStore::define(const Stmt &s)
         par.step();
     }
     cache_.erase(lower(database) + ":" + std::to_string(id));
-    if (type != "P") cat_.invalidate(schema); // translations that call it are made anew
+    if (type == "FN" || type == "IF") announceChange(schema); // translations that call it are made anew
 }
 
 void ProcedureStore::announceChange(const std::string &schema)
 {
-    // Other connections learn of a changed trigger as of any schema change: by SQLite's schema cookie.
+    // Other connections learn of a changed function or trigger as of any schema change: by SQLite's
+    // schema cookie (their kept translations are made anew).
     execSql(cat_.db(), "CREATE TABLE " + quoteIdent(schema) + ".__vt_trigger_change(x); DROP TABLE " +
                            quoteIdent(schema) + ".__vt_trigger_change;");
     cat_.invalidate(schema);
@@ -234,6 +254,13 @@ void ProcedureStore::drop(const Stmt &s)
                                "', because it does not exist or you do not have permission.",
                            3701, s.line);
         }
+        if (function) {
+            std::string user = checkCalling(cat_, schema, name.object);
+            if (!user.empty())
+                throw SqlError("Cannot DROP FUNCTION '" + name.text() + "' because it is being referenced by object '" +
+                                   user + "'.",
+                               3729, s.line);
+        }
         SqliteStmt del(cat_.db(), "DELETE FROM " + q + ".__vt_objects WHERE id = ?1");
         del.bind(1, id);
         del.step();
@@ -249,7 +276,7 @@ void ProcedureStore::drop(const Stmt &s)
             dt.step();
             announceChange(schema);
         } else if (function) {
-            cat_.invalidate(schema);
+            announceChange(schema);
         }
     }
 }

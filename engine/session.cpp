@@ -643,6 +643,7 @@ private:
         bool ownTransaction = false;       // begun for the statement: committed after the triggers
         std::string database, schema, table;
         int64_t tableId = 0;
+        std::optional<int64_t> identity;   // the statement's own identity value (SCOPE_IDENTITY())
         std::set<std::string> updatedColumns;
         std::map<std::string, Variable> callerVariables;
         bool nocount = false, xactAbort = false;

@@ -1377,8 +1377,9 @@ struct Translator::Impl {
             arity(x, 1, 1);
             TExpr a = expr(*x.args[0], sc);
             TExpr e;
-            e.sql = "(SELECT definition FROM " + quoteIdent(cat.schemaOf(currentDb(&sc))) +
-                    ".__vt_objects WHERE id = " + a.sql + " AND xtype IN ('P', 'FN', 'IF', 'TF', 'TR'))";
+            e.sql = "(SELECT CASE xtype WHEN 'V' THEN 'CREATE VIEW ' || name || ' AS ' || definition ELSE definition END FROM " +
+                    quoteIdent(cat.schemaOf(currentDb(&sc))) +
+                    ".__vt_objects WHERE id = " + a.sql + " AND xtype IN ('P', 'FN', 'IF', 'TF', 'TR', 'V'))";
             e.type = typeOf(BaseType::NVarChar, -1);
             uncacheable = true;
             return e;
@@ -2433,6 +2434,7 @@ Translator::Translator(Catalog &catalog, SessionState &state) : catalog_(catalog
 Translated Translator::finish(Impl &impl, Translated t) const
 {
     if (impl.target.meta && !impl.target.temp) {
+        t.targetDatabase = impl.target.database;
         t.targetSchema = impl.target.schema;
         t.targetTable = impl.target.meta->name;
         t.targetId = impl.target.meta->id;

@@ -122,9 +122,10 @@ void FunctionsTriggersTest::functions_data()
     QTest::newRow("a function in a CHECK constraint")
         << "CREATE FUNCTION dbo.Positivo(@v int) RETURNS bit AS BEGIN IF @v > 0 RETURN 1; RETURN 0 END\nGO\n"
            "CREATE TABLE P (v int CONSTRAINT CK_P_v CHECK (dbo.Positivo(v) = 1))\nGO\n"
-           "INSERT INTO P VALUES (3); INSERT INTO P VALUES (-3); SELECT v FROM P"
+           "INSERT INTO P VALUES (3); INSERT INTO P VALUES (-3); SELECT v FROM P\nGO\nDROP FUNCTION dbo.Positivo"
         << "\n--\n\n--\n!Msg 547: The INSERT statement conflicted with the CHECK constraint \"CK_P_v\". The conflict "
-           "occurred in database \"master\", table \"dbo.P\", column 'v'.\n3";
+           "occurred in database \"master\", table \"dbo.P\", column 'v'.\n3\n--\n!Msg 3729: Cannot DROP FUNCTION "
+           "'dbo.Positivo' because it is being referenced by object 'CK_P_v'.";
     QTest::newRow("INSERT inside a function is refused")
         << "CREATE FUNCTION dbo.Mal() RETURNS int AS BEGIN INSERT INTO Entregas (Cliente, Valor) VALUES ('x', 1); RETURN 1 END"
         << "!Msg 443: Invalid use of a side-effecting operator 'INSERT' within a function.";
@@ -199,6 +200,10 @@ void FunctionsTriggersTest::functionCatalogue()
         {"EXEC sp_helptext 'EntregasDe'",
          "CREATE FUNCTION dbo.EntregasDe(@cliente varchar(40)) RETURNS TABLE AS\n\nRETURN (SELECT Id, Valor FROM "
          "Entregas WHERE Cliente = @cliente)"},
+        {"CREATE VIEW Grandes AS SELECT Id FROM Entregas WHERE Valor > 5", ""},
+        {"SELECT definition FROM sys.sql_modules WHERE object_id = OBJECT_ID('Grandes')",
+         "CREATE VIEW Grandes AS SELECT Id FROM Entregas WHERE Valor > 5"},
+        {"DROP VIEW Grandes", ""},
         // the console's tables-and-views listing stays without them
         {"SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLES", "1"},
     };
@@ -322,6 +327,28 @@ void FunctionsTriggersTest::triggers_data()
                         " SELECT Texto FROM Log\nGO\nDROP TRIGGER trg_Entregas_Ins"
         << "\n--\n\n--\noutro\n--\n!Msg 3701: Cannot drop the trigger 'trg_Entregas_Ins', because it does not exist or "
            "you do not have permission.";
+    QTest::newRow("several triggers run in the order they were made")
+        << "CREATE TRIGGER trg_B ON Entregas AFTER INSERT AS INSERT INTO Log (Texto) VALUES ('primeiro')\nGO\n"
+           "CREATE TRIGGER trg_A ON Entregas AFTER INSERT AS INSERT INTO Log (Texto) VALUES ('segundo')\nGO\n"
+           "INSERT INTO Entregas (Cliente, Valor) VALUES ('Ana', 1); SELECT Texto FROM Log ORDER BY Seq"
+        << "\n--\n\n--\nprimeiro\nsegundo";
+    QTest::newRow("SCOPE_IDENTITY is the statement's, not the trigger's")
+        << logInserts + "INSERT INTO Log (Texto) VALUES ('a'), ('b'), ('c');"
+                        " INSERT INTO Entregas (Cliente, Valor) VALUES ('Ana', 1); SELECT CAST(SCOPE_IDENTITY() AS int)"
+        << "\n--\n1";
+    QTest::newRow("the trigger sees a column added to its table, and the table under a new name")
+        << logInserts + "INSERT INTO Entregas (Cliente, Valor) VALUES ('Ana', 1)\nGO\n"
+                        "ALTER TABLE Entregas ADD Obs varchar(10) NULL\nGO\n"
+                        "INSERT INTO Entregas (Cliente, Valor, Obs) VALUES ('Bia', 1, 'x')\nGO\n"
+                        "EXEC sp_rename 'Entregas', 'Pedidos'\nGO\n"
+                        "INSERT INTO Pedidos (Cliente, Valor) VALUES ('Caio', 1); SELECT Texto FROM Log ORDER BY Seq"
+        << "\n--\n\n--\n\n--\n\n--\n#Caution: Changing any part of an object name could break scripts and stored "
+           "procedures.\n--\nnova Ana\nnova Bia\nnova Caio";
+    QTest::newRow("dropping the table drops its triggers")
+        << logInserts + "DROP TABLE Entregas\nGO\nSELECT COUNT(*) FROM sys.triggers\nGO\n"
+                        "CREATE TABLE Entregas (Id int IDENTITY(1,1), Cliente varchar(40), Valor money)\n"
+                        "INSERT INTO Entregas (Cliente, Valor) VALUES ('Ana', 1); SELECT COUNT(*) FROM Log"
+        << "\n--\n\n--\n0\n--\n0";
     QTest::newRow("a trigger on a missing table")
         << "CREATE TRIGGER trg_X ON Nada AFTER INSERT AS SELECT 1"
         << "!Msg 8197: The object 'Nada' does not exist or is invalid for this operation.";
