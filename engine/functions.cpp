@@ -156,7 +156,19 @@ void checkReturns(const std::vector<StmtPtr> &list, bool inTrigger)
 
 void checkFunctionBody(const Stmt &s)
 {
-    for (const auto &p : s.procParams) checkExpr(p.defaultValue.get());
+    for (const auto &p : s.procParams) {
+        // a parameter's default is a constant
+        const Expr *d = p.defaultValue.get();
+        while (d && d->kind == ExprKind::Unary && (d->text == "-" || d->text == "+")) d = d->left.get();
+        if (d && !(d->kind == ExprKind::Null || d->kind == ExprKind::Integer || d->kind == ExprKind::Decimal ||
+                   d->kind == ExprKind::Float || d->kind == ExprKind::Money || d->kind == ExprKind::String ||
+                   d->kind == ExprKind::BinaryLit))
+            throw SqlError("Incorrect syntax near '" +
+                               (d->kind == ExprKind::Function ? (d->spelled.empty() ? d->text : d->spelled)
+                                                              : d->kind == ExprKind::Variable ? d->text : std::string("(")) +
+                               "'.",
+                           err::Syntax, s.line);
+    }
     if (s.inlineTable) {
         for (const auto &spec : s.select->specs) {
             if (!spec.into.empty()) sideEffect("SELECT INTO", s.line);

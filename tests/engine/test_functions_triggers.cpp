@@ -138,6 +138,9 @@ void FunctionsTriggersTest::functions_data()
     QTest::newRow("a SELECT that returns rows inside a function is refused")
         << "CREATE FUNCTION dbo.Mal() RETURNS int AS BEGIN SELECT 1; RETURN 1 END"
         << "!Msg 444: Select statements included within a function cannot return data to a client.";
+    QTest::newRow("a parameter's default is a constant")
+        << "CREATE FUNCTION dbo.Mal(@a int = @@ROWCOUNT) RETURNS int AS BEGIN RETURN @a END"
+        << "!Msg 102: Incorrect syntax near '@@ROWCOUNT'.";
     QTest::newRow("the last statement must be RETURN")
         << "CREATE FUNCTION dbo.Mal() RETURNS int AS BEGIN DECLARE @x int = 1 END"
         << "!Msg 455: The last statement included within a function must be a return statement.";
