@@ -1,15 +1,20 @@
 #include "console/commandtab.h"
 
 #include "console/adminsql.h"
+#include "console/barralocalizar.h"
 #include "console/batchoutput.h"
 #include "console/commandrun.h"
+#include "console/consolecatalog.h"
 #include "console/consolecontext.h"
+#include "console/editorarquivo.h"
 #include "console/resultgrid.h"
 #include "console/resultwalker.h"
+#include "console/sqlcompleter.h"
 #include "console/tsqlhighlighter.h"
 #include "console/wordedit.h"
 #include "data/connection.h"
 #include "data/dberror.h"
+#include "data/inireader.h"
 #include "data/notifier.h"
 #include "data/resultmodel.h"
 #include "ui/forms.h"
@@ -17,6 +22,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -179,6 +186,27 @@ QWidget *TCommandTab::montarEditor()
     realce_ = new TSqlHighlighter(MmComando->document());
     MmComando->installEventFilter(this);
     MmComando->viewport()->installEventFilter(this);
+    arquivo_ = new TEditorArquivo(MmComando, QStringLiteral("Comando%1.sql").arg(numero_),
+                                  [] { return data::TIniReaderSingleton::GetInstance().baseFolder(); }, this);
+    connect(arquivo_, &TEditorArquivo::mensagem, this, &TCommandTab::setStatus);
+    connect(arquivo_, &TEditorArquivo::estadoMudou, this, &TCommandTab::mostrarArquivo);
+    PnlLocalizar = new TBarraLocalizar(MmComando, numero_, area);
+    // Names for Ctrl+Space: read from the session's catalogue once per database, and again
+    // after any run (it may have created or altered tables); while a command runs the
+    // connection is busy and the tables the window lists are offered.
+    TCatalogoDeNomes::Leitura leitura;
+    leitura.chave = [this] { return contexto_.selectedDatabase() + QLatin1Char('#') + QString::number(execucoes_); };
+    leitura.disponivel = [this] {
+        return !algumEmExecucao() && contexto_.consoleConnection().isConnected() &&
+               contexto_.selectedDatabase() != NoDatabaseSelected;
+    };
+    leitura.tabelas = [this] { return nomesDasTabelas(contexto_.consoleConnection()); };
+    leitura.colunas = [this](const QString &t) { return nomesDasColunas(contexto_.consoleConnection(), t); };
+    leitura.tabelasSemLeitura = [this] { return contexto_.tabelas(); };
+    nomes_ = std::make_unique<TCatalogoDeNomes>(std::move(leitura));
+    completador_ = new TCompletadorSql(MmComando, *nomes_, this);
+    connect(completador_, &TCompletadorSql::semNomes, this,
+            [this] { setStatus(QStringLiteral("Nenhum nome para completar!")); });
 
     if (numero_ == 1) {
         auto *linha = new QHBoxLayout;
@@ -215,6 +243,7 @@ QWidget *TCommandTab::montarEditor()
     } else {
         coluna->addWidget(MmComando, 1);
     }
+    coluna->addWidget(PnlLocalizar);
 
     // The bar under the editor: format, run, line wrap, exports.
     auto *barra = new QHBoxLayout;
@@ -228,6 +257,13 @@ QWidget *TCommandTab::montarEditor()
     BtnCancelar->setEnabled(false);
     PnlQuebraLinha = ui::botao(area, nome("PnlQuebraLinha", numero_), kLigarQuebra);
     PnlQuebraLinha->setFixedSize(110, 24);
+    BtnAbrir = botaoBarra(area, nome("BtnAbrir", numero_), QStringLiteral("Abrir"));
+    BtnAbrir->setToolTip(QStringLiteral("Abrir arquivo .sql no editor (Ctrl+O)"));
+    BtnSalvar = botaoBarra(area, nome("BtnSalvar", numero_), QStringLiteral("Salvar"));
+    BtnSalvar->setToolTip(QStringLiteral("Salvar o editor em arquivo .sql (Ctrl+S; Ctrl+Shift+S: salvar como)"));
+    LblArquivo = criar<QLabel>(area, nome("LblArquivo", numero_));
+    LblArquivo->setMinimumWidth(0);
+    LblArquivo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     CkLarguraFixa = criar<QCheckBox>(area, QString::fromLatin1(n.checkBox));
     CkLarguraFixa->setText(QString::fromUtf8(n.legendaCheck));
     CkLarguraFixa->setFocusPolicy(Qt::NoFocus);
@@ -239,17 +275,22 @@ QWidget *TCommandTab::montarEditor()
     barra->addWidget(bitExecute);
     barra->addWidget(BtnCancelar);
     barra->addWidget(PnlQuebraLinha);
+    barra->addWidget(BtnAbrir);
+    barra->addWidget(BtnSalvar);
     barra->addSpacing(12);
     barra->addWidget(CkLarguraFixa);
     barra->addWidget(EdtLargura);
     barra->addWidget(BtnExportarTxt);
     barra->addWidget(BtnExportarExcel);
-    barra->addStretch(1);
+    barra->addSpacing(8);
+    barra->addWidget(LblArquivo, 1);
     coluna->addLayout(barra);
 
     connect(bitExecute, &QPushButton::clicked, this, [this] { bitExecuteClick(); });
     connect(BtnCancelar, &QPushButton::clicked, this, &TCommandTab::cancelar);
     connect(PnlQuebraLinha, &ui::PanelButton::clicked, this, &TCommandTab::PnlQuebraLinhaClick);
+    connect(BtnAbrir, &QPushButton::clicked, arquivo_, &TEditorArquivo::abrir);
+    connect(BtnSalvar, &QPushButton::clicked, arquivo_, &TEditorArquivo::salvar);
     return area;
 }
 
@@ -465,6 +506,7 @@ bool TCommandTab::Executa_Comandos(QString *erro)
     }
     if (!falhou) {
         ++emExecucao_;
+        ++execucoes_;
         BtnCancelar->setEnabled(true);
         emit runStarted();
         mostrarTempo();
@@ -524,6 +566,18 @@ void TCommandTab::cancelar()
         execucao_->cancel();
         setStatus(QStringLiteral("Cancelando..."));
     }
+}
+
+void TCommandTab::mostrarArquivo()
+{
+    const QString caminho = arquivo_->arquivo();
+    if (caminho.isEmpty()) {
+        LblArquivo->clear();
+        LblArquivo->setToolTip(QString());
+        return;
+    }
+    LblArquivo->setText(QFileInfo(caminho).fileName() + (MmComando->document()->isModified() ? QStringLiteral(" *") : QString()));
+    LblArquivo->setToolTip(QDir::toNativeSeparators(caminho));
 }
 
 void TCommandTab::mostrarTempo()
@@ -626,6 +680,27 @@ bool TCommandTab::teclaNoEditor(QKeyEvent *e)
         MmComando->selectAll();
         return true;
     }
+    if (mods == Qt::ControlModifier) {
+        switch (tecla) {
+        case Qt::Key_F: PnlLocalizar->mostrarLocalizar(); return true;
+        case Qt::Key_H: PnlLocalizar->mostrarSubstituir(); return true;
+        case Qt::Key_Space: completador_->completar(); return true;
+        case Qt::Key_O: arquivo_->abrir(); return true;
+        case Qt::Key_S: arquivo_->salvar(); return true;
+        default: break;
+        }
+    }
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && tecla == Qt::Key_S) {
+        arquivo_->salvarComo();
+        return true;
+    }
+    if (tecla == Qt::Key_F3 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        if (mods == Qt::ShiftModifier)
+            PnlLocalizar->anterior();
+        else
+            PnlLocalizar->proximo();
+        return true;
+    }
     // Characters typed: every one clears the status; Ctrl+Backspace (code 127) deletes a word.
     const bool ctrlBackspace = (tecla == Qt::Key_Backspace && (mods & Qt::ControlModifier)) ||
                                e->text() == QString(QChar(127));
@@ -644,7 +719,12 @@ bool TCommandTab::eventFilter(QObject *watched, QEvent *event)
     if (watched == MmComando && event->type() == QEvent::ShortcutOverride) {
         // The editor keeps its keys even where the window has shortcuts for them.
         auto *e = static_cast<QKeyEvent *>(event);
-        if (e->key() == Qt::Key_F5 || e->key() == Qt::Key_Escape || (e->modifiers() & Qt::AltModifier)) {
+        const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+        const bool doEditor = e->key() == Qt::Key_F3 ||
+                              ((mods & Qt::ControlModifier) &&
+                               (e->key() == Qt::Key_F || e->key() == Qt::Key_H || e->key() == Qt::Key_Space ||
+                                e->key() == Qt::Key_O || e->key() == Qt::Key_S));
+        if (doEditor || e->key() == Qt::Key_F5 || e->key() == Qt::Key_Escape || (e->modifiers() & Qt::AltModifier)) {
             e->accept();
             return true;
         }

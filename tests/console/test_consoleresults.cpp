@@ -159,17 +159,59 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Up);
         const QStringList refused = f.takeBoxes();
         QVERIFY(!refused.isEmpty());
-        QEXPECT_FAIL("", "leaving a refused new row still sends its INSERT a second time", Continue);
         QCOMPARE(refused.size(), 1);
         QVERIFY2(tab->status().startsWith(TResultadosConsole::GravacaoRecusada), qPrintable(tab->status()));
         const int inserts = int(sent.filter(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive).size());
-        QVERIFY(inserts >= 1);
+        QCOMPARE(inserts, 1);
         QTRY_COMPARE(grid->currentIndex().row(), 3);
         QTest::keyClick(grid, Qt::Key_Escape);
         QCOMPARE(model->rowCount(), 3);
         QVERIFY(f.takeBoxes().isEmpty());
         QCOMPARE(sent.filter(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive).size(), inserts);
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Loja..Clientes")).toInt(), 3);
+    }
+
+    // A new row of tab 4 is written when the cursor leaves the row, not at each column, so a
+    // row with two required columns can be filled in; a new row left untouched is dropped.
+    void tabFourNewRowIsWrittenWhenLeft()
+    {
+        ConsoleFixture f;
+        prepare(f);
+        VT_TRY(f.exec(QStringLiteral("USE Loja CREATE TABLE Pedidos (Ordem int identity(1,1) not null, "
+                                     "Cliente varchar(10) not null, Qtd int not null) "
+                                     "INSERT INTO Pedidos (Cliente, Qtd) VALUES ('Bia', 1) USE master")));
+        TCommandTab *tab = f.window().commandTab(4);
+        run(tab, QStringLiteral("Select Ordem, Cliente, Qtd From Pedidos"));
+        QTableView *grid = tab->grid();
+        auto *model = qobject_cast<data::ResultModel *>(grid->model());
+        f.window().PgCtrlComandos->setCurrentIndex(3);
+        grid->setFocus();
+        QStringList sent;
+        data::setStatementObserver([&sent](const QString &sql) { sent << sql; });
+        const auto stopObserving = qScopeGuard([] { data::setStatementObserver({}); });
+
+        // Insert, then away with nothing typed: no row, no INSERT, no box.
+        grid->setCurrentIndex(model->index(0, 1));
+        QTest::keyClick(grid, Qt::Key_Insert);
+        QCOMPARE(model->rowCount(), 2);
+        QTest::keyClick(grid, Qt::Key_Right);
+        QTest::keyClick(grid, Qt::Key_Up);
+        QTRY_COMPARE(model->rowCount(), 1);
+
+        // Qtd first, then Left to Cliente: nothing written until the row is left.
+        QTest::keyClick(grid, Qt::Key_Insert);
+        QCOMPARE(grid->currentIndex(), model->index(1, 2));
+        typeInto(grid, 1, 2, QStringLiteral("5"));
+        QTest::keyClick(grid, Qt::Key_Left);
+        QCOMPARE(grid->currentIndex().column(), 1);
+        QVERIFY(sent.filter(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive).isEmpty());
+        typeInto(grid, 1, 1, QStringLiteral("Ana"));
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(sent.filter(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive).size(), 1);
+        QVERIFY(f.takeBoxes().isEmpty());
+        QCOMPARE(f.scalar(QStringLiteral("SELECT Cliente + ':' + CAST(Qtd AS varchar(5)) FROM Loja..Pedidos WHERE Ordem = 2")).toString(),
+                 QStringLiteral("Ana:5"));
+        QCOMPARE(model->value(1, 0).toLongLong(), 2LL);
     }
 
     // "Exportar para TXT" of tab 2 and "Exportar para Excel" of tab 3 write into the export folder.
