@@ -133,12 +133,12 @@ void TBarraLocalizar::mostrar(bool comSubstituir)
     }
     informar(QString());
     EdtLocalizar->selectAll();
-    if (comSubstituir && !EdtLocalizar->text().isEmpty())
+    if (comSubstituir && !EdtLocalizar->text().isEmpty()) {
         EdtSubstituir->setFocus();
-    else
-        EdtLocalizar->setFocus();
-    if (EdtSubstituir->hasFocus())
         EdtSubstituir->selectAll();
+    } else {
+        EdtLocalizar->setFocus();
+    }
 }
 
 void TBarraLocalizar::fechar()
