@@ -551,8 +551,10 @@ bool TCommandTab::Executa_Comandos(QString *erro)
         return false;
     }
     LblTotalReg->setText(QString::number(UniQryComandos.fieldCount() > 0 ? modelo_->rowCount() : 0));
-    if (UniQryComandos.fieldCount() > 0)
+    if (UniQryComandos.fieldCount() > 0) {
         ajustarColunas(DBGridResultado);
+        ajustarColunas(DBGridResultado1Base);
+    }
     mostrarSaidas(true, QString(), 0, 0);
     emit resultReplaced();
     if (restauraBase(texto))

@@ -12,6 +12,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QToolTip>
 
 using namespace vantiro;
 using namespace vantiro::console;
@@ -212,6 +215,37 @@ private slots:
         QCOMPARE(f.scalar(QStringLiteral("SELECT Cliente + ':' + CAST(Qtd AS varchar(5)) FROM Loja..Pedidos WHERE Ordem = 2")).toString(),
                  QStringLiteral("Ana:5"));
         QCOMPARE(model->value(1, 0).toLongLong(), 2LL);
+    }
+
+    // A run sizes the columns to what they show: narrow values narrow, long ones cut at a third
+    // of the screen with the whole value in the cell's tooltip; the later result sets alike.
+    void columnsFitTheirValues()
+    {
+        ConsoleFixture f;
+        prepare(f);
+        TCommandTab *tab = f.window().commandTab(2);
+        f.window().PgCtrlComandos->setCurrentWidget(tab);
+        const QString longo(400, QLatin1Char('x'));
+        run(tab, QStringLiteral("SELECT 1 AS Id, REPLICATE('x', 400) AS Longo, CAST(1200000.5 AS money) AS Valor, "
+                                "CAST('2026-03-01T10:30:05' AS datetime) AS Quando "
+                                "SELECT CAST('2026-03-01T10:30:05' AS datetime) AS Outro"));
+        QTableView *grid = tab->grid();
+        QHeaderView *titulos = grid->horizontalHeader();
+        const int terco = std::max(100, grid->screen()->availableGeometry().width() / 3);
+        QVERIFY2(titulos->sectionSize(0) < 100, qPrintable(QString::number(titulos->sectionSize(0))));
+        QCOMPARE(titulos->sectionSize(1), terco);
+        const QFontMetrics medida(grid->font());
+        QVERIFY(medida.horizontalAdvance(QStringLiteral("1200000,5")) < titulos->sectionSize(2));
+        QVERIFY(medida.horizontalAdvance(QStringLiteral("01/03/2026 10:30:05")) < titulos->sectionSize(3));
+        const QList<QTableView *> outras = tab->extraGrids();
+        QCOMPARE(outras.size(), 1);
+        QVERIFY(medida.horizontalAdvance(QStringLiteral("01/03/2026 10:30:05")) < outras.first()->horizontalHeader()->sectionSize(0));
+
+        // The cut value whole in the tooltip.
+        const QPoint at = grid->visualRect(grid->model()->index(0, 1)).center();
+        QHelpEvent ajuda(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &ajuda);
+        QTRY_COMPARE(QToolTip::text(), longo);
     }
 
     // "Exportar para TXT" of tab 2 and "Exportar para Excel" of tab 3 write into the export folder.
