@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantiro::console {
 
 using ui::criar;
@@ -44,9 +46,8 @@ TBarraLocalizar::TBarraLocalizar(QPlainTextEdit *editor, int numero, QWidget *pa
     linha->setSpacing(4);
     auto *rotulo = criar<QLabel>(this, QStringLiteral("LblLocalizar") + n);
     rotulo->setText(QStringLiteral("Localizar:"));
-    rotulo->setMinimumWidth(90);
     EdtLocalizar = criar<QLineEdit>(this, QStringLiteral("EdtLocalizar") + n);
-    EdtLocalizar->setMinimumWidth(200);
+    EdtLocalizar->setMinimumWidth(120);
     EdtLocalizar->setClearButtonEnabled(true);
     BtnAnterior = botaoBusca(this, QStringLiteral("BtnAnterior") + n, QStringLiteral("Anterior"));
     BtnAnterior->setToolTip(QStringLiteral("Ocorrência anterior (Shift+Enter, Shift+F3)"));
@@ -76,9 +77,8 @@ TBarraLocalizar::TBarraLocalizar(QPlainTextEdit *editor, int numero, QWidget *pa
     linha2->setSpacing(4);
     auto *rotulo2 = criar<QLabel>(LinhaSubstituir, QStringLiteral("LblSubstituir") + n);
     rotulo2->setText(QStringLiteral("Substituir por:"));
-    rotulo2->setMinimumWidth(90);
     EdtSubstituir = criar<QLineEdit>(LinhaSubstituir, QStringLiteral("EdtSubstituir") + n);
-    EdtSubstituir->setMinimumWidth(200);
+    EdtSubstituir->setMinimumWidth(120);
     BtnSubstituir = botaoBusca(LinhaSubstituir, QStringLiteral("BtnSubstituir") + n, QStringLiteral("Substituir"));
     BtnSubstituirTodos = botaoBusca(LinhaSubstituir, QStringLiteral("BtnSubstituirTodos") + n, QStringLiteral("Substituir todos"));
     linha2->addWidget(rotulo2);
@@ -87,6 +87,11 @@ TBarraLocalizar::TBarraLocalizar(QPlainTextEdit *editor, int numero, QWidget *pa
     linha2->addWidget(BtnSubstituirTodos);
     linha2->addStretch(1);
     coluna->addWidget(LinhaSubstituir);
+
+    // The two fields start at the same place.
+    const int rotulos = std::max(rotulo->sizeHint().width(), rotulo2->sizeHint().width());
+    rotulo->setFixedWidth(rotulos);
+    rotulo2->setFixedWidth(rotulos);
 
     EdtLocalizar->installEventFilter(this);
     EdtSubstituir->installEventFilter(this);

@@ -192,10 +192,13 @@ QWidget *TCommandTab::montarEditor()
     connect(arquivo_, &TEditorArquivo::estadoMudou, this, &TCommandTab::mostrarArquivo);
     PnlLocalizar = new TBarraLocalizar(MmComando, numero_, area);
     // Names for Ctrl+Space: read from the session's catalogue once per database, and again
-    // after any run (it may have created or altered tables); while a command runs the
-    // connection is busy and the tables the window lists are offered.
+    // after any run or change of the table list (either may have created or altered tables);
+    // while a command runs the connection is busy and the tables the window lists are offered.
     TCatalogoDeNomes::Leitura leitura;
-    leitura.chave = [this] { return contexto_.selectedDatabase() + QLatin1Char('#') + QString::number(execucoes_); };
+    leitura.chave = [this] {
+        return contexto_.selectedDatabase() + QLatin1Char('#') + QString::number(execucoes_) + QLatin1Char('#') +
+               QString::number(qHash(contexto_.tabelas()));
+    };
     leitura.disponivel = [this] {
         return !algumEmExecucao() && contexto_.consoleConnection().isConnected() &&
                contexto_.selectedDatabase() != NoDatabaseSelected;
@@ -257,13 +260,15 @@ QWidget *TCommandTab::montarEditor()
     BtnCancelar->setEnabled(false);
     PnlQuebraLinha = ui::botao(area, nome("PnlQuebraLinha", numero_), kLigarQuebra);
     PnlQuebraLinha->setFixedSize(110, 24);
-    BtnAbrir = botaoBarra(area, nome("BtnAbrir", numero_), QStringLiteral("Abrir"));
+    // Compact: the bar must still fit a window beside the left panel.
+    BtnAbrir = criar<QToolButton>(area, nome("BtnAbrir", numero_));
+    BtnAbrir->setText(QStringLiteral("Abrir"));
     BtnAbrir->setToolTip(QStringLiteral("Abrir arquivo .sql no editor (Ctrl+O)"));
-    BtnSalvar = botaoBarra(area, nome("BtnSalvar", numero_), QStringLiteral("Salvar"));
+    BtnAbrir->setFocusPolicy(Qt::NoFocus);
+    BtnSalvar = criar<QToolButton>(area, nome("BtnSalvar", numero_));
+    BtnSalvar->setText(QStringLiteral("Salvar"));
     BtnSalvar->setToolTip(QStringLiteral("Salvar o editor em arquivo .sql (Ctrl+S; Ctrl+Shift+S: salvar como)"));
-    LblArquivo = criar<QLabel>(area, nome("LblArquivo", numero_));
-    LblArquivo->setMinimumWidth(0);
-    LblArquivo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    BtnSalvar->setFocusPolicy(Qt::NoFocus);
     CkLarguraFixa = criar<QCheckBox>(area, QString::fromLatin1(n.checkBox));
     CkLarguraFixa->setText(QString::fromUtf8(n.legendaCheck));
     CkLarguraFixa->setFocusPolicy(Qt::NoFocus);
@@ -282,15 +287,14 @@ QWidget *TCommandTab::montarEditor()
     barra->addWidget(EdtLargura);
     barra->addWidget(BtnExportarTxt);
     barra->addWidget(BtnExportarExcel);
-    barra->addSpacing(8);
-    barra->addWidget(LblArquivo, 1);
+    barra->addStretch(1);
     coluna->addLayout(barra);
 
     connect(bitExecute, &QPushButton::clicked, this, [this] { bitExecuteClick(); });
     connect(BtnCancelar, &QPushButton::clicked, this, &TCommandTab::cancelar);
     connect(PnlQuebraLinha, &ui::PanelButton::clicked, this, &TCommandTab::PnlQuebraLinhaClick);
-    connect(BtnAbrir, &QPushButton::clicked, arquivo_, &TEditorArquivo::abrir);
-    connect(BtnSalvar, &QPushButton::clicked, arquivo_, &TEditorArquivo::salvar);
+    connect(BtnAbrir, &QToolButton::clicked, arquivo_, &TEditorArquivo::abrir);
+    connect(BtnSalvar, &QToolButton::clicked, arquivo_, &TEditorArquivo::salvar);
     return area;
 }
 
@@ -397,7 +401,12 @@ QWidget *TCommandTab::montarResultado()
     }
     barra->addSpacing(8);
     barra->addWidget(navegador);
-    barra->addStretch(1);
+    // The editor's file: its name, "*" while a change is not saved; the whole path as tooltip.
+    LblArquivo = criar<QLabel>(PnlResultado, nome("LblArquivo", numero_));
+    LblArquivo->setFont(ui::tahoma(11));
+    LblArquivo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    barra->addSpacing(12);
+    barra->addWidget(LblArquivo, 1);
     if (n.gerarInserts) {
         BtnGerarInserts = botaoBarra(PnlResultado, QString::fromLatin1(n.gerarInserts), QStringLiteral("Gerar Inserts"));
         barra->addWidget(BtnGerarInserts);
@@ -578,7 +587,8 @@ void TCommandTab::mostrarArquivo()
         LblArquivo->setToolTip(QString());
         return;
     }
-    LblArquivo->setText(QFileInfo(caminho).fileName() + (MmComando->document()->isModified() ? QStringLiteral(" *") : QString()));
+    LblArquivo->setText(QStringLiteral("Arquivo: ") + QFileInfo(caminho).fileName() +
+                        (MmComando->document()->isModified() ? QStringLiteral(" *") : QString()));
     LblArquivo->setToolTip(QDir::toNativeSeparators(caminho));
 }
 

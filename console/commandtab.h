@@ -20,6 +20,7 @@ class QPushButton;
 class QSlider;
 class QSplitter;
 class QTimer;
+class QToolButton;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
@@ -83,8 +84,8 @@ public:
     // Grids of the result sets after the first of the last run, in order.
     QList<QTableView *> extraGrids() const;
     // "Abrir" / "Salvar" (Ctrl+O / Ctrl+S) of the editor's `.sql` file, and the file's name.
-    QPushButton *openButton() const { return BtnAbrir; }      // BtnAbrirN
-    QPushButton *saveButton() const { return BtnSalvar; }     // BtnSalvarN
+    QToolButton *openButton() const { return BtnAbrir; }      // BtnAbrirN
+    QToolButton *saveButton() const { return BtnSalvar; }     // BtnSalvarN
     QLabel *fileLabel() const { return LblArquivo; }          // LblArquivoN: name, "*" while unsaved
     TEditorArquivo *editorFile() const { return arquivo_; }
     // Ctrl+F / Ctrl+H: the find and replace bar under the editor.
@@ -163,8 +164,8 @@ private:
     ui::PanelButton *PnlTamnhoFonte = nullptr;
     ui::PanelButton *ImgFormatar = nullptr;
     QPushButton *bitExecute = nullptr;
-    QPushButton *BtnAbrir = nullptr;
-    QPushButton *BtnSalvar = nullptr;
+    QToolButton *BtnAbrir = nullptr;
+    QToolButton *BtnSalvar = nullptr;
     QLabel *LblArquivo = nullptr;
     ui::PanelButton *PnlQuebraLinha = nullptr;
     QCheckBox *CkLarguraFixa = nullptr;

@@ -70,6 +70,18 @@ bool TEditorArquivo::abrir()
     return true;
 }
 
+void TEditorArquivo::retomar(const QString &arquivo)
+{
+    TextoSql lido;
+    if (!editor_ || arquivo.isEmpty() || !lerArquivoSql(arquivo, lido, nullptr))
+        return;
+    arquivo_ = QFileInfo(arquivo).absoluteFilePath();
+    pastaUsada_ = QFileInfo(arquivo_).absolutePath();
+    crlf_ = lido.crlf;
+    editor_->document()->setModified(lido.texto != editor_->toPlainText());
+    emit estadoMudou();
+}
+
 bool TEditorArquivo::salvar()
 {
     if (arquivo_.isEmpty())

@@ -34,6 +34,9 @@ public:
     bool salvar();
     // "Salvar como": always asks for the file.
     bool salvarComo();
+    // The text restored when the console opens was last kept in `arquivo`: the editor belongs to
+    // it again, saved when the file still holds that text. Nothing when the file cannot be read.
+    void retomar(const QString &arquivo);
 
     static inline const QString FiltroSql = QStringLiteral("Comandos SQL (*.sql);;Todos os arquivos (*)");
     static inline const QString TituloAbrir = QStringLiteral("Abrir comando");

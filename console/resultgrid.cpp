@@ -63,10 +63,15 @@ void ajustarColunas(QTableView *grid)
     const QScreen *tela = grid->screen() ? grid->screen() : QGuiApplication::primaryScreen();
     const int limite = tela ? std::max(100, tela->availableGeometry().width() / 3) : 400;
     grid->resizeColumnsToContents();
+    // A NULL met further down (or in a new row) still shows whole.
+    const int nulo = grid->fontMetrics().horizontalAdvance(TResultDelegate::NullText) + 12;
     QHeaderView *titulos = grid->horizontalHeader();
-    for (int c = 0; c < titulos->count(); ++c)
+    for (int c = 0; c < titulos->count(); ++c) {
         if (titulos->sectionSize(c) > limite)
             titulos->resizeSection(c, limite);
+        else if (titulos->sectionSize(c) < nulo)
+            titulos->resizeSection(c, nulo);
+    }
 }
 
 TResultDelegate::TResultDelegate(bool destacar, QObject *parent) : QStyledItemDelegate(parent), destacar_(destacar) {}

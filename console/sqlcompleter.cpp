@@ -131,6 +131,7 @@ bool TCompletadorSql::completar()
     modelo_->setStringList(lista);
     completer_->setCompletionPrefix(QString());
     QAbstractItemView *popup = completer_->popup();
+    popup->setFont(editor_->font());
     QRect onde = editor_->cursorRect();
     onde.setWidth(popup->sizeHintForColumn(0) + popup->verticalScrollBar()->sizeHint().width() + 16);
     completer_->complete(onde);

@@ -10,6 +10,7 @@
 #include <QCompleter>
 #include <QDir>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTabWidget>
 
 using namespace vantiro;
@@ -107,16 +108,55 @@ private slots:
         QCOMPARE(bytes(arquivo), QByteArray("SELECT 'acao'"));
         QCOMPARE(kinds(), QStringList{QStringLiteral("save")});
         QCOMPARE(DialogService::instance().shown().front().caption, TEditorArquivo::TituloSalvar);
-        QCOMPARE(tab->fileLabel()->text(), QStringLiteral("consulta.sql"));
+        QCOMPARE(tab->fileLabel()->text(), QStringLiteral("Arquivo: consulta.sql"));
         QCOMPARE(tab->status(), QStringLiteral("Arquivo salvo em => ") + QDir::toNativeSeparators(arquivo));
         f.takeBoxes();
 
         QTest::keyClicks(tab->editor(), QStringLiteral(" AS x"));
-        QCOMPARE(tab->fileLabel()->text(), QStringLiteral("consulta.sql *"));
+        QCOMPARE(tab->fileLabel()->text(), QStringLiteral("Arquivo: consulta.sql *"));
         QTest::keyClick(tab->editor(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(bytes(arquivo), QByteArray("SELECT 'acao' AS x"));
         QVERIFY(f.takeBoxes().isEmpty()); // no dialog the second time
-        QCOMPARE(tab->fileLabel()->text(), QStringLiteral("consulta.sql"));
+        QCOMPARE(tab->fileLabel()->text(), QStringLiteral("Arquivo: consulta.sql"));
+
+        // Ctrl+Shift+S asks again ("salvar como"), offering the current file.
+        const QString copia = f.folder() + QStringLiteral("/copia.sql");
+        DialogService::instance().queueAnswer(copia);
+        QTest::keyClick(tab->editor(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(kinds(), QStringList{QStringLiteral("save")});
+        QCOMPARE(DialogService::instance().shown().front().text, arquivo);
+        QCOMPARE(bytes(copia), QByteArray("SELECT 'acao' AS x"));
+        QCOMPARE(tab->fileLabel()->text(), QStringLiteral("Arquivo: copia.sql"));
+    }
+
+    // The editor's file is remembered with its text: reopened, the console knows the text is
+    // saved there (or, changed since, that it is not).
+    void theFileIsKeptBetweenOpenings()
+    {
+        ConsoleFixture f;
+        prepare(f);
+        TCommandTab *tab = showTab(f, 2);
+        QTest::keyClicks(tab->editor(), QStringLiteral("SELECT 1"));
+        const QString arquivo = f.folder() + QStringLiteral("/um.sql");
+        DialogService::instance().queueAnswer(arquivo);
+        QTest::mouseClick(tab->saveButton(), Qt::LeftButton);
+        f.window().commandTab(3)->editor()->setPlainText(QStringLiteral("SELECT 3"));
+        f.window().close();
+        f.close();
+
+        f.open();
+        QCOMPARE(f.window().commandTab(2)->fileLabel()->text(), QStringLiteral("Arquivo: um.sql"));
+        QVERIFY(!f.window().commandTab(2)->editorFile()->naoSalvo());
+        QVERIFY(f.window().commandTab(3)->fileLabel()->text().isEmpty());
+        f.takeBoxes();
+        f.window().close();
+        f.close();
+
+        write(arquivo, QByteArray("SELECT 11")); // changed by another program meanwhile
+        f.open();
+        QCOMPARE(f.window().commandTab(2)->editor()->toPlainText(), QStringLiteral("SELECT 1"));
+        QCOMPARE(f.window().commandTab(2)->fileLabel()->text(), QStringLiteral("Arquivo: um.sql *"));
+        QVERIFY(f.window().commandTab(2)->editorFile()->naoSalvo());
     }
 
     // "Abrir" over a text that is in no file asks first: Cancel keeps everything, No opens, Yes
@@ -162,7 +202,7 @@ private slots:
             return;
         }
         QCOMPARE(tab->editor()->toPlainText(), QStringLiteral("SELECT 'ação'\nFROM T"));
-        QCOMPARE(tab->fileLabel()->text(), QStringLiteral("antigo.sql"));
+        QCOMPARE(tab->fileLabel()->text(), QStringLiteral("Arquivo: antigo.sql"));
         f.takeBoxes();
 
         // Saved back in UTF-8, keeping the file's CR LF.
