@@ -135,6 +135,7 @@ struct Select {
     std::vector<OrderItem> orderBy;
     ExprPtr offset, fetch;           // ORDER BY ... OFFSET n ROWS FETCH NEXT m ROWS ONLY
     int line = 0;
+    int maxRecursion = -1;           // OPTION (MAXRECURSION n); -1 when not written
 };
 
 struct TableConstraint {
@@ -164,6 +165,9 @@ struct ColumnDef {
     std::vector<std::string> keyColumns; // PRIMARY KEY/UNIQUE (cols) written after the column
     std::vector<TableConstraint> foreignKeys; // [CONSTRAINT n] [FOREIGN KEY] REFERENCES t (c)
     std::vector<TableConstraint> checks;      // [CONSTRAINT n] CHECK (expr) written after the column
+    ExprPtr computed;                // name AS expr: a computed column (no type written)
+    std::string computedText;        // that expression as written
+    bool persisted = false;          // ... PERSISTED
 };
 
 

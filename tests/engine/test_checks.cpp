@@ -72,7 +72,7 @@ void ChecksTest::constraints_data()
         << "SELECT name, type_desc FROM sys.objects WHERE name LIKE 'CK[_]Produto%' ORDER BY name;"
            " SELECT definition FROM sys.check_constraints WHERE name = 'CK_Produto_Preco';"
            " SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_TYPE = 'CHECK'"
-        << "CK_Produto_Periodo|CHECK_CONSTRAINT\nCK_Produto_Preco|CHECK_CONSTRAINT\n(Preco > 0)\n4";
+        << "CK_Produto_Periodo|CHECK_CONSTRAINT\nCK_Produto_Preco|CHECK_CONSTRAINT\n([Preco]>(0))\n4";
     QTest::newRow("ALTER TABLE ADD CHECK tests the rows already there")
         << "INSERT INTO Produto (Codigo, Preco) VALUES ('ABC', 500);"
            " ALTER TABLE Produto ADD CONSTRAINT CK_Teto CHECK (Preco < 100); SELECT COUNT(*) FROM sys.check_constraints"
