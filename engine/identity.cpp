@@ -155,10 +155,21 @@ void IdentityCounters::restore(const Snapshot &s) { entries_ = s.entries; }
 
 void IdentityCounters::writeBack(sqlite3 *db, bool taken)
 {
-    for (auto &kv : entries_) {
-        Entry &e = kv.second;
-        if (!(e.dirty || (taken && e.taken)) || !e.current) continue;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        Entry &e = it->second;
+        if (!(e.dirty || (taken && e.taken)) || !e.current) {
+            ++it;
+            continue;
+        }
         try {
+            // a table the rollback took away is forgotten (a new one of its name starts afresh)
+            SqliteStmt exists(db, "SELECT 1 FROM " + quoteIdent(e.schema) + ".sqlite_schema WHERE type = 'table' AND name = ?1");
+            exists.bind(1, e.table);
+            if (!exists.step()) {
+                it = entries_.erase(it);
+                continue;
+            }
+            exists.finalize();
             // SQLite wrote the largest value it saw, from 0 when it had no row: that value holds
             // only when it is further along than this session's
             int64_t v = *e.current;
@@ -171,6 +182,7 @@ void IdentityCounters::writeBack(sqlite3 *db, bool taken)
         } catch (const SqliteError &) {
             // kept in memory; written with the table's next change
         }
+        ++it;
     }
 }
 

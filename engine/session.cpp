@@ -502,6 +502,11 @@ public:
 
     bool next() override
     {
+        if (terminated_) {
+            // SQL Server's Msg 3621 follows the error that ended a data change
+            terminated_ = false;
+            said("The statement has been terminated.");
+        }
         if (dead_) return false;
         closeCursor();
         resumable_ = false;
@@ -528,10 +533,12 @@ public:
                     if (e.number() == err::Cancelled) throw; // a cancel ends the batch, no CATCH takes it
                     SqlError err = e;
                     if (recover(err)) continue;
+                    noteTerminated(err);
                     throw err;
                 } catch (const SqliteError &e) {
                     SqlError err = s_.mapError(e, current_);
                     if (recover(err)) continue;
+                    noteTerminated(err);
                     throw err;
                 }
                 if (rows) return true;
@@ -1718,6 +1725,18 @@ private:
     int64_t rowsAffected_ = -1;
     std::vector<std::string> messages_;
     std::vector<Notice> notices_;
+
+    bool terminated_ = false; // "The statement has been terminated." is due at the next call of next()
+    void noteTerminated(const SqlError &e)
+    {
+        if (!resumable_ || !current_) return;
+        if (current_->kind != StmtKind::Insert && current_->kind != StmtKind::Update && current_->kind != StmtKind::Delete)
+            return;
+        switch (e.number()) {
+        case 2627: case 2601: case 547: case 515: case 8152: case 2628: case 8115: case 8134: terminated_ = true; break;
+        default: break;
+        }
+    }
 
     // A message for the client (PRINT and the like), kept in both lists.
     void said(std::string text)

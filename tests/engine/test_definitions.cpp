@@ -15,6 +15,7 @@ using namespace vantiro::engine;
 
 namespace {
 
+const std::string kTerminated = "\n#The statement has been terminated.";
 const char *kDbccDone = "#DBCC execution completed. If DBCC printed error messages, contact your system administrator.";
 
 } // namespace
@@ -106,8 +107,16 @@ void DefinitionsTest::identity_data()
     row("a failed insert takes its value too",
         "CREATE TABLE t (id int IDENTITY(1, 1), code varchar(5) CONSTRAINT UQ_code UNIQUE)\nINSERT INTO t (code) VALUES ('a')\nGO\n"
         "INSERT INTO t (code) VALUES ('a')\nGO\nINSERT INTO t (code) VALUES ('b')\nSELECT id, code FROM t ORDER BY id",
-        "\n--\n!Msg 2627: Violation of UNIQUE KEY constraint 'UQ_code'. Cannot insert duplicate key in object 'dbo.t'. The duplicate key value is (a).\n"
-        "--\n1|a\n3|b");
+        "\n--\n!Msg 2627: Violation of UNIQUE KEY constraint 'UQ_code'. Cannot insert duplicate key in object 'dbo.t'. The duplicate key value is (a)." +
+            kTerminated + "\n--\n1|a\n3|b");
+    row("a table made and rolled back leaves no value behind",
+        "BEGIN TRAN\nCREATE TABLE r (id int IDENTITY(1, 1), v int)\nINSERT INTO r (v) VALUES (1), (2)\nROLLBACK\n"
+        "CREATE TABLE r (id int IDENTITY(1, 1), v int)\nINSERT INTO r (v) VALUES (3)\nSELECT id FROM r",
+        "1");
+    row("a savepoint rolled back keeps its values taken",
+        "CREATE TABLE t (id int IDENTITY(1, 1), v int)\nBEGIN TRAN\nINSERT INTO t (v) VALUES (1)\nSAVE TRANSACTION s\n"
+        "INSERT INTO t (v) VALUES (2)\nROLLBACK TRANSACTION s\nINSERT INTO t (v) VALUES (3)\nCOMMIT\nSELECT id FROM t ORDER BY id",
+        "1\n3");
     row("SCOPE_IDENTITY and @@IDENTITY after INSERT ... OUTPUT",
         "CREATE TABLE t (id int IDENTITY(5, 2), v varchar(5))\n"
         "INSERT INTO t (v) OUTPUT INSERTED.id, INSERTED.v VALUES ('a'), ('b')\n"
@@ -116,7 +125,7 @@ void DefinitionsTest::identity_data()
     row("past the type's range is error 8115",
         "CREATE TABLE t (id tinyint IDENTITY(254, 1), v int)\nINSERT INTO t (v) VALUES (1)\nINSERT INTO t (v) VALUES (2)\n"
         "INSERT INTO t (v) VALUES (3)\nSELECT count(*) FROM t",
-        "!Msg 8115: Arithmetic overflow error converting IDENTITY to data type tinyint.\n2");
+        "!Msg 8115: Arithmetic overflow error converting IDENTITY to data type tinyint." + kTerminated + "\n2");
     row("TRUNCATE TABLE starts again from the seed",
         "CREATE TABLE t (id int IDENTITY(100, 10), v int)\nINSERT INTO t (v) VALUES (1), (2)\nTRUNCATE TABLE t\n"
         "SELECT CAST(IDENT_CURRENT('t') AS int)\nINSERT INTO t (v) VALUES (3)\nSELECT id FROM t",
@@ -239,22 +248,22 @@ void DefinitionsTest::uniqueKeys_data()
     const std::string uq = "!Msg 2627: Violation of UNIQUE KEY constraint 'UQ_code'. Cannot insert duplicate key in object 'dbo.k'.";
     const std::string ix = "!Msg 2601: Cannot insert duplicate key row in object 'dbo.m' with unique index 'ix_ab'.";
     row("a primary key value taken", table + "INSERT INTO k (id, code) VALUES (1, 'c')",
-        "\n--\n" + pk + " The duplicate key value is (1).");
+        "\n--\n" + pk + " The duplicate key value is (1)." + kTerminated);
     row("the row of several that fails is named",
         table + "INSERT INTO k (id, code) VALUES (5, 'e'), (6, 'f'), (5, 'g')\nSELECT count(*) FROM k",
-        "\n--\n" + pk + " The duplicate key value is (5).\n2");
+        "\n--\n" + pk + " The duplicate key value is (5)." + kTerminated + "\n2");
     row("an UPDATE onto a taken value", table + "UPDATE k SET code = 'a' WHERE id = 2",
-        "\n--\n" + uq + " The duplicate key value is (a).");
+        "\n--\n" + uq + " The duplicate key value is (a)." + kTerminated);
     row("a unique index over two columns", table + "INSERT INTO m (a, b) VALUES (1, 1)",
-        "\n--\n" + ix + " The duplicate key value is (1, 1).");
+        "\n--\n" + ix + " The duplicate key value is (1, 1)." + kTerminated);
     row("a UNIQUE constraint takes one NULL",
         table + "INSERT INTO k (id, code) VALUES (3, NULL)\nINSERT INTO k (id, code) VALUES (4, NULL)\nSELECT count(*) FROM k",
-        "\n--\n" + uq + " The duplicate key value is (<NULL>).\n3");
+        "\n--\n" + uq + " The duplicate key value is (<NULL>)." + kTerminated + "\n3");
     row("a unique index takes one NULL in its key", table + "INSERT INTO m (a, b) VALUES (1, NULL)",
-        "\n--\n" + ix + " The duplicate key value is (1, <NULL>).");
+        "\n--\n" + ix + " The duplicate key value is (1, <NULL>)." + kTerminated);
     row("an UPDATE to a second NULL",
         table + "INSERT INTO k (id, code) VALUES (3, NULL)\nUPDATE k SET code = NULL WHERE id = 1",
-        "\n--\n" + uq + " The duplicate key value is (<NULL>).");
+        "\n--\n" + uq + " The duplicate key value is (<NULL>)." + kTerminated);
     row("NULLs beside other values are distinct",
         table + "INSERT INTO m (a, b) VALUES (2, NULL), (NULL, 1), (NULL, NULL)\nSELECT count(*) FROM m",
         "\n--\n5");
