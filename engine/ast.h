@@ -139,6 +139,7 @@ struct Select {
     ExprPtr offset, fetch;           // ORDER BY ... OFFSET n ROWS FETCH NEXT m ROWS ONLY
     bool rowValues = false;          // a VALUES table: each spec is one row of plain expressions
     int line = 0;
+    int maxRecursion = -1;           // OPTION (MAXRECURSION n); -1 when not written
 };
 
 struct TableConstraint {
@@ -168,6 +169,9 @@ struct ColumnDef {
     std::vector<std::string> keyColumns; // PRIMARY KEY/UNIQUE (cols) written after the column
     std::vector<TableConstraint> foreignKeys; // [CONSTRAINT n] [FOREIGN KEY] REFERENCES t (c)
     std::vector<TableConstraint> checks;      // [CONSTRAINT n] CHECK (expr) written after the column
+    ExprPtr computed;                // name AS expr: a computed column (no type written)
+    std::string computedText;        // that expression as written
+    bool persisted = false;          // ... PERSISTED
 };
 
 

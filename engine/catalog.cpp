@@ -1,5 +1,6 @@
 #include "catalog.h"
 #include "checks.h"
+#include "definitions.h"
 #include "procedures.h"
 
 #include "sqlerror.h"
@@ -71,6 +72,9 @@ std::string replaceAll(std::string s, const std::string &from, const std::string
     }
     return s;
 }
+
+// __vt_objects.xtype as SQL Server's char(2) type column, compared as its char type is
+const char *const kTypeChar2 = "(substr(xtype || ' ', 1, 2) COLLATE VT_CI)";
 
 bool isSystemSchemaName(std::string_view s)
 {
@@ -451,6 +455,7 @@ std::shared_ptr<TableMeta> Catalog::loadTable(const std::string &schema, std::st
         c.defaultId = cols.integer(8);
         t->columns.push_back(std::move(c));
     }
+    loadComputedColumns(db_, schema, *t);
     SqliteStmt idx(db_, "SELECT name, sqlite_name, is_unique, is_primary_key, constraint_id, columns FROM " + s +
                       ".__vt_indexes WHERE object_id = ?1 ORDER BY rowid");
     idx.bind(1, t->id);
@@ -575,6 +580,8 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
         return r;
     }
     if (sys && obj == "check_constraints") return checkConstraintsView(*this, schemaOf(database), database);
+    if (sys && (obj == "computed_columns" || obj == "default_constraints"))
+        return definitionsView(*this, obj, schemaOf(database), database);
     if (sys && (obj == "procedures" || obj == "sql_modules" || obj == "parameters" || obj == "schemas" || obj == "triggers"))
         return ProcedureStore::catalogView(*this, obj, schemaOf(database), database);
     if (!legacy && !info) return std::nullopt;
@@ -593,8 +600,9 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                                                    col("type", "char(2)"), col("category", "int"), col("status", "int"),
                                                    col("info", "smallint")});
         r.meta = meta;
-        r.from = "(SELECT name AS name, id AS id, xtype AS xtype, 1 AS uid, parent_id AS parent_obj, crdate AS crdate,"
-                 " xtype AS type, 0 AS category, 0 AS status, 0 AS info FROM " + s + ".__vt_objects)";
+        // xtype and type are char(2): a one-letter type keeps its trailing blank ('U ')
+        r.from = "(SELECT name AS name, id AS id, " + std::string(kTypeChar2) + " AS xtype, 1 AS uid, parent_id AS parent_obj,"
+                 " crdate AS crdate, " + kTypeChar2 + " AS type, 0 AS category, 0 AS status, 0 AS info FROM " + s + ".__vt_objects)";
         return r;
     }
     if (legacy && obj == "syscolumns") {
@@ -630,7 +638,8 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                                                 col("is_ms_shipped", "bit")});
         r.meta = meta;
         std::string where = obj == "tables" ? " WHERE xtype = 'U'" : obj == "views" ? " WHERE xtype = 'V'" : "";
-        r.from = "(SELECT name AS name, id AS object_id, 1 AS schema_id, parent_id AS parent_object_id, xtype AS type, " +
+        r.from = "(SELECT name AS name, id AS object_id, 1 AS schema_id, parent_id AS parent_object_id, " +
+                 std::string(kTypeChar2) + " AS type, " +
                  std::string(typeDesc) + " AS type_desc, crdate AS create_date, crdate AS modify_date, 0 AS is_ms_shipped FROM " +
                  s + ".__vt_objects" + where + ")";
         return r;
@@ -732,7 +741,7 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
         r.meta = meta;
         r.from = "(SELECT " + dbLit + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, o.name AS TABLE_NAME,"
                  " c.name AS COLUMN_NAME, c.colid AS ORDINAL_POSITION,"
-                 " CASE WHEN c.default_sql IS NOT NULL AND c.default_sql <> '' THEN '(' || c.default_sql || ')' END AS COLUMN_DEFAULT,"
+                 " vt_definition(c.default_sql) AS COLUMN_DEFAULT,"
                  " CASE WHEN c.nullable THEN 'YES' ELSE 'NO' END AS IS_NULLABLE, c.type_name AS DATA_TYPE,"
                  " c.char_max AS CHARACTER_MAXIMUM_LENGTH,"
                  " CASE WHEN c.char_max = -1 THEN -1 WHEN c.char_max IS NOT NULL THEN c.length END AS CHARACTER_OCTET_LENGTH,"

@@ -25,6 +25,8 @@ struct ColumnMeta {
     std::string defaultSql;  // T-SQL text of the default ("GetDate()", "0"), empty when none
     int64_t defaultId = 0;   // object id of the default constraint
     std::shared_ptr<ast::Expr> defaultExpr; // parsed defaultSql, filled lazily
+    bool computed = false;   // a computed column (name AS expr): never written
+    std::string computedSql; // its expression as written
 };
 
 struct KeyMeta {

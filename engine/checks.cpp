@@ -147,9 +147,9 @@ std::optional<ResolvedTable> checkConstraintsView(Catalog &, const std::string &
     r.schema = schema;
     r.meta = meta;
     std::string s = quoteIdent(schema);
-    r.from = "(SELECT name AS name, id AS object_id, 1 AS schema_id, parent_id AS parent_object_id, 'C' AS type,"
+    r.from = "(SELECT name AS name, id AS object_id, 1 AS schema_id, parent_id AS parent_object_id, ('C ' COLLATE VT_CI) AS type,"
              " 'CHECK_CONSTRAINT' AS type_desc, crdate AS create_date, crdate AS modify_date, 0 AS is_disabled,"
-             " 0 AS is_not_trusted, 0 AS parent_column_id, definition AS definition,"
+             " 0 AS is_not_trusted, 0 AS parent_column_id, vt_definition(definition) AS definition,"
              " CASE WHEN name LIKE 'CK[_][_]%' THEN 1 ELSE 0 END AS is_system_named FROM " +
              s + ".__vt_objects WHERE xtype = 'C')";
     return r;

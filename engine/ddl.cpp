@@ -1,6 +1,7 @@
 #include "ddl.h"
 
 #include "checks.h"
+#include "definitions.h"
 
 #include "parser.h"
 #include "sqlerror.h"
@@ -222,6 +223,7 @@ void SchemaEditor::addKey(const std::string &schema, const std::string &table, i
                            table + "' and the index name '" + name + "'.",
                        1505, line);
     }
+    if (!pk) uniqueNulls(schema, table, sqliteName, cols);
     SqliteStmt st(cat_.db(), "INSERT INTO " + quoteIdent(schema) +
                                  ".__vt_indexes(object_id, name, sqlite_name, is_unique, is_primary_key, constraint_id,"
                                  " columns) VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6)");
@@ -229,6 +231,38 @@ void SchemaEditor::addKey(const std::string &schema, const std::string &table, i
     st.bind(6, joinColumns(cols));
     st.step();
     cat_.invalidate(schema);
+}
+
+void SchemaEditor::uniqueNulls(const std::string &schema, const std::string &table, const std::string &sqliteName,
+                               const std::vector<std::string> &columns)
+{
+    // SQLite's unique index takes any number of NULLs; SQL Server's takes one (NULL equals NULL
+    // there). Rows with a NULL in the key are checked by triggers that fail as the index would.
+    auto meta = cat_.table(schema, table);
+    if (!meta) return;
+    std::string anyNull, same, failure = "UNIQUE constraint failed: ";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const ColumnMeta *c = meta->column(columns[i]);
+        if (c && c->nullable) anyNull += std::string(anyNull.empty() ? "" : " OR ") + "NEW." + quoteIdent(c->name) + " IS NULL";
+        same += (i ? " AND " : "") + ("k." + quoteIdent(columns[i]) + " IS NEW." + quoteIdent(columns[i]));
+        failure += (i ? ", " : "") + meta->name + "." + columns[i];
+    }
+    if (anyNull.empty()) return;
+    std::string q = quoteIdent(schema), t = quoteIdent(meta->name);
+    std::string raise = " BEGIN SELECT RAISE(ABORT, " + quoteString(failure) + "); END";
+    execSql(cat_.db(), "CREATE TRIGGER " + q + "." + quoteIdent("__vt_uqnull_" + sqliteName + "_i") + " BEFORE INSERT ON " +
+                           t + " FOR EACH ROW WHEN (" + anyNull + ") AND EXISTS (SELECT 1 FROM " + t + " AS k WHERE " +
+                           same + ")" + raise);
+    execSql(cat_.db(), "CREATE TRIGGER " + q + "." + quoteIdent("__vt_uqnull_" + sqliteName + "_u") + " BEFORE UPDATE ON " +
+                           t + " FOR EACH ROW WHEN (" + anyNull + ") AND EXISTS (SELECT 1 FROM " + t + " AS k WHERE " +
+                           same + " AND k.rowid <> NEW.rowid)" + raise);
+}
+
+void SchemaEditor::dropUniqueNulls(const std::string &schema, const std::string &sqliteName)
+{
+    for (const char *suffix : {"_i", "_u"})
+        execSql(cat_.db(), "DROP TRIGGER IF EXISTS " + quoteIdent(schema) + "." +
+                               quoteIdent("__vt_uqnull_" + sqliteName + suffix));
 }
 
 std::vector<int64_t> SchemaEditor::foreignKeysOf(const std::string &schema, int64_t tableId)
@@ -422,6 +456,16 @@ void SchemaEditor::rebuildWithout(const std::string &schema, const TableMeta &me
     execSql(cat_.db(), "ALTER TABLE " + q + "." + quoteIdent(scratch) + " RENAME TO " + quoteIdent(meta.name));
 }
 
+void SchemaEditor::addComputed(const std::string &schema, const std::string &table, int64_t tableId, int colid,
+                               const ColumnDef &c, int line)
+{
+    ColumnDef shown;
+    shown.name = c.name;
+    shown.type = addComputedColumn(cat_, st_, schema, table, tableId, colid, c, line);
+    insertColumn(schema, tableId, colid, shown, true, 0);
+    cat_.invalidate(schema);
+}
+
 std::string SchemaEditor::sqliteDefault(const ColumnDef &c)
 {
     if (!c.defaultExpr || !isConstantDefault(*c.defaultExpr)) return "";
@@ -456,9 +500,8 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
                 throw SqlError("Identity column '" + c.name +
                                    "' must be of data type int, bigint, smallint, tinyint, or decimal or numeric with a scale of 0, and constrained to be nonnullable.",
                                2749, line);
-            if (c.increment != 1)
-                throw SqlError("The construct 'IDENTITY with an increment other than 1' is not supported by the embedded engine.",
-                               err::NotSupported, line);
+            if (c.increment == 0)
+                throw SqlError("Identity column '" + c.name + "' contains invalid INCREMENT.", 2750, line);
             identity = &c;
         }
         if (c.primaryKey) pkColumns.insert(lower(c.name));
@@ -496,10 +539,13 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
         throw SqlError("Cannot add multiple PRIMARY KEY constraints to table '" + t.name + "'.", 8110, line);
 
     std::string sql = "CREATE TABLE " + quoteIdent(t.schema) + "." + quoteIdent(t.name) + " (";
+    bool firstColumn = true;
     for (size_t i = 0; i < columns.size(); ++i) {
         const auto &c = columns[i];
+        if (c.computed) continue; // added once the table is there: its expression reads the others
         bool notNull = c.identity || pkColumns.count(lower(c.name)) || (c.nullable && !*c.nullable);
-        sql += (i ? ", " : "") + quoteIdent(c.name) + " ";
+        sql += (firstColumn ? "" : ", ") + quoteIdent(c.name) + " ";
+        firstColumn = false;
         if (c.identity) {
             sql += "INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL";
         } else {
@@ -512,6 +558,7 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
     int64_t id = insertObject(t.schema, t.name, "U", 0);
     for (size_t i = 0; i < columns.size(); ++i) {
         const auto &c = columns[i];
+        if (c.computed) continue;
         bool notNull = c.identity || pkColumns.count(lower(c.name)) || (c.nullable && !*c.nullable);
         int64_t defId = 0;
         if (c.defaultExpr) defId = addDefault(t.schema, t.name, id, c.name, c.defaultName);
@@ -530,6 +577,8 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
         up.step();
     }
     cat_.invalidate(t.schema);
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].computed) addComputed(t.schema, t.name, id, static_cast<int>(i + 1), columns[i], line);
     for (const auto &k : keys) addKey(t.schema, t.name, id, k, line);
     // SQL Server skips foreign keys of temporary tables
     if (!t.temp) {
@@ -543,11 +592,7 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
         for (const auto &k : c.checks) addCheckConstraint(cat_, st_, ct, k, c.name, false, line);
     for (const auto &k : constraints)
         if (k.kind == TableConstraint::Kind::Check) addCheckConstraint(cat_, st_, ct, k, std::string(), false, line);
-    if (identity && identity->seed != 1) {
-        SqliteStmt seq(cat_.db(), "INSERT INTO " + quoteIdent(t.schema) + ".sqlite_sequence(name, seq) VALUES (?1, ?2)");
-        seq.bind(1, t.name).bind(2, static_cast<int64_t>(identity->seed - 1));
-        seq.step();
-    }
+    // the identity's values are handed out by the engine from its seed (no sequence row yet)
     cat_.invalidate(t.schema);
 }
 
@@ -574,7 +619,7 @@ void SchemaEditor::createTableFor(const ObjectName &name, const std::vector<Outp
         if (o.identity && !identityTaken) {
             c.identity = true;
             c.seed = o.seed;
-            c.increment = 1;
+            c.increment = o.increment ? o.increment : 1;
             identityTaken = true;
             c.nullable = false;
         } else {
@@ -605,6 +650,12 @@ void SchemaEditor::alterTable(const Stmt &s)
             if (c.identity || c.primaryKey)
                 throw SqlError("The construct 'adding an identity or key column' is not supported by the embedded engine.",
                                err::NotSupported, s.line);
+            if (c.computed) {
+                int colid = 1;
+                for (const auto &m : meta->columns) colid = std::max(colid, m.colid + 1);
+                addComputed(schema, table, tableId, colid, c, s.line);
+                continue;
+            }
             bool notNull = c.nullable && !*c.nullable;
             std::string sql = "ALTER TABLE " + qtable + " ADD COLUMN " + quoteIdent(c.name) + " " + c.type->sqliteDecl();
             if (notNull) {
@@ -681,6 +732,11 @@ void SchemaEditor::alterTable(const Stmt &s)
                                    table + "'.",
                                4924, s.line);
             }
+            if (std::string cc = computedOnColumn(*meta, c->name); !cc.empty() && !c->computed)
+                throw SqlError("The column '" + cc + "' is dependent on column '" + c->name +
+                                   "'.\nALTER TABLE DROP COLUMN " + c->name +
+                                   " failed because one or more objects access this column.",
+                               5074, s.line);
             if (std::string ck = checkOnColumn(cat_, schema, tableId, c->name); !ck.empty())
                 throw SqlError("The object '" + ck + "' is dependent on column '" + c->name +
                                    "'.\nALTER TABLE DROP COLUMN " + c->name +
@@ -714,6 +770,7 @@ void SchemaEditor::alterTable(const Stmt &s)
                 rebuildWithout(schema, *meta, *c, s.line);
             else
                 execSql(cat_.db(), "ALTER TABLE " + qtable + " DROP COLUMN " + quoteIdent(c->name));
+            if (c->computed) forgetComputedColumn(cat_.db(), schema, tableId, c->colid);
             SqliteStmt del(cat_.db(), "DELETE FROM " + quoteIdent(schema) + ".__vt_columns WHERE object_id = ?1 AND colid = ?2");
             del.bind(1, tableId).bind(2, static_cast<int64_t>(c->colid));
             del.step();
@@ -768,8 +825,10 @@ void SchemaEditor::alterTable(const Stmt &s)
                 ix.bind(1, id);
                 std::string sqliteName = ix.step() ? ix.text(0) : std::string();
                 ix.finalize();
-                if (!sqliteName.empty())
+                if (!sqliteName.empty()) {
                     execSql(cat_.db(), "DROP INDEX IF EXISTS " + quoteIdent(schema) + "." + quoteIdent(sqliteName));
+                    dropUniqueNulls(schema, sqliteName);
+                }
                 SqliteStmt del(cat_.db(), "DELETE FROM " + quoteIdent(schema) + ".__vt_indexes WHERE constraint_id = ?1");
                 del.bind(1, id);
                 del.step();
@@ -851,6 +910,7 @@ void SchemaEditor::forgetObject(const std::string &schema, int64_t id)
         d.bind(1, id);
         d.step();
     }
+    forgetComputedColumn(cat_.db(), schema, id, 0);
     cat_.invalidate(schema);
 }
 
@@ -888,6 +948,7 @@ void SchemaEditor::createIndex(const Stmt &s)
     if (first && first->type.category() == TypeCategory::String)
         execSql(cat_.db(), "CREATE INDEX " + quoteIdent(r.schema) + "." + quoteIdent(sqliteName + "$num") + " ON " +
                                quoteIdent(r.meta->name) + " (CAST(" + quoteIdent(first->name) + " AS INTEGER) COLLATE BINARY)");
+    if (s.unique) uniqueNulls(r.schema, r.meta->name, sqliteName, names);
     SqliteStmt st(cat_.db(), "INSERT INTO " + quoteIdent(r.schema) +
                                  ".__vt_indexes(object_id, name, sqlite_name, is_unique, is_primary_key, constraint_id,"
                                  " columns) VALUES (?1, ?2, ?3, ?4, 0, 0, ?5)");
@@ -911,6 +972,7 @@ void SchemaEditor::dropIndex(const Stmt &s)
                        3701, s.line);
     }
     execSql(cat_.db(), "DROP INDEX " + quoteIdent(r->schema) + "." + quoteIdent(found->sqliteName));
+    dropUniqueNulls(r->schema, found->sqliteName);
     execSql(cat_.db(), "DROP INDEX IF EXISTS " + quoteIdent(r->schema) + "." + quoteIdent(found->sqliteName + "$num"));
     SqliteStmt del(cat_.db(), "DELETE FROM " + quoteIdent(r->schema) + ".__vt_indexes WHERE object_id = ?1 AND name = ?2");
     del.bind(1, r->meta->id).bind(2, found->name);
@@ -982,15 +1044,11 @@ void SchemaEditor::truncate(const Stmt &s)
                        4712, s.line);
     refd.finalize();
     execSql(cat_.db(), "DELETE FROM " + q + "." + quoteIdent(r.meta->name));
-    if (const ColumnMeta *id = r.meta->identityColumn()) {
+    if (r.meta->identityColumn()) {
+        // the next row takes the seed again
         SqliteStmt del(cat_.db(), "DELETE FROM " + q + ".sqlite_sequence WHERE name = ?1");
         del.bind(1, r.meta->name);
         del.step();
-        if (id->seed != 1) {
-            SqliteStmt seq(cat_.db(), "INSERT INTO " + q + ".sqlite_sequence(name, seq) VALUES (?1, ?2)");
-            seq.bind(1, r.meta->name).bind(2, static_cast<int64_t>(id->seed - 1));
-            seq.step();
-        }
     }
 }
 

@@ -49,11 +49,18 @@ private:
     int64_t addDefault(const std::string &schema, const std::string &table, int64_t tableId, const std::string &column,
                        const std::string &name);
     std::string sqliteDefault(const ast::ColumnDef &c);
+    // A computed column (definitions.h) and its __vt_columns row.
+    void addComputed(const std::string &schema, const std::string &table, int64_t tableId, int colid,
+                     const ast::ColumnDef &c, int line);
     // Foreign keys: the catalogue rows and the triggers that check the rows on both sides.
     void addForeignKey(const std::string &database, const std::string &schema, const std::string &table,
                        int64_t tableId, const ast::TableConstraint &k, bool checkRows, int line);
     void dropForeignKey(const std::string &schema, int64_t constraintId);
     std::vector<int64_t> foreignKeysOf(const std::string &schema, int64_t tableId);
+    // One NULL only in a unique key, as SQL Server: triggers on the key's nullable columns.
+    void uniqueNulls(const std::string &schema, const std::string &table, const std::string &sqliteName,
+                     const std::vector<std::string> &columns);
+    void dropUniqueNulls(const std::string &schema, const std::string &sqliteName);
     // Name of a foreign key that uses the column on either side, or "".
     std::string foreignKeyOnColumn(const std::string &schema, int64_t tableId, int colid);
     // Drops a column SQLite cannot drop in place (the identity) by copying the table without it.

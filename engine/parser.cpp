@@ -236,6 +236,7 @@ private:
         if (w == "SET") return setStatement();
         if (w == "DECLARE") return declareStatement();
         if (w == "BACKUP" || w == "RESTORE") return backupStatement();
+        if (w == "DBCC") return dbccStatement();
         if (w == "IF") {
             ++i_;
             auto s = std::make_unique<Stmt>(StmtKind::If);
@@ -761,10 +762,16 @@ private:
     {
         ColumnDef c;
         c.name = anyName();
-        if (acceptWord("AS")) unsupported("computed columns");
-        size_t start = i_;
-        c.type = dataType();
-        c.typeText = sourceText(start, i_);
+        if (acceptWord("AS")) {
+            size_t start = i_;
+            c.computed = expr();
+            c.computedText = sourceText(start, i_);
+            if (acceptWord("PERSISTED")) c.persisted = true;
+        } else {
+            size_t start = i_;
+            c.type = dataType();
+            c.typeText = sourceText(start, i_);
+        }
         for (;;) {
             if (acceptWord("NOT")) {
                 if (acceptWord("FOR")) { expectWord("REPLICATION"); continue; }
@@ -823,6 +830,43 @@ private:
             }
         }
         return c;
+    }
+
+    // DBCC CHECKIDENT ( table [, NORESEED | , RESEED [, value]] ) [WITH NO_INFOMSGS]: kept as an EXEC
+    // of "DBCC CHECKIDENT" with the table as its first argument, the option in `option` and the
+    // new value as the second argument.
+    StmtPtr dbccStatement()
+    {
+        ++i_;
+        std::string command = upper(anyName());
+        if (command != "CHECKIDENT") unsupported("DBCC " + command);
+        auto s = std::make_unique<Stmt>(StmtKind::Exec);
+        s->procedure.object = "DBCC CHECKIDENT";
+        expectOp("(");
+        ExecArg table;
+        if (cur().kind == TokenKind::Identifier || cur().kind == TokenKind::QuotedIdentifier) {
+            ObjectName n = objectName();
+            table.value = std::make_unique<Expr>(ExprKind::String);
+            table.value->text = n.text();
+        } else {
+            table.value = expr();
+        }
+        s->args.push_back(std::move(table));
+        if (acceptOp(",")) {
+            s->option = upper(anyName());
+            if (s->option != "RESEED" && s->option != "NORESEED") syntaxError();
+            if (s->option == "RESEED" && acceptOp(",")) {
+                ExecArg value;
+                value.value = expr();
+                s->args.push_back(std::move(value));
+            }
+        }
+        expectOp(")");
+        if (acceptWord("WITH")) {
+            do s->names.push_back(upper(anyName()));
+            while (acceptOp(","));
+        }
+        return s;
     }
 
     long long signedInteger()
@@ -1613,7 +1657,18 @@ private:
             unsupported("FOR " + upper(peek(1).text));
         if (isWord("OPTION") && isOpAt(1, "(")) {
             ++i_;
+            size_t at = i_;
             skipParens();
+            // OPTION (MAXRECURSION n, ...): the one hint that changes an answer
+            for (size_t k = at; k + 1 < i_; ++k)
+                if (t_[k].kind == TokenKind::Identifier && iequals(t_[k].text, "MAXRECURSION") &&
+                    t_[k + 1].kind == TokenKind::Integer) {
+                    long long n = std::stoll(t_[k + 1].text);
+                    if (n > 32767)
+                        throw SqlError("The value " + t_[k + 1].text + " specified for the MAXRECURSION option exceeds the allowed maximum of 32767.",
+                                       310, t_[k].line);
+                    sel->maxRecursion = static_cast<int>(n);
+                }
         }
         return sel;
     }

@@ -3,7 +3,9 @@
 #include "backup.h"
 #include "catalog.h"
 #include "ddl.h"
+#include "definitions.h"
 #include "functions.h"
+#include "identity.h"
 #include "parser.h"
 #include "procedures.h"
 #include "runtime.h"
@@ -164,6 +166,8 @@ public:
             execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
             runtime.now = [this] { return clock ? clock() : localNow(); };
             registerRuntime(db, &runtime);
+            identities.registerOn(db);
+            registerDefinitionFunctions(db, &runtime);
             sqlite3_create_function_v2(db, "vt_divisor", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                        divisorFunction, nullptr, nullptr, nullptr);
             catalog = std::make_unique<Catalog>(db, instance->masterFile().string());
@@ -440,6 +444,7 @@ public:
     sqlite3 *db = nullptr;
     SessionState state;
     RuntimeContext runtime;
+    IdentityCounters identities;
     std::function<std::string()> clock;
     std::unique_ptr<Catalog> catalog;
     BatchImpl *active = nullptr;
@@ -509,6 +514,11 @@ public:
 
     bool next() override
     {
+        if (terminated_) {
+            // SQL Server's Msg 3621 follows the error that ended a data change
+            terminated_ = false;
+            said("The statement has been terminated.");
+        }
         if (dead_) return false;
         closeCursor();
         resumable_ = false;
@@ -539,10 +549,12 @@ public:
                     if (e.number() == err::Cancelled) throw; // a cancel ends the batch, no CATCH takes it
                     SqlError err = e;
                     if (recover(err)) continue;
+                    noteTerminated(err);
                     throw err;
                 } catch (const SqliteError &e) {
                     SqlError err = s_.mapError(e, current_);
                     if (recover(err)) continue;
+                    noteTerminated(err);
                     throw err;
                 }
                 if (rows) return true;
@@ -1042,7 +1054,11 @@ private:
         }
         case StmtKind::Truncate: {
             SchemaEditor ed(*s_.catalog, s_.state);
-            atomically(stmt, [&] { ed.truncate(stmt); });
+            atomically(stmt, [&] {
+                ed.truncate(stmt);
+                if (auto r = s_.catalog->tryResolve(stmt.table, s_.state.database))
+                    s_.identities.restart(s_.db, r->schema, r->meta->name);
+            });
             return false;
         }
         case StmtKind::CreateDatabase: return runCreateDatabase(stmt);
@@ -1053,6 +1069,7 @@ private:
                     throw SqlError("Cannot drop database \"" + n + "\" because it is currently in use.", 3702, stmt.line);
                 requireNoTransaction("DROP DATABASE", stmt);
                 s_.catalog->dropDatabase(n);
+                s_.identities.forgetAll();
             }
             return false;
         }
@@ -1312,15 +1329,25 @@ private:
             return false;
         SqliteStmt st = prepare(t, &stmt);
         bool row;
+        if (t.identityTarget) s_.identities.newStatement();
         try {
             row = st.step();
         } catch (const SqliteError &e) {
-            throw s_.mapError(e, &stmt);
+            if (t.identityTarget) s_.identities.writeBack(s_.db, true);
+            SqlError err = s_.mapError(e, &stmt);
+            if (err.number() == err::PrimaryKey || err.number() == err::UniqueIndex) {
+                st.reset();
+                err = withDuplicateValue(err, e.what(), stmt, t);
+            }
+            throw err;
         }
+        if (t.identityTarget) s_.identities.writeBack(s_.db);
         rowsAffected_ = sqlite3_changes64(s_.db);
         s_.state.rowcount = rowsAffected_;
         counted(rowsAffected_);
-        if (t.identityTarget && rowsAffected_ > 0) s_.state.identity = sqlite3_last_insert_rowid(s_.db);
+        // with OUTPUT the rows are all written at the first step, but counted only at the end
+        if (t.identityTarget && (rowsAffected_ > 0 || (row && !t.columns.empty())))
+            s_.state.identity = sqlite3_last_insert_rowid(s_.db);
         if (t.columns.empty()) {
             // no OUTPUT: finish the statement
             try {
@@ -1339,6 +1366,75 @@ private:
         return true;
     }
 
+    // SQL Server names the duplicate key value in 2627 and 2601; SQLite does not say which row
+    // failed. The statement runs again inside a savepoint with a trigger that stops at the first
+    // row whose key is taken and tells its value; then all it did is undone.
+    SqlError withDuplicateValue(const SqlError &err, const std::string &sqliteMessage, const Stmt &stmt,
+                                const Translated &t)
+    {
+        const std::string prefix = "UNIQUE constraint failed: ";
+        if (sqliteMessage.rfind(prefix, 0) != 0 || (stmt.kind != StmtKind::Insert && stmt.kind != StmtKind::Update))
+            return err;
+        auto r = s_.catalog->tryResolve(stmt.table, s_.state.database);
+        if (!r || r->catalogView || r->view) return err;
+        std::vector<std::string> cols;
+        std::string rest = sqliteMessage.substr(prefix.size());
+        for (size_t p = 0; p < rest.size();) {
+            size_t q = rest.find(", ", p);
+            if (q == std::string::npos) q = rest.size();
+            std::string part = rest.substr(p, q - p);
+            size_t dot = part.find('.');
+            cols.push_back(dot == std::string::npos ? part : part.substr(dot + 1));
+            p = q + 2;
+        }
+        const IndexMeta *index = nullptr;
+        for (const auto &ix : r->meta->indexes) {
+            if (ix.columns.size() != cols.size()) continue;
+            bool same = true;
+            for (size_t i = 0; i < cols.size(); ++i) same &= iequals(ix.columns[i], cols[i]);
+            if (same) index = &ix;
+        }
+        if (!index) return err;
+        std::string match, shown;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            std::string c = quoteIdent(cols[i]);
+            match += (i ? " AND " : "") + ("k." + c + " IS NEW." + c);
+            shown += std::string(i ? " || ', ' || " : "") + "coalesce(CAST(NEW." + c + " AS TEXT), '<NULL>')";
+        }
+        bool update = stmt.kind == StmtKind::Update;
+        std::string table = quoteIdent(r->schema) + "." + quoteIdent(r->meta->name);
+        auto saved = s_.identities.snapshot();
+        std::string value;
+        try {
+            execSql(s_.db, "SAVEPOINT vt_dupkey");
+            try {
+                // the triggers that stand in for the index with NULLs would answer first
+                for (const char *suffix : {"_i", "_u"})
+                    execSql(s_.db, "DROP TRIGGER IF EXISTS " + quoteIdent(r->schema) + "." +
+                                       quoteIdent("__vt_uqnull_" + index->sqliteName + suffix));
+                execSql(s_.db, std::string("CREATE TEMP TRIGGER vt_dupkey BEFORE ") + (update ? "UPDATE" : "INSERT") +
+                                   " ON " + table + " FOR EACH ROW WHEN EXISTS (SELECT 1 FROM " + table + " AS k WHERE " +
+                                   match + (update ? " AND k.rowid <> NEW.rowid" : "") +
+                                   ") BEGIN SELECT vt_error('vtdupkey:' || " + shown + ", 50000); END");
+                SqliteStmt again(s_.db, t.sql);
+                bindParams(again, t);
+                while (again.step()) {
+                }
+            } catch (const SqliteError &e) {
+                std::string m = e.what();
+                if (m.rfind("vtdupkey:", 0) == 0) value = m.substr(9);
+            }
+            sqlite3_exec(s_.db, "ROLLBACK TO vt_dupkey; RELEASE vt_dupkey;", nullptr, nullptr, nullptr);
+        } catch (const SqliteError &) {
+            // the value is left out
+        }
+        resetRuntimeError();
+        s_.identities.restore(*saved);
+        if (value.empty()) return err;
+        SqlError out(std::string(err.what()) + " The duplicate key value is (" + value + ").", err.number(), err.line());
+        return out;
+    }
+
     bool runCreateDatabase(const Stmt &stmt)
     {
         requireNoTransaction("CREATE DATABASE", stmt);
@@ -1347,6 +1443,7 @@ private:
         if (stmt.forAttach && file.empty())
             throw SqlError("CREATE DATABASE ... FOR ATTACH needs the data file: ON (FILENAME = '...').", 1813, stmt.line);
         s_.catalog->createDatabase(stmt.database, file, log, stmt.forAttach);
+        s_.identities.forgetAll();
         return false;
     }
 
@@ -1375,6 +1472,7 @@ private:
             throw SqlError(e.what(), e.number(), stmt.line);
         }
         s_.catalog->invalidateAll();
+        s_.identities.forgetAll(); // a restored file holds its own identity values
         for (auto &m : out.messages) messages_.push_back(std::move(m));
         if (out.columns.empty()) return false;
         std::string sql = "VALUES ";
@@ -1551,6 +1649,7 @@ private:
                 throw SqlError("Cannot detach the database '" + name + "' because it is currently in use.", 3703, stmt.line);
             requireNoTransaction("sp_detach_db", stmt);
             s_.catalog->detachDatabase(name);
+            s_.identities.forgetAll();
             return false;
         }
         if (proc == "sp_attach_db") {
@@ -1559,6 +1658,7 @@ private:
             if (!a || !f) throw SqlError("Procedure or function 'sp_attach_db' expects parameter '@filename1', which was not supplied.", 201, stmt.line);
             requireNoTransaction("sp_attach_db", stmt);
             s_.catalog->createDatabase(textArg(*a, stmt), textArg(*f, stmt), "", true);
+            s_.identities.forgetAll();
             return false;
         }
         if (proc == "sp_rename") {
@@ -1611,6 +1711,7 @@ private:
             return false;
         }
         if (proc == "sp_helptext") return runHelpText(stmt);
+        if (proc == "dbcc checkident") return runCheckIdent(stmt);
         ProcedureStore store(*s_.catalog, s_.state, s_.procedures);
         auto def = store.find(stmt.procedure);
         if (!def) throw SqlError("Could not find stored procedure '" + stmt.procedure.object + "'.", 2812, stmt.line);
@@ -1619,6 +1720,49 @@ private:
     }
 
 #include "session_control.inc"
+
+    // DBCC CHECKIDENT: shows, corrects (plain or RESEED without a value) or sets (RESEED n) the
+    // table's current identity value, with SQL Server's informational messages.
+    bool runCheckIdent(const Stmt &stmt)
+    {
+        std::string name = textArg(stmt.args.at(0), stmt);
+        auto r = s_.catalog->tryResolve(parseObjectName(name), s_.state.database);
+        if (!r || r->catalogView || r->view)
+            throw SqlError("Cannot find a table or object with the name \"" + name + "\". Check the system catalog.", 2501,
+                           stmt.line);
+        const ColumnMeta *c = r->meta->identityColumn();
+        if (!c) throw SqlError("'" + r->meta->name + "' does not contain an identity column.", 7997, stmt.line);
+        auto shown = [](const std::optional<int64_t> &v) { return v ? std::to_string(*v) : std::string("NULL"); };
+        std::vector<std::string> out;
+        atomically(stmt, [&] {
+            std::optional<int64_t> current = s_.identities.current(s_.db, r->schema, r->meta->name, r->meta->id, c->increment);
+            if (stmt.option == "RESEED" && stmt.args.size() > 1) {
+                Value v = evalValue(*stmt.args[1].value, nullptr, &stmt);
+                if (v.isNull()) throw SqlError("Parameter 3 is incorrect for this DBCC statement.", 2560, stmt.line);
+                s_.identities.reseed(s_.db, r->schema, r->meta->name, r->meta->id, v.asInt(), c->increment, !current);
+                out.push_back("Checking identity information: current identity value '" + shown(current) + "'.");
+                return;
+            }
+            std::optional<int64_t> column;
+            {
+                SqliteStmt q(s_.db, std::string("SELECT ") + (c->increment > 0 ? "max(" : "min(") + quoteIdent(c->name) +
+                                        ") FROM " + quoteIdent(r->schema) + "." + quoteIdent(r->meta->name));
+                if (q.step() && !q.isNull(0)) column = q.integer(0);
+            }
+            out.push_back("Checking identity information: current identity value '" + shown(current) +
+                          "', current column value '" + shown(column) + "'.");
+            bool behind = column && (!current || (c->increment > 0 ? *current < *column : *current > *column));
+            if (stmt.option != "NORESEED" && behind)
+                s_.identities.reseed(s_.db, r->schema, r->meta->name, r->meta->id, *column, c->increment, false);
+        });
+        bool quiet = false;
+        for (const auto &w : stmt.names) quiet |= w == "NO_INFOMSGS";
+        if (!quiet) {
+            for (auto &m : out) said(std::move(m));
+            said("DBCC execution completed. If DBCC printed error messages, contact your system administrator.");
+        }
+        return false;
+    }
 
 
     SessionImpl &s_;
@@ -1654,6 +1798,18 @@ private:
     std::vector<std::shared_ptr<const ProcedureDef>> keepAlive_; // trigger bodies the frames run
     std::vector<std::string> messages_;
     std::vector<Notice> notices_;
+
+    bool terminated_ = false; // "The statement has been terminated." is due at the next call of next()
+    void noteTerminated(const SqlError &e)
+    {
+        if (!resumable_ || !current_) return;
+        if (current_->kind != StmtKind::Insert && current_->kind != StmtKind::Update && current_->kind != StmtKind::Delete)
+            return;
+        switch (e.number()) {
+        case 2627: case 2601: case 547: case 515: case 8152: case 2628: case 8115: case 8134: terminated_ = true; break;
+        default: break;
+        }
+    }
 
     // A message for the client (PRINT and the like), kept in both lists.
     void said(std::string text)

@@ -6,6 +6,7 @@
 #include "textutil.h"
 
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -201,6 +202,7 @@ struct Translator::Impl {
     int aliasCounter = 0;
     bool recording = false;   // literals become parameters (see Translated::slots)
     bool uncacheable = false; // a literal's value shaped the translation
+    int maxRecursion = 100;   // levels a recursive common table expression may go (0: no limit)
     std::map<int, SlotSpec> slots;
     std::set<std::string> databases;
     std::vector<std::map<std::string, TExpr>> bound; // parameters of the inline functions being expanded
@@ -1314,6 +1316,14 @@ struct Translator::Impl {
             arity(x, 1, 1);
             return call(f == "ISNUMERIC" ? "vt_isnumeric" : "vt_isdate", args(x, sc), kInt);
         }
+        if (f == "__VT_RECURSION") {
+            // the level of a recursive member's row: its parent's plus one, within MAXRECURSION
+            TExpr level = expr(*x.args.at(0), sc);
+            TExpr e;
+            e.sql = "vt_recursion(" + level.sql + " + 1, " + std::to_string(maxRecursion) + ")";
+            e.type = kInt;
+            return e;
+        }
         if (f == "NEWID") {
             arity(x, 0, 0);
             TExpr e;
@@ -1322,7 +1332,8 @@ struct Translator::Impl {
             return e;
         }
         if (recording && (f == "SERVERPROPERTY" || f == "DB_NAME" || f == "DB_ID" || f == "OBJECT_ID" ||
-                          f == "OBJECT_NAME" || f == "OBJECTPROPERTY" || f == "SCOPE_IDENTITY" || f == "IDENT_CURRENT"))
+                          f == "OBJECT_NAME" || f == "OBJECTPROPERTY" || f == "SCOPE_IDENTITY" || f == "IDENT_CURRENT" ||
+                          f == "IDENT_SEED" || f == "IDENT_INCR"))
             uncacheable = true;
         if (f == "SERVERPROPERTY") {
             arity(x, 1, 1);
@@ -1431,16 +1442,28 @@ struct Translator::Impl {
             e.type = kInt;
             return e;
         }
+        if (f == "IDENT_SEED" || f == "IDENT_INCR") {
+            arity(x, 1, 1);
+            TExpr a = expr(*x.args[0], sc);
+            if (!a.constant) fail("The construct '" + f + " of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
+            auto r = cat.tryResolve(parseObjectName(a.value.asText(), x.line), currentDb(&sc));
+            const ColumnMeta *c = r && !r->catalogView && !r->view ? r->meta->identityColumn() : nullptr;
+            if (!c) return constant(Value::null(), typeOf(BaseType::Decimal, 0, 38, 0));
+            return constant(Value::integer(f == "IDENT_SEED" ? c->seed : c->increment), typeOf(BaseType::Decimal, 0, 38, 0));
+        }
         if (f == "SCOPE_IDENTITY" || f == "IDENT_CURRENT") {
             if (f == "IDENT_CURRENT") {
                 arity(x, 1, 1);
                 TExpr a = expr(*x.args[0], sc);
                 if (!a.constant) fail("The construct 'IDENT_CURRENT of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
                 ObjectName on = parseObjectName(a.value.asText(), x.line);
-                auto r = cat.resolve(on, currentDb(&sc));
+                auto r = cat.tryResolve(on, currentDb(&sc));
+                const ColumnMeta *c = r && !r->catalogView && !r->view ? r->meta->identityColumn() : nullptr;
+                if (!c) return constant(Value::null(), typeOf(BaseType::Decimal, 0, 38, 0));
                 TExpr e;
-                std::string seqSchema = quoteIdent(r.schema);
-                e.sql = "(SELECT seq FROM " + seqSchema + ".sqlite_sequence WHERE name = " + quoteString(r.meta->name) + ")";
+                e.sql = "vt_ident_current(" + quoteString(r->schema) + ", " + quoteString(r->meta->name) + ", " +
+                        std::to_string(r->meta->id) + ", " + std::to_string(c->seed) + ", " +
+                        std::to_string(c->increment) + ")";
                 e.type = typeOf(BaseType::Decimal, 0, 38, 0);
                 return e;
             }
@@ -1917,17 +1940,65 @@ struct Translator::Impl {
         return s;
     }
 
+    static bool namesTable(const TableSource &t, const std::string &name)
+    {
+        if (t.kind == TableSource::Kind::Named) return t.name.schema.empty() && t.name.database.empty() && iequals(t.name.object, name);
+        if (t.kind == TableSource::Kind::Join) return (t.left && namesTable(*t.left, name)) || (t.right && namesTable(*t.right, name));
+        return false;
+    }
+
+    // A recursive common table expression carries its rows' level in a hidden last column, which
+    // its recursive members raise by one and vt_recursion holds within MAXRECURSION (Msg 530).
+    // The items are added to the statement's tree for the translation and taken off after it.
+    struct RecursionLevel {
+        std::vector<std::vector<SelectItem> *> lists;
+        RecursionLevel(const Cte &c)
+        {
+            auto &specs = const_cast<std::vector<QuerySpec> &>(c.select->specs);
+            bool recursive = false;
+            for (size_t i = 1; i < specs.size(); ++i)
+                for (const auto &f : specs[i].from) recursive |= namesTable(*f, c.name);
+            if (!recursive) return;
+            for (auto &spec : specs) {
+                bool member = false;
+                for (const auto &f : spec.from) member |= namesTable(*f, c.name);
+                SelectItem item;
+                item.alias = "__vt_level";
+                if (member) {
+                    item.expr = std::make_unique<Expr>(ExprKind::Function);
+                    item.expr->text = "__VT_RECURSION";
+                    auto col = std::make_unique<Expr>(ExprKind::Column);
+                    col->parts = {"__vt_level"};
+                    item.expr->args.push_back(std::move(col));
+                } else {
+                    item.expr = std::make_unique<Expr>(ExprKind::Integer);
+                    item.expr->text = "0";
+                }
+                spec.items.push_back(std::move(item));
+                lists.push_back(&spec.items);
+            }
+        }
+        ~RecursionLevel()
+        {
+            for (auto *l : lists) l->pop_back();
+        }
+        bool active() const { return !lists.empty(); }
+    };
+
     SelectResult selectSql(const Select &sel, Scope &sc, bool forceAliases)
     {
         SelectResult r;
         std::string with;
+        if (sel.maxRecursion >= 0) maxRecursion = sel.maxRecursion;
         if (!sel.ctes.empty()) {
             with = "WITH RECURSIVE ";
             for (size_t i = 0; i < sel.ctes.size(); ++i) {
                 const Cte &c = sel.ctes[i];
+                RecursionLevel level(c);
                 CteDef def;
                 def.name = c.name;
                 for (const auto &cn : c.columns) def.columns.push_back({cn, std::nullopt, true, false, 1, 1});
+                if (level.active() && !c.columns.empty()) def.columns.push_back({"__vt_level", std::nullopt, true, false, 1, 1});
                 sc.ctes.push_back(def);
                 if (c.columns.empty() && c.select->specs.size() > 1) {
                     // a recursive member names the columns its anchor (the first query) names
@@ -1942,12 +2013,17 @@ struct Translator::Impl {
                 Scope inner;
                 inner.parent = &sc;
                 auto q = selectSql(*c.select, inner, false);
-                if (!c.columns.empty() && c.columns.size() != q.columns.size())
+                const size_t hidden = level.active() ? 1 : 0;
+                if (!c.columns.empty() && c.columns.size() + hidden != q.columns.size())
                     fail("'" + c.name + "' has more columns than were specified in the column list.", 8158, sel.line);
                 CteDef &stored = sc.ctes.back();
                 stored.columns.clear();
                 std::string colList = "(";
                 for (size_t k = 0; k < q.columns.size(); ++k) {
+                    if (hidden && k + 1 == q.columns.size()) {
+                        colList += ", \"__vt_level\""; // not one of the CTE's columns for its readers
+                        break;
+                    }
                     BoundColumn bc;
                     bc.name = c.columns.empty() ? q.columns[k].info.name : c.columns[k];
                     if (bc.name.empty())
@@ -2083,6 +2159,7 @@ struct Translator::Impl {
 
     std::string viewFilter;               // "rowid IN (SELECT ...)" of the view written through
     std::vector<std::string> viewColumns; // the view's columns, when it names them
+    std::optional<ResolvedTable> currentTarget; // the table an INSERT writes (its identity values)
 
     ResolvedTable viewBase(const ResolvedTable &view, int line)
     {
@@ -2169,8 +2246,42 @@ struct Translator::Impl {
         return e;
     }
 
+    static std::string computedRefusal(const ColumnMeta &c)
+    {
+        return "The column \"" + c.name +
+               "\" cannot be modified because it is either a computed column or is the result of a UNION operator.";
+    }
+
+    // The next identity value of the table `r` (see IdentityCounters).
+    TExpr identityNext(const ResolvedTable &r, const ColumnMeta &c)
+    {
+        int64_t lo = std::numeric_limits<int64_t>::min(), hi = std::numeric_limits<int64_t>::max();
+        switch (c.type.base) {
+        case BaseType::TinyInt: lo = 0; hi = 255; break;
+        case BaseType::SmallInt: lo = -32768; hi = 32767; break;
+        case BaseType::Int: lo = std::numeric_limits<int32_t>::min(); hi = std::numeric_limits<int32_t>::max(); break;
+        case BaseType::Decimal:
+        case BaseType::Numeric:
+            if (c.type.precision < 19) {
+                hi = 1;
+                for (int i = 0; i < c.type.precision; ++i) hi *= 10;
+                hi -= 1;
+                lo = -hi;
+            }
+            break;
+        default: break;
+        }
+        TExpr e;
+        e.sql = "vt_identity(" + quoteString(r.schema) + ", " + quoteString(r.meta->name) + ", " +
+                std::to_string(r.meta->id) + ", " + std::to_string(c.seed) + ", " + std::to_string(c.increment) + ", " +
+                std::to_string(lo) + ", " + std::to_string(hi) + ", " + quoteString(c.type.name()) + ")";
+        e.type = c.type;
+        return e;
+    }
+
     TExpr defaultFor(const ColumnMeta &c)
     {
+        if (c.identity && currentTarget) return identityNext(*currentTarget, c);
         if (c.defaultSql.empty()) return literalNull();
         Scope none;
         return assign(expr(*defaultExprOf(c), none), c);
@@ -2219,17 +2330,19 @@ struct Translator::Impl {
     {
         ResolvedTable r = writableTarget(s.table, s.line);
         const TableMeta &t = *r.meta;
+        currentTarget = r;
         bool idInsert = identityInsertOn(r);
         std::vector<const ColumnMeta *> targets;
         const std::vector<std::string> &named = s.columns.empty() ? viewColumns : s.columns;
         if (named.empty()) {
             for (const auto &c : t.columns)
-                if (!c.identity || idInsert) targets.push_back(&c);
+                if ((!c.identity || idInsert) && !c.computed) targets.push_back(&c);
         } else {
             for (const auto &n : named) {
                 if (s.columns.empty() && t.column(n) && t.column(n)->identity && !idInsert) continue;
                 const ColumnMeta *c = t.column(n);
                 if (!c) fail("Invalid column name '" + n + "'.", err::InvalidColumn, s.line);
+                if (c->computed) fail(computedRefusal(*c), 271, s.line);
                 for (auto *p : targets)
                     if (p == c)
                         fail("The column name '" + c->name +
@@ -2262,6 +2375,9 @@ struct Translator::Impl {
             for (auto *p : targets) listed |= p == &c;
             if (!listed) defaults.push_back(&c);
         }
+        // the identity value the engine hands out, as the last column of each row
+        const ColumnMeta *idCol = idInsert ? nullptr : t.identityColumn();
+        if (idCol) defaults.push_back(idCol);
         std::string cols;
         auto appendCol = [&](const ColumnMeta *c) { cols += (cols.empty() ? "" : ", ") + quoteIdent(c->name); };
         for (auto *c : targets) appendCol(c);
@@ -2273,12 +2389,15 @@ struct Translator::Impl {
             if (defaults.empty()) {
                 sql += " DEFAULT VALUES";
             } else {
-                sql += " (" + cols + ") VALUES (";
+                // with an identity value, a SELECT: SQLite would work out a single VALUES row's
+                // rowid twice for a table with BEFORE triggers, taking two identity values
+                sql += " (" + cols + (idCol ? ") SELECT " : ") VALUES (");
                 for (size_t i = 0; i < defaults.size(); ++i) sql += (i ? ", " : "") + defaultFor(*defaults[i]).sql;
-                sql += ")";
+                sql += idCol ? "" : ")";
             }
         } else if (!s.values.empty()) {
-            sql += " (" + cols + ") VALUES ";
+            const bool oneSelect = idCol && s.values.size() == 1; // see DEFAULT VALUES above
+            sql += " (" + cols + (oneSelect ? ") " : ") VALUES ");
             for (size_t row = 0; row < s.values.size(); ++row) {
                 const auto &vals = s.values[row];
                 if (vals.size() != targets.size() && s.columns.empty())
@@ -2289,14 +2408,14 @@ struct Translator::Impl {
                 if (vals.size() < targets.size())
                     fail("There are more columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.",
                          109, s.line);
-                sql += row ? ", (" : "(";
+                sql += oneSelect ? "SELECT " : row ? ", (" : "(";
                 Scope none;
                 for (size_t i = 0; i < vals.size(); ++i) {
                     TExpr v = vals[i] ? assign(expr(*vals[i], none), *targets[i]) : defaultFor(*targets[i]);
                     sql += (i ? ", " : "") + v.sql;
                 }
-                for (size_t i = 0; i < defaults.size(); ++i) sql += ", " + defaultFor(*defaults[i]).sql;
-                sql += ")";
+                for (size_t i = 0; i < defaults.size(); ++i) sql += (i || !vals.empty() ? ", " : "") + defaultFor(*defaults[i]).sql;
+                if (!oneSelect) sql += ")";
             }
         } else if (s.select) {
             Scope sc;
@@ -2371,6 +2490,7 @@ struct Translator::Impl {
             const ColumnMeta *c = t.column(cname);
             if (!c) fail("Invalid column name '" + cname + "'.", err::InvalidColumn, s.line);
             if (c->identity) fail("Cannot update identity column '" + c->name + "'.", 8102, s.line);
+            if (c->computed) fail(computedRefusal(*c), 271, s.line);
             TExpr v;
             if (!a.value) {
                 v = defaultFor(*c);
@@ -2564,6 +2684,22 @@ Translated Translator::condition(const ast::Expr &expr)
     TExpr e = impl.expr(expr, sc);
     Translated t;
     t.sql = "SELECT CASE WHEN " + e.sql + " THEN 1 ELSE 0 END";
+    return finish(impl, std::move(t));
+}
+
+Translated Translator::computed(const ast::Expr &expr, const TableMeta &table)
+{
+    Impl impl(catalog_, state_);
+    Scope sc;
+    BoundSource b;
+    b.exposed = table.name; // emitted stays empty: the names go out unqualified
+    for (const auto &c : table.columns)
+        if (!c.computed) b.columns.push_back({c.name, c.type, c.nullable, c.identity, c.seed, c.increment});
+    sc.sources.push_back(b);
+    TExpr e = impl.expr(expr, sc);
+    Translated t;
+    t.sql = e.sql;
+    t.columns.push_back(impl.outputOf(e, ""));
     return finish(impl, std::move(t));
 }
 

@@ -71,6 +71,8 @@ public:
     Translated condition(const ast::Expr &expr);
     // A default or other constant expression of a column definition, as SQLite SQL.
     Translated defaultValue(const ast::Expr &expr, const TypeSpec &target, const std::string &column);
+    // A computed column's expression over the other columns of `table`, naming them unqualified.
+    Translated computed(const ast::Expr &expr, const TableMeta &table);
 
 private:
     struct Impl;

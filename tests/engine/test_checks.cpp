@@ -21,7 +21,7 @@ const char *const kSetup =
 QString conflict(const char *action, const char *name, const char *column = nullptr)
 {
     return QString("!Msg 547: The %1 statement conflicted with the CHECK constraint \"%2\". The conflict occurred in "
-                   "database \"master\", table \"dbo.Produto\"%3.")
+                   "database \"master\", table \"dbo.Produto\"%3.\n#The statement has been terminated.")
         .arg(action, name, column ? QString(", column '%1'").arg(column) : QString());
 }
 
@@ -50,7 +50,7 @@ void ChecksTest::constraints_data()
     QTest::newRow("NULL passes a check")
         << "INSERT INTO Produto (Codigo, Preco, Situacao) VALUES ('ABC', NULL, NULL); SELECT COUNT(*) FROM Produto" << "1";
     QTest::newRow("IN list")
-        << "INSERT INTO Produto (Codigo, Situacao) VALUES ('ABC', 'X')" << "!Msg 547: ";
+        << "INSERT INTO Produto (Codigo, Situacao) VALUES ('ABC', 'X')" << "!Msg 547: \n#The statement has been terminated.";
     QTest::newRow("a table check over two columns names no column")
         << "INSERT INTO Produto (Codigo, Inicio, Fim) VALUES ('ABC', '2026-03-01', '2026-02-01')"
         << conflict("INSERT", "CK_Produto_Periodo");
@@ -59,7 +59,7 @@ void ChecksTest::constraints_data()
         << conflict("UPDATE", "CK_Produto_Preco", "Preco") + "\n5.0000";
     QTest::newRow("a multi-row insert with one bad row stores nothing")
         << "INSERT INTO Produto (Codigo, Preco) VALUES ('ABC', 1), ('DEF', 2), ('GH', 3); SELECT COUNT(*) FROM Produto"
-        << "!Msg 547: \n0";
+        << "!Msg 547: \n#The statement has been terminated.\n0";
     QTest::newRow("caught in TRY")
         << "BEGIN TRY INSERT INTO Produto (Codigo, Preco) VALUES ('ABC', -5) END TRY BEGIN CATCH SELECT ERROR_NUMBER() "
            "END CATCH"
@@ -72,7 +72,7 @@ void ChecksTest::constraints_data()
         << "SELECT name, type_desc FROM sys.objects WHERE name LIKE 'CK[_]Produto%' ORDER BY name;"
            " SELECT definition FROM sys.check_constraints WHERE name = 'CK_Produto_Preco';"
            " SELECT COUNT(*) FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS WHERE CONSTRAINT_TYPE = 'CHECK'"
-        << "CK_Produto_Periodo|CHECK_CONSTRAINT\nCK_Produto_Preco|CHECK_CONSTRAINT\n(Preco > 0)\n4";
+        << "CK_Produto_Periodo|CHECK_CONSTRAINT\nCK_Produto_Preco|CHECK_CONSTRAINT\n([Preco]>(0))\n4";
     QTest::newRow("ALTER TABLE ADD CHECK tests the rows already there")
         << "INSERT INTO Produto (Codigo, Preco) VALUES ('ABC', 500);"
            " ALTER TABLE Produto ADD CONSTRAINT CK_Teto CHECK (Preco < 100); SELECT COUNT(*) FROM sys.check_constraints"
@@ -97,7 +97,7 @@ void ChecksTest::constraints_data()
         << "CREATE TABLE #t (n int CONSTRAINT CK_n CHECK (n BETWEEN 1 AND 10)); INSERT INTO #t VALUES (5); INSERT INTO #t "
            "VALUES (11); SELECT n FROM #t"
         << "!Msg 547: The INSERT statement conflicted with the CHECK constraint \"CK_n\". The conflict occurred in "
-           "database \"tempdb\", table \"dbo.#t\", column 'n'.\n5";
+           "database \"tempdb\", table \"dbo.#t\", column 'n'.\n#The statement has been terminated.\n5";
 }
 
 void ChecksTest::constraints()

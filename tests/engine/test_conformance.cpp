@@ -302,7 +302,8 @@ private slots:
             "1|0|NULL\n--\n\n--\n\n--\n\n--\n1|150|-1");
         row("report key refuses a duplicate",
             "insert into rb_table (table_name, table_alias) values ('a', 'b')\nGO\ninsert into rb_table (table_name, table_alias) values ('A ', 'c')",
-            "\n--\n!Violation of PRIMARY KEY constraint 'PK_rb_table'. Cannot insert duplicate key in object 'dbo.rb_table'.");
+            "\n--\n!Violation of PRIMARY KEY constraint 'PK_rb_table'. Cannot insert duplicate key in object 'dbo.rb_table'."
+            " The duplicate key value is (A ).");
 
         // ---- SQL Server behaviour ----
         row("text comparison", "select case when 'abc' = 'ABC  ' then 1 else 0 end, case when 'ação' = 'acao' then 1 else 0 end, case when 'AÇÃO' = 'ação' then 1 else 0 end", "1|0|1");
