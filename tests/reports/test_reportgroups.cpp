@@ -294,6 +294,8 @@ private slots:
         r.setParameter(QStringLiteral("Dia"), day);
         const QStringList texts = allTexts(r.renderAll(db_->connection));
         QVERIFY(texts.contains(QStringLiteral("Fechamento do Dia ") + day.toString(QStringLiteral("dd/MM/yyyy"))));
+        // The rows give the time of day; the day is the title's.
+        QVERIFY(texts.filter(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"))).isEmpty());
 
         const QString where = QStringLiteral(" WHERE v.Data >= '%1' AND v.Data < '%2' ")
                                   .arg(day.toString(QStringLiteral("yyyyMMdd")), day.addDays(1).toString(QStringLiteral("yyyyMMdd")));
@@ -352,6 +354,9 @@ private slots:
         texts = allTexts(r.renderAll(db_->connection));
         QVERIFY(texts.contains(QStringLiteral("Entregas do Dia 11/03/2026")));
         QCOMPARE(texts.filter(QRegularExpression(QStringLiteral("^CLIENTE \\d+$"))).size(), 9);
+        // "Hora" is the time of day: the report's day is in its title.
+        QVERIFY(texts.contains(QStringLiteral("09:15")));
+        QVERIFY(texts.filter(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"))).isEmpty());
         QVERIFY(texts.contains(QStringLiteral("Entregas: 9")));
     }
 
