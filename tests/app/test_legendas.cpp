@@ -10,6 +10,7 @@
 #include "deliveries/frmrealizarentrega.h"
 #include "reports/designerwindow.h"
 #include "reports/explorerwindow.h"
+#include "reports/parameterdialog.h"
 #include "ui/idioma.h"
 #include "ui/teclado.h"
 
@@ -164,6 +165,21 @@ private slots:
     {
         conferir(deliveries::TFrmCadastrarValoresEntregas::abrir(&f->window()), QStringLiteral("cadastro-valores"));
         conferir(deliveries::TFrmCadastrarFormasRecebimento::abrir(&f->window()), QStringLiteral("cadastro-formas"));
+    }
+
+    // The dialog that asks a report's parameters, with a date, a number and a long name.
+    void parameterDialog()
+    {
+        reports::Parameter dia, valor, cliente;
+        dia.name = QStringLiteral("Dia");
+        dia.kind = QStringLiteral("date");
+        valor.name = QStringLiteral("Valor_Minimo");
+        valor.kind = QStringLiteral("number");
+        cliente.name = QStringLiteral("Nome_Do_Cliente_Procurado");
+        cliente.kind = QStringLiteral("text");
+        reports::TParameterDialog dialogo(QStringLiteral("Fechamento do Dia"), {dia, valor, cliente}, &f->window());
+        dialogo.show();
+        conferir(&dialogo, QStringLiteral("parametros"));
     }
 
     void reportExplorerAndDesigner()
