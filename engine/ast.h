@@ -134,6 +134,7 @@ struct Select {
     std::vector<std::string> setOps; // between specs: "UNION", "UNION ALL", "EXCEPT", "INTERSECT"
     std::vector<OrderItem> orderBy;
     ExprPtr offset, fetch;           // ORDER BY ... OFFSET n ROWS FETCH NEXT m ROWS ONLY
+    bool rowValues = false;          // a VALUES table: each spec is one row of plain expressions
     int line = 0;
 };
 

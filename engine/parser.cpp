@@ -1607,18 +1607,50 @@ private:
         }
     }
 
+    // VALUES (a, b), (c, d) as a table: one single-row SELECT per row joined by UNION ALL, so each
+    // column takes the dominant type of its values. The caller names the columns.
+    SelectPtr valuesRows()
+    {
+        auto q = std::make_unique<Select>();
+        q->line = cur().line;
+        q->rowValues = true;
+        size_t width = 0;
+        do {
+            expectOp("(");
+            QuerySpec spec;
+            do {
+                SelectItem item;
+                item.expr = expr();
+                spec.items.push_back(std::move(item));
+            } while (acceptOp(","));
+            expectOp(")");
+            if (!q->specs.empty() && spec.items.size() != width)
+                throw SqlError("The number of columns for each row in a table value constructor must be the same.",
+                               10709, q->line);
+            width = spec.items.size();
+            if (!q->specs.empty()) q->setOps.push_back("UNION ALL");
+            q->specs.push_back(std::move(spec));
+        } while (acceptOp(","));
+        return q;
+    }
+
     TableSourcePtr tablePrimary()
     {
         auto t = std::make_unique<TableSource>();
         t->line = cur().line;
         if (isOp("(")) {
+            bool fromValues = false;
             if (isWordAt(1, "SELECT") || isWordAt(1, "WITH") || isOpAt(1, "(")) {
                 ++i_;
                 t->kind = TableSource::Kind::Derived;
                 t->select = selectQuery();
                 expectOp(")");
             } else if (isWordAt(1, "VALUES")) {
-                unsupported("table value constructors");
+                i_ += 2;
+                t->kind = TableSource::Kind::Derived;
+                t->select = valuesRows();
+                expectOp(")");
+                fromValues = true;
             } else {
                 // parenthesised join
                 ++i_;
@@ -1634,6 +1666,10 @@ private:
                 } while (acceptOp(","));
                 expectOp(")");
             }
+            // the rows' columns take the names the table gives them
+            if (fromValues && t->columnAliases.size() == t->select->specs.front().items.size())
+                for (size_t c = 0; c < t->columnAliases.size(); ++c)
+                    t->select->specs.front().items[c].alias = t->columnAliases[c];
             return t;
         }
         if (cur().kind == TokenKind::Variable && !isTableVariable(cur())) syntaxError();

@@ -141,6 +141,10 @@ class BatchImpl;
 // statement with other literals (the application writes values into its SQL texts).
 struct Plan {
     Translated t;
+    // The batch's statements as parsed; the first `prelude` of them are SET options that run
+    // again, as they are, before the kept translation.
+    std::shared_ptr<const std::vector<StmtPtr>> statements;
+    size_t prelude = 0;
     std::unique_ptr<Stmt> info;                                // kind, table and line, for messages
     std::vector<std::pair<size_t, std::string>> fixedLiterals; // literals the translation depends on
     uint64_t generation = 0;
@@ -506,7 +510,11 @@ public:
                 bool rows = false;
                 try {
                     statementError_ = 0;
-                    if (plan_ && !planRan_) {
+                    if (plan_ && preludeAt_ < plan_->prelude) {
+                        const Stmt &option = *(*plan_->statements)[preludeAt_++];
+                        current_ = &option;
+                        rows = run(option);
+                    } else if (plan_ && !planRan_) {
                         planRan_ = true;
                         current_ = plan_->info.get();
                         if (s_.state.trancount > 0 && !s_.writeLocked && mayWrite(*plan_->info))
@@ -694,17 +702,27 @@ private:
                 s_.plans.erase(it);
             }
         }
-        stmts_ = parseTokens(sql_, tokens_);
-        if (!key.empty() && stmts_.size() == 1) recordKey_ = std::move(key);
-        if (!stmts_.empty()) frames_.push_back({stmts_.data(), stmts_.size(), 0, nullptr});
+        stmts_ = std::make_shared<std::vector<StmtPtr>>(parseTokens(sql_, tokens_));
+        const std::vector<StmtPtr> &all = *stmts_;
+        // A batch of SET options and one statement may be kept too (" Set DateFormat dmy; Select ...")
+        bool keepable = !key.empty() && !all.empty();
+        for (size_t i = 0; keepable && i + 1 < all.size(); ++i)
+            keepable = all[i]->kind == StmtKind::SetOption && (all[i]->optionValue.empty() || all[i]->optionValue[0] != '@');
+        if (keepable) {
+            recordKey_ = std::move(key);
+            recordIndex_ = all.size() - 1;
+        }
+        if (!all.empty()) frames_.push_back({all.data(), all.size(), 0, nullptr});
     }
 
     // Keeps the translation of this batch's one statement for later batches of the same shape.
     void keepPlan(const Stmt &stmt, const Translated &t)
     {
-        if (recordKey_.empty() || !t.cacheable || &stmt != stmts_[0].get()) return;
+        if (!recordingFor(stmt) || !t.cacheable) return;
         auto p = std::make_shared<Plan>();
         p->t = t;
+        p->statements = stmts_;
+        p->prelude = recordIndex_;
         p->info = std::make_unique<Stmt>(stmt.kind);
         p->info->table = stmt.table;
         p->info->line = stmt.line;
@@ -718,7 +736,10 @@ private:
         recordKey_.clear();
     }
 
-    bool recordingFor(const Stmt &stmt) const { return !recordKey_.empty() && &stmt == stmts_[0].get(); }
+    bool recordingFor(const Stmt &stmt) const
+    {
+        return !recordKey_.empty() && &stmt == (*stmts_)[recordIndex_].get();
+    }
 
     // Translates a query or data change; for a batch that may be kept, with its literals as parameters.
     template <typename F>
@@ -788,9 +809,12 @@ private:
             const std::string &n = t.params[i];
             Value v;
             if (!n.empty() && n[0] == '\x01') {
-                size_t token = std::stoul(n.substr(1));
-                for (const auto &sl : t.slots)
-                    if (static_cast<size_t>(sl.token) == token) v = sl.bindValue(tokens_[token].text, s_.state.conv);
+                const int token = std::stoi(n.substr(1));
+                // slots are kept in token order
+                auto sl = std::lower_bound(t.slots.begin(), t.slots.end(), token,
+                                           [](const SlotSpec &a, int b) { return a.token < b; });
+                if (sl != t.slots.end() && sl->token == token)
+                    v = sl->bindValue(tokens_[static_cast<size_t>(token)].text, s_.state.conv);
                 st.bind(static_cast<int>(i + 1), v);
                 continue;
             }
@@ -1559,9 +1583,11 @@ private:
     std::vector<Token> tokens_;
     std::shared_ptr<const Plan> plan_;  // a kept translation that runs this batch
     bool planRan_ = false;
+    size_t preludeAt_ = 0;              // the plan's SET options already run
     std::string recordKey_;             // where to keep this batch's translation, if it can be kept
+    size_t recordIndex_ = 0;            // the statement whose translation is kept
     std::vector<size_t> literalTokens_;
-    std::vector<StmtPtr> stmts_;
+    std::shared_ptr<std::vector<StmtPtr>> stmts_; // shared with a plan kept from this batch
     std::vector<std::vector<StmtPtr>> nested_;
     std::vector<Frame> frames_;
     bool started_ = false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <unordered_map>
 
 namespace vantiro::engine {
 
@@ -187,10 +188,14 @@ bool isLiteralKind(ExprKind k)
 
 } // namespace
 
+// IN lists longer than this carry their values in the statement's text.
+constexpr size_t kLongInList = 64;
+
 struct Translator::Impl {
     Catalog &cat;
     SessionState &st;
     std::vector<std::string> params;
+    std::unordered_map<std::string, size_t> paramIndex; // lower-case name -> index in params
     int viewDepth = 0;
     int aliasCounter = 0;
     bool recording = false;   // literals become parameters (see Translated::slots)
@@ -211,10 +216,9 @@ struct Translator::Impl {
 
     std::string param(const std::string &name)
     {
-        for (size_t i = 0; i < params.size(); ++i)
-            if (iequals(params[i], name)) return "?" + std::to_string(i + 1);
-        params.push_back(name);
-        return "?" + std::to_string(params.size());
+        auto [it, added] = paramIndex.try_emplace(lower(name), params.size());
+        if (added) params.push_back(name);
+        return "?" + std::to_string(it->second + 1);
     }
 
     // ---- literals and conversions ----------------------------------------------------------
@@ -687,7 +691,17 @@ struct Translator::Impl {
         case ExprKind::InList: {
             TExpr v = expr(*x.left, sc);
             std::vector<TExpr> items;
+            items.reserve(x.args.size());
+            // A long list keeps its values in the text: one parameter per value costs the
+            // engine time that grows with the square of the list, and such a statement is
+            // seldom run again with other values.
+            const bool inlineValues = recording && x.args.size() > kLongInList;
+            if (inlineValues) {
+                recording = false;
+                uncacheable = true;
+            }
             for (const auto &a : x.args) items.push_back(expr(*a, sc));
+            if (inlineValues) recording = true;
             // convert the tested value once if the list's values are of another family
             if (v.type) {
                 for (auto &it : items) {
@@ -1556,7 +1570,9 @@ struct Translator::Impl {
             b.exposed = t.alias;
             b.emitted = t.alias;
             if (!t.columnAliases.empty() && t.columnAliases.size() != q.columns.size())
-                fail("'" + t.alias + "' has fewer columns than were specified in the column list.", 8158, t.line);
+                fail("'" + t.alias + "' has " + (t.columnAliases.size() > q.columns.size() ? "fewer" : "more") +
+                         " columns than were specified in the column list.",
+                     8158, t.line);
             for (size_t i = 0; i < q.columns.size(); ++i) {
                 BoundColumn c;
                 c.name = t.columnAliases.empty() ? q.columns[i].info.name : t.columnAliases[i];
@@ -1933,6 +1949,7 @@ struct Translator::Impl {
             }
             with += " ";
         }
+        if (sel.rowValues) return valuesSql(sel, sc);
         if (sel.specs.size() == 1) {
             r.sql = with + specSql(sel.specs[0], sc, r.columns, r.assignTo, forceAliases, &sel.orderBy, &sel);
             return r;
@@ -1984,6 +2001,53 @@ struct Translator::Impl {
                     expr(*sel.offset, none).sql;
         }
         r.sql = with + body;
+        return r;
+    }
+
+    // A VALUES table as SQLite's own VALUES (no limit on its rows): each column takes the
+    // dominant type of its values, and a value of another family is converted to it.
+    SelectResult valuesSql(const ast::Select &sel, const Scope &sc)
+    {
+        Scope member;
+        member.parent = sc.parent;
+        member.ctes = sc.ctes;
+        member.defaultDb = sc.defaultDb;
+        const size_t width = sel.specs.front().items.size();
+        std::vector<std::vector<TExpr>> rows;
+        rows.reserve(sel.specs.size());
+        std::vector<std::optional<TypeSpec>> types(width);
+        for (const auto &spec : sel.specs) {
+            std::vector<TExpr> row;
+            row.reserve(width);
+            for (size_t k = 0; k < width; ++k) {
+                row.push_back(expr(*spec.items[k].expr, member));
+                const auto &t = row.back().type;
+                if (t) types[k] = types[k] ? dominantType(*types[k], *t) : *t;
+            }
+            rows.push_back(std::move(row));
+        }
+        SelectResult r;
+        std::string select = "SELECT ";
+        for (size_t k = 0; k < width; ++k) {
+            OutputColumn o;
+            o.info.name = sel.specs.front().items[k].alias;
+            o.info.type = types[k].value_or(kInt);
+            const std::string column = "\"column" + std::to_string(k + 1) + "\"";
+            select += (k ? ", " : "") + (isString(o.info.type) ? collated(column) : column);
+            if (!o.info.name.empty()) select += " AS " + quoteIdent(o.info.name);
+            r.columns.push_back(std::move(o));
+        }
+        std::string body;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            body += i ? ", (" : "(";
+            for (size_t k = 0; k < width; ++k) {
+                TExpr v = rows[i][k];
+                if (v.type && types[k] && v.type->category() != types[k]->category()) v = convert(v, *types[k]);
+                body += (k ? ", " : "") + v.sql;
+            }
+            body += ")";
+        }
+        r.sql = select + " FROM (VALUES " + body + ")";
         return r;
     }
 

@@ -1,4 +1,5 @@
-// A session keeps the translation of a one-statement batch and runs it again for the same statement
+// A session keeps the translation of a one-statement batch (SET options may come before the
+// statement) and runs it again for the same statement
 // with other literals. Each script here repeats statements with other values: every run must give
 // what a fresh translation gives, including errors that depend on the values.
 #include "conformance.h"
@@ -60,6 +61,15 @@ private slots:
             "insert into t (Nome) values ('x')\nGO\nalter table t add Extra int default 7\nGO\ninsert into t (Nome) values ('y')\nGO\n"
             "select Nome, Extra from t order by Ordem",
             "\n--\n\n--\n\n--\nx|NULL\ny|7");
+        row("SET options ahead of the statement run again with it",
+            "insert into t (Data) values ('2026-12-14')\nGO\n"
+            " Set DateFormat dmy; select count(*) from t where Data >= '14/12/2026'\nGO\nset dateformat mdy\nGO\n"
+            " Set DateFormat dmy; select count(*) from t where Data >= '15/12/2026'\nGO\n"
+            "select count(*) from t where Data >= '13/12/2026'",
+            "\n--\n1\n--\n\n--\n0\n--\n1");
+        row("an option's own value is not taken for another's",
+            "set lock_timeout 5; select @@lock_timeout\nGO\nset lock_timeout 7; select @@lock_timeout",
+            "5\n--\n7");
         row("selected literals keep their own type",
             "select 'ab' + Nome from t\nGO\ninsert into t (Nome) values ('z')\nGO\nselect 'abcdefgh' + Nome from t",
             "\n--\n\n--\nabcdefghz");

@@ -72,6 +72,8 @@ private slots:
     void answers() { runRows(); }
     void statements_data();
     void statements() { runRows(); }
+    void valuesTables_data();
+    void valuesTables() { runRows(); }
 };
 
 void TsqlRulesTest::operatorChains_data()
@@ -295,6 +297,40 @@ void TsqlRulesTest::statements_data()
         << "create table dv (k int identity(1,1), a varchar(5) default 'ab', b int default 7, c int)\n"
            "insert into dv default values\ninsert dv default values\nselect k, a, b, c from dv"
         << "1|ab|7|NULL\n2|ab|7|NULL";
+}
+
+void TsqlRulesTest::valuesTables_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    auto row = [](const char *name, const std::string &script, const std::string &expected) {
+        QTest::newRow(name) << QString::fromStdString(script) << QString::fromStdString(expected);
+    };
+    std::string thousand;
+    for (int i = 1; i <= 1000; ++i) thousand += (i > 1 ? ", (" : "(") + std::to_string(i) + ")";
+    std::string longList;
+    for (int i = 0; i < 5000; ++i) longList += (i ? ", '" : "'") + std::to_string(i * 7) + "'";
+    row("columns take the dominant type of their rows",
+        "select x, y from (values (1, 'a'), (2, 'bb'), (3.5, NULL)) as v(x, y) order by x", "1.0000|a\n2.0000|bb\n3.5000|NULL");
+    row("a thousand rows", "select count(*), sum(x) from (values " + thousand + ") v(x)", "1000|500500");
+    row("joined, filtered and fed by variables",
+        "declare @n int = 5\nselect v.a, t.name from (values (@n - 3, N'x'), (@n * 2, null)) v(a, b) "
+        "join t on t.id = v.a where v.a < 10",
+        "2|ana ");
+    row("text columns follow the database's collation",
+        "select y, count(*) from (values (1, 'A'), (2, 'a'), (3, 'a  ')) v(x, y) group by y", "A|3");
+    row("a value of another family is converted", "select * from (values (1), ('x')) v(a)",
+        "!Conversion failed when converting the varchar value 'x' to data type int.");
+    row("rows of different widths", "select * from (values (1), (2, 3)) v(a)",
+        "!The number of columns for each row in a table value constructor must be the same.");
+    row("no column names", "select * from (values (1), (2)) v",
+        "!No column name was specified for column 1 of 'v'.");
+    row("more columns than names", "select * from (values (1, 2)) v(a)",
+        "!'v' has more columns than were specified in the column list.");
+    row("fewer columns than names", "select * from (select 1 a) v(a, b)",
+        "!'v' has fewer columns than were specified in the column list.");
+    row("an IN list of 5000 texts compared with an int column",
+        "select id from t where id * 7 in (" + longList + ") order by id", "1\n2\n3\n4\n5");
 }
 
 QTEST_GUILESS_MAIN(TsqlRulesTest)
