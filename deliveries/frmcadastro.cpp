@@ -438,7 +438,6 @@ void TFrmCadastro::montarJanela()
     DBGridRegistros->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     DBGridRegistros->verticalHeader()->setDefaultSectionSize(QFontMetrics(fonteGrade).height() + 4);
     // The row numbers are shown whole: the header is as wide as the largest number needs.
-    DBGridRegistros->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     DBGridRegistros->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     DBGridRegistros->horizontalHeader()->setHighlightSections(false);
     connect(DBGridRegistros, &QTableView::clicked, this, [this] { DBGridRegistrosCellClick(); });

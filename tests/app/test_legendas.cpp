@@ -11,6 +11,9 @@
 #include "reports/designerwindow.h"
 #include "reports/explorerwindow.h"
 #include "reports/parameterdialog.h"
+#include "reports/previewwindow.h"
+#include "reports/report.h"
+#include "reports/shipped.h"
 #include "ui/idioma.h"
 #include "ui/teclado.h"
 
@@ -180,6 +183,22 @@ private slots:
         reports::TParameterDialog dialogo(QStringLiteral("Fechamento do Dia"), {dia, valor, cliente}, &f->window());
         dialogo.show();
         conferir(&dialogo, QStringLiteral("parametros"));
+    }
+
+    // The preview, on the shipped receipt of a recorded delivery.
+    void preview()
+    {
+        VT_TRY(f->exec(QStringLiteral("Insert Into Vantiro (Cliente, Fone, Ordem_FormaPagamento) Values ('ANA', '1', 1)")));
+        for (const reports::ShippedLayout &s : reports::shippedLayouts())
+            if (s.name == QLatin1String("Comprovante de Entrega")) {
+                reports::Report r = reports::Report::load(s.bytes, s.name);
+                r.setParameter(QStringLiteral("Ordem_Registro"), 1);
+                reports::TPreviewWindow janela(r, *data::Conexao);
+                janela.show();
+                conferir(&janela, QStringLiteral("visualizacao"));
+                return;
+            }
+        QFAIL("no shipped receipt");
     }
 
     void reportExplorerAndDesigner()
