@@ -512,6 +512,31 @@ void BM_Sort_Anchor(benchmark::State &state)
     withPeak(state, Deliveries, [&] { return r.query(RawSortSql, rows); });
 }
 
+// A user scalar function called for every one of the 100,000 deliveries, against SQLite computing the
+// same value inline: the cost of running a function body per row (translated once, never re-read).
+const std::string EngineFunctionSql = "Select Sum(dbo.Comprimento(Cliente)) From Vantiro";
+const std::string RawFunctionSql = "SELECT sum(min(length(rtrim(Cliente)), 10)) FROM Vantiro";
+
+void BM_ScalarFunction_Vantiro(benchmark::State &state)
+{
+    EngineSide &e = engineSide();
+    std::vector<std::vector<eng::Value>> rows;
+    try {
+        e.session->exec("Create Or Alter Function dbo.Comprimento(@c varchar(40)) Returns int As Begin"
+                        " Declare @n int = Len(@c); If @n > 10 Set @n = 10; Return @n End");
+        withPeak(state, 1, [&] { return engineQuery(*e.session, EngineFunctionSql, rows); });
+    } catch (const std::exception &ex) {
+        state.SkipWithError(ex.what());
+    }
+}
+
+void BM_ScalarFunction_Anchor(benchmark::State &state)
+{
+    RawSide &r = rawSide();
+    std::vector<std::vector<eng::Value>> rows;
+    withPeak(state, 1, [&] { return r.query(RawFunctionSql, rows); });
+}
+
 // (e) 10,000 single-row INSERTs, each its own autocommitted statement: in one batch, and as
 // 10,000 batches. The raw side runs the same statements through sqlite3_exec.
 constexpr int Inserts = 10000;
@@ -581,6 +606,8 @@ BENCHMARK(BM_GroupBy_Vantiro)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GroupBy_Anchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort_Vantiro)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sort_Anchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScalarFunction_Vantiro)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScalarFunction_Anchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertBatch_Vantiro)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertBatch_Anchor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_InsertBatches_Vantiro)->Unit(benchmark::kMillisecond)->Iterations(3);

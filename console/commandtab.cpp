@@ -1,15 +1,20 @@
 #include "console/commandtab.h"
 
 #include "console/adminsql.h"
+#include "console/barralocalizar.h"
 #include "console/batchoutput.h"
 #include "console/commandrun.h"
+#include "console/consolecatalog.h"
 #include "console/consolecontext.h"
+#include "console/editorarquivo.h"
 #include "console/resultgrid.h"
 #include "console/resultwalker.h"
+#include "console/sqlcompleter.h"
 #include "console/tsqlhighlighter.h"
 #include "console/wordedit.h"
 #include "data/connection.h"
 #include "data/dberror.h"
+#include "data/inireader.h"
 #include "data/notifier.h"
 #include "data/resultmodel.h"
 #include "ui/forms.h"
@@ -17,6 +22,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -179,6 +186,30 @@ QWidget *TCommandTab::montarEditor()
     realce_ = new TSqlHighlighter(MmComando->document());
     MmComando->installEventFilter(this);
     MmComando->viewport()->installEventFilter(this);
+    arquivo_ = new TEditorArquivo(MmComando, QStringLiteral("Comando%1.sql").arg(numero_),
+                                  [] { return data::TIniReaderSingleton::GetInstance().baseFolder(); }, this);
+    connect(arquivo_, &TEditorArquivo::mensagem, this, &TCommandTab::setStatus);
+    connect(arquivo_, &TEditorArquivo::estadoMudou, this, &TCommandTab::mostrarArquivo);
+    PnlLocalizar = new TBarraLocalizar(MmComando, numero_, area);
+    // Names for Ctrl+Space: read from the session's catalogue once per database, and again
+    // after any run or change of the table list (either may have created or altered tables);
+    // while a command runs the connection is busy and the tables the window lists are offered.
+    TCatalogoDeNomes::Leitura leitura;
+    leitura.chave = [this] {
+        return contexto_.selectedDatabase() + QLatin1Char('#') + QString::number(execucoes_) + QLatin1Char('#') +
+               QString::number(qHash(contexto_.tabelas()));
+    };
+    leitura.disponivel = [this] {
+        return !algumEmExecucao() && contexto_.consoleConnection().isConnected() &&
+               contexto_.selectedDatabase() != NoDatabaseSelected;
+    };
+    leitura.tabelas = [this] { return nomesDasTabelas(contexto_.consoleConnection()); };
+    leitura.colunas = [this](const QString &t) { return nomesDasColunas(contexto_.consoleConnection(), t); };
+    leitura.tabelasSemLeitura = [this] { return contexto_.tabelas(); };
+    nomes_ = std::make_unique<TCatalogoDeNomes>(std::move(leitura));
+    completador_ = new TCompletadorSql(MmComando, *nomes_, this);
+    connect(completador_, &TCompletadorSql::semNomes, this,
+            [this] { setStatus(QStringLiteral("Nenhum nome para completar!")); });
 
     if (numero_ == 1) {
         auto *linha = new QHBoxLayout;
@@ -215,6 +246,7 @@ QWidget *TCommandTab::montarEditor()
     } else {
         coluna->addWidget(MmComando, 1);
     }
+    coluna->addWidget(PnlLocalizar);
 
     // The bar under the editor: format, run, line wrap, exports.
     auto *barra = new QHBoxLayout;
@@ -228,6 +260,15 @@ QWidget *TCommandTab::montarEditor()
     BtnCancelar->setEnabled(false);
     PnlQuebraLinha = ui::botao(area, nome("PnlQuebraLinha", numero_), kLigarQuebra);
     PnlQuebraLinha->setFixedSize(110, 24);
+    // Compact: the bar must still fit a window beside the left panel.
+    BtnAbrir = criar<QToolButton>(area, nome("BtnAbrir", numero_));
+    BtnAbrir->setText(QStringLiteral("Abrir"));
+    BtnAbrir->setToolTip(QStringLiteral("Abrir arquivo .sql no editor (Ctrl+O)"));
+    BtnAbrir->setFocusPolicy(Qt::NoFocus);
+    BtnSalvar = criar<QToolButton>(area, nome("BtnSalvar", numero_));
+    BtnSalvar->setText(QStringLiteral("Salvar"));
+    BtnSalvar->setToolTip(QStringLiteral("Salvar o editor em arquivo .sql (Ctrl+S; Ctrl+Shift+S: salvar como)"));
+    BtnSalvar->setFocusPolicy(Qt::NoFocus);
     CkLarguraFixa = criar<QCheckBox>(area, QString::fromLatin1(n.checkBox));
     CkLarguraFixa->setText(QString::fromUtf8(n.legendaCheck));
     CkLarguraFixa->setFocusPolicy(Qt::NoFocus);
@@ -239,6 +280,8 @@ QWidget *TCommandTab::montarEditor()
     barra->addWidget(bitExecute);
     barra->addWidget(BtnCancelar);
     barra->addWidget(PnlQuebraLinha);
+    barra->addWidget(BtnAbrir);
+    barra->addWidget(BtnSalvar);
     barra->addSpacing(12);
     barra->addWidget(CkLarguraFixa);
     barra->addWidget(EdtLargura);
@@ -250,6 +293,8 @@ QWidget *TCommandTab::montarEditor()
     connect(bitExecute, &QPushButton::clicked, this, [this] { bitExecuteClick(); });
     connect(BtnCancelar, &QPushButton::clicked, this, &TCommandTab::cancelar);
     connect(PnlQuebraLinha, &ui::PanelButton::clicked, this, &TCommandTab::PnlQuebraLinhaClick);
+    connect(BtnAbrir, &QToolButton::clicked, arquivo_, &TEditorArquivo::abrir);
+    connect(BtnSalvar, &QToolButton::clicked, arquivo_, &TEditorArquivo::salvar);
     return area;
 }
 
@@ -356,7 +401,12 @@ QWidget *TCommandTab::montarResultado()
     }
     barra->addSpacing(8);
     barra->addWidget(navegador);
-    barra->addStretch(1);
+    // The editor's file: its name, "*" while a change is not saved; the whole path as tooltip.
+    LblArquivo = criar<QLabel>(PnlResultado, nome("LblArquivo", numero_));
+    LblArquivo->setFont(ui::tahoma(11));
+    LblArquivo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    barra->addSpacing(12);
+    barra->addWidget(LblArquivo, 1);
     if (n.gerarInserts) {
         BtnGerarInserts = botaoBarra(PnlResultado, QString::fromLatin1(n.gerarInserts), QStringLiteral("Gerar Inserts"));
         barra->addWidget(BtnGerarInserts);
@@ -465,6 +515,7 @@ bool TCommandTab::Executa_Comandos(QString *erro)
     }
     if (!falhou) {
         ++emExecucao_;
+        ++execucoes_;
         BtnCancelar->setEnabled(true);
         emit runStarted();
         mostrarTempo();
@@ -509,8 +560,10 @@ bool TCommandTab::Executa_Comandos(QString *erro)
         return false;
     }
     LblTotalReg->setText(QString::number(UniQryComandos.fieldCount() > 0 ? modelo_->rowCount() : 0));
-    if (UniQryComandos.fieldCount() > 0)
+    if (UniQryComandos.fieldCount() > 0) {
         ajustarColunas(DBGridResultado);
+        ajustarColunas(DBGridResultado1Base);
+    }
     mostrarSaidas(true, QString(), 0, 0);
     emit resultReplaced();
     if (restauraBase(texto))
@@ -524,6 +577,19 @@ void TCommandTab::cancelar()
         execucao_->cancel();
         setStatus(QStringLiteral("Cancelando..."));
     }
+}
+
+void TCommandTab::mostrarArquivo()
+{
+    const QString caminho = arquivo_->arquivo();
+    if (caminho.isEmpty()) {
+        LblArquivo->clear();
+        LblArquivo->setToolTip(QString());
+        return;
+    }
+    LblArquivo->setText(QStringLiteral("Arquivo: ") + QFileInfo(caminho).fileName() +
+                        (MmComando->document()->isModified() ? QStringLiteral(" *") : QString()));
+    LblArquivo->setToolTip(QDir::toNativeSeparators(caminho));
 }
 
 void TCommandTab::mostrarTempo()
@@ -626,6 +692,27 @@ bool TCommandTab::teclaNoEditor(QKeyEvent *e)
         MmComando->selectAll();
         return true;
     }
+    if (mods == Qt::ControlModifier) {
+        switch (tecla) {
+        case Qt::Key_F: PnlLocalizar->mostrarLocalizar(); return true;
+        case Qt::Key_H: PnlLocalizar->mostrarSubstituir(); return true;
+        case Qt::Key_Space: completador_->completar(); return true;
+        case Qt::Key_O: arquivo_->abrir(); return true;
+        case Qt::Key_S: arquivo_->salvar(); return true;
+        default: break;
+        }
+    }
+    if (mods == (Qt::ControlModifier | Qt::ShiftModifier) && tecla == Qt::Key_S) {
+        arquivo_->salvarComo();
+        return true;
+    }
+    if (tecla == Qt::Key_F3 && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+        if (mods == Qt::ShiftModifier)
+            PnlLocalizar->anterior();
+        else
+            PnlLocalizar->proximo();
+        return true;
+    }
     // Characters typed: every one clears the status; Ctrl+Backspace (code 127) deletes a word.
     const bool ctrlBackspace = (tecla == Qt::Key_Backspace && (mods & Qt::ControlModifier)) ||
                                e->text() == QString(QChar(127));
@@ -644,7 +731,12 @@ bool TCommandTab::eventFilter(QObject *watched, QEvent *event)
     if (watched == MmComando && event->type() == QEvent::ShortcutOverride) {
         // The editor keeps its keys even where the window has shortcuts for them.
         auto *e = static_cast<QKeyEvent *>(event);
-        if (e->key() == Qt::Key_F5 || e->key() == Qt::Key_Escape || (e->modifiers() & Qt::AltModifier)) {
+        const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+        const bool doEditor = e->key() == Qt::Key_F3 ||
+                              ((mods & Qt::ControlModifier) &&
+                               (e->key() == Qt::Key_F || e->key() == Qt::Key_H || e->key() == Qt::Key_Space ||
+                                e->key() == Qt::Key_O || e->key() == Qt::Key_S));
+        if (doEditor || e->key() == Qt::Key_F5 || e->key() == Qt::Key_Escape || (e->modifiers() & Qt::AltModifier)) {
             e->accept();
             return true;
         }

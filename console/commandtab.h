@@ -20,6 +20,7 @@ class QPushButton;
 class QSlider;
 class QSplitter;
 class QTimer;
+class QToolButton;
 class QStatusBar;
 class QTabWidget;
 class QTableView;
@@ -34,7 +35,11 @@ class PanelButton;
 namespace vantiro::console {
 
 class ConsoleContext;
+class TBarraLocalizar;
+class TCatalogoDeNomes;
 class TCommandRun;
+class TCompletadorSql;
+class TEditorArquivo;
 class TSqlHighlighter;
 
 class TCommandTab : public QWidget {
@@ -78,6 +83,15 @@ public:
     QPlainTextEdit *messagesPane() const { return MmMensagens; } // MmMensagensN
     // Grids of the result sets after the first of the last run, in order.
     QList<QTableView *> extraGrids() const;
+    // "Abrir" / "Salvar" (Ctrl+O / Ctrl+S) of the editor's `.sql` file, and the file's name.
+    QToolButton *openButton() const { return BtnAbrir; }      // BtnAbrirN
+    QToolButton *saveButton() const { return BtnSalvar; }     // BtnSalvarN
+    QLabel *fileLabel() const { return LblArquivo; }          // LblArquivoN: name, "*" while unsaved
+    TEditorArquivo *editorFile() const { return arquivo_; }
+    // Ctrl+F / Ctrl+H: the find and replace bar under the editor.
+    TBarraLocalizar *findBar() const { return PnlLocalizar; } // PnlLocalizarN
+    // Ctrl+Space: completion of table and column names.
+    TCompletadorSql *completer() const { return completador_; }
 
     // Status texts of a run that is refused or stopped.
     static inline const QString ComandoEmExecucao = QStringLiteral("Aguarde o fim do comando em execução!");
@@ -122,11 +136,13 @@ private:
     QWidget *montarEditor();
     QWidget *montarResultado();
     bool teclaNoEditor(QKeyEvent *e);
+    void mostrarArquivo();
     void mostrarTempo();
     void limparSaidas();
     void mostrarSaidas(bool ok, const QString &erro, int numero, int linha);
 
     static inline int emExecucao_ = 0;
+    static inline int execucoes_ = 0; // runs started: the catalogue may have changed since
     TCommandRun *execucao_ = nullptr;
     QTimer *relogio_ = nullptr;
 
@@ -135,6 +151,10 @@ private:
     data::Query UniQryComandos;
     data::ResultModel *modelo_ = nullptr;
     TSqlHighlighter *realce_ = nullptr;
+    TEditorArquivo *arquivo_ = nullptr;
+    TBarraLocalizar *PnlLocalizar = nullptr;
+    std::unique_ptr<TCatalogoDeNomes> nomes_;
+    TCompletadorSql *completador_ = nullptr;
 
     QSplitter *SplitterEditor = nullptr;
     QPlainTextEdit *MmComando = nullptr;
@@ -144,6 +164,9 @@ private:
     ui::PanelButton *PnlTamnhoFonte = nullptr;
     ui::PanelButton *ImgFormatar = nullptr;
     QPushButton *bitExecute = nullptr;
+    QToolButton *BtnAbrir = nullptr;
+    QToolButton *BtnSalvar = nullptr;
+    QLabel *LblArquivo = nullptr;
     ui::PanelButton *PnlQuebraLinha = nullptr;
     QCheckBox *CkLarguraFixa = nullptr;
     QLineEdit *EdtLargura = nullptr;

@@ -22,6 +22,11 @@ QString arquivoDoComando(int numero)
     return QDir(TEditorStore::folder()).filePath(QStringLiteral("Comando%1.sql").arg(numero));
 }
 
+QString registroDoArquivo(int numero)
+{
+    return QDir(TEditorStore::folder()).filePath(QStringLiteral("Comando%1.arquivo").arg(numero));
+}
+
 QString arquivoDaAnotacao(int numero)
 {
     return QDir(TEditorStore::folder()).filePath(QStringLiteral("Anotacao%1.html").arg(numero));
@@ -62,6 +67,25 @@ void TEditorStore::setFolderForTesting(const QString &folder)
 QString TEditorStore::textoDoComando(int numero)
 {
     return ler(arquivoDoComando(numero));
+}
+
+QString TEditorStore::arquivoSqlDoComando(int numero)
+{
+    return ler(registroDoArquivo(numero)).trimmed();
+}
+
+bool TEditorStore::guardarArquivos(const QStringList &arquivos)
+{
+    if (!QDir().mkpath(folder()))
+        return false;
+    bool ok = true;
+    for (qsizetype i = 0; i < arquivos.size(); ++i) {
+        if (arquivos[i].isEmpty())
+            QFile::remove(registroDoArquivo(int(i) + 1));
+        else
+            ok = gravar(registroDoArquivo(int(i) + 1), arquivos[i]) && ok;
+    }
+    return ok;
 }
 
 QList<AnotacaoGuardada> TEditorStore::anotacoes()

@@ -3,6 +3,8 @@
 // configuration folder when the console closes, and read back when it opens.
 //
 //   <folder>/Comando1.sql ... Comando4.sql    the command editors' text (UTF-8)
+//   <folder>/Comando1.arquivo ...             the path of the `.sql` file the editor was last
+//                                            opened from or saved to, when it has one
 //   <folder>/Anotacao1.html, Anotacao2.html  the annotation pages, in page order; the caption is
 //                                            the HTML document's title
 #pragma once
@@ -25,6 +27,8 @@ public:
 
     // Command tab `numero` (1 to 4); empty when nothing was kept.
     static QString textoDoComando(int numero);
+    // The `.sql` file of command tab `numero`; empty when it had none.
+    static QString arquivoSqlDoComando(int numero);
     // Annotation pages, in the order they were kept.
     static QList<AnotacaoGuardada> anotacoes();
 
@@ -32,6 +36,8 @@ public:
     // earlier closing that are no longer pages go. Throws nothing; false when a file could not
     // be written.
     static bool guardar(const QStringList &comandos, const QList<AnotacaoGuardada> &anotacoes);
+    // Writes the `.sql` file of each command tab (an empty path removes the record).
+    static bool guardarArquivos(const QStringList &arquivos);
 };
 
 } // namespace vantiro::console

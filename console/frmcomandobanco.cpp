@@ -5,6 +5,7 @@
 #include "console/commandtab.h"
 #include "console/consolecatalog.h"
 #include "console/consoleresults.h"
+#include "console/editorarquivo.h"
 #include "console/editorstore.h"
 #include "console/schemabrowser.h"
 #include "console/schemasql.h"
@@ -216,8 +217,10 @@ void TFrmComandoBanco::FormShow()
 void TFrmComandoBanco::RestaurarEditores()
 {
     for (TCommandTab *tab : tabs_)
-        if (tab->editor()->document()->isEmpty())
+        if (tab->editor()->document()->isEmpty()) {
             tab->editor()->setPlainText(TEditorStore::textoDoComando(tab->numero()));
+            tab->editorFile()->retomar(TEditorStore::arquivoSqlDoComando(tab->numero()));
+        }
     QWidget *ativa = PgCtrlComandos->currentWidget();
     for (const AnotacaoGuardada &a : TEditorStore::anotacoes())
         if (QTextEdit *editor = editorDaAnotacao(CriaNovaAba(PgCtrlComandos, a.caption)))
@@ -234,7 +237,10 @@ void TFrmComandoBanco::GuardarEditores()
     for (int i = 0; i < PgCtrlComandos->count(); ++i)
         if (QTextEdit *editor = editorDaAnotacao(PgCtrlComandos->widget(i)))
             anotacoes.append({PgCtrlComandos->tabText(i), editor->toHtml()});
-    if (!TEditorStore::guardar(comandos, anotacoes))
+    QStringList arquivos;
+    for (TCommandTab *tab : tabs_)
+        arquivos << tab->editorFile()->arquivo();
+    if (!TEditorStore::guardar(comandos, anotacoes) || !TEditorStore::guardarArquivos(arquivos))
         data::notifier().plain(QStringLiteral("Não foi possível guardar os comandos em ") + TEditorStore::folder());
 }
 

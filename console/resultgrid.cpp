@@ -63,10 +63,15 @@ void ajustarColunas(QTableView *grid)
     const QScreen *tela = grid->screen() ? grid->screen() : QGuiApplication::primaryScreen();
     const int limite = tela ? std::max(100, tela->availableGeometry().width() / 3) : 400;
     grid->resizeColumnsToContents();
+    // A NULL met further down (or in a new row) still shows whole.
+    const int nulo = grid->fontMetrics().horizontalAdvance(TResultDelegate::NullText) + 12;
     QHeaderView *titulos = grid->horizontalHeader();
-    for (int c = 0; c < titulos->count(); ++c)
+    for (int c = 0; c < titulos->count(); ++c) {
         if (titulos->sectionSize(c) > limite)
             titulos->resizeSection(c, limite);
+        else if (titulos->sectionSize(c) < nulo)
+            titulos->resizeSection(c, nulo);
+    }
 }
 
 TResultDelegate::TResultDelegate(bool destacar, QObject *parent) : QStyledItemDelegate(parent), destacar_(destacar) {}
@@ -280,6 +285,18 @@ void ligarCaixaValor(QTableView *grid, QPlainTextEdit *caixa)
     grid->installEventFilter(new CellValueBoxFeeder(grid, caixa));
 }
 
+namespace {
+
+bool linhaVazia(const data::ResultModel &model, int row)
+{
+    for (int c = 0; c < model.columnCount(); ++c)
+        if (!model.value(row, c).isNull())
+            return false;
+    return true;
+}
+
+} // namespace
+
 TEditableGrid::TEditableGrid(QTableView *grid, data::ResultModel *model, QObject *parent)
     : QObject(parent), grid_(grid), model_(model)
 {
@@ -306,13 +323,25 @@ void TEditableGrid::currentChanged(const QModelIndex &current, const QModelIndex
     const int pending = model_->pendingRow();
     if (pending < 0 || pending != previous.row())
         return;
-    if (current.row() == previous.row() && current.column() == previous.column())
+    if (current.row() == previous.row()) {
+        // Leaving a column writes a changed row at once. A new row is written when the cursor
+        // leaves the row: written column by column, a row with two required columns could never
+        // be filled in (each half-filled write is refused and puts the cursor back).
+        if (current.column() == previous.column() || model_->pendingIsNew())
+            return;
+    } else if (model_->pendingIsNew() && linhaVazia(*model_, previous.row())) {
+        // A new row left without a value typed is dropped, not written empty.
+        returning_ = true;
+        model_->cancelPending();
+        returning_ = false;
         return;
+    }
     if (!model_->post(previous.column())) {
         // the write was refused: back to the row, which keeps its changes
         const QPersistentModelIndex back(previous);
         QTimer::singleShot(0, this, [this, back] {
-            if (!grid_ || !back.isValid())
+            // Only while that row still waits: keys typed meanwhile may have dropped it (Esc).
+            if (!grid_ || !model_ || !back.isValid() || model_->pendingRow() != back.row())
                 return;
             returning_ = true;
             grid_->setCurrentIndex(back);

@@ -66,6 +66,7 @@ struct Expr {
     std::unique_ptr<OverClause> within; // WITHIN GROUP (ORDER BY ...): orderBy only
     int line = 0;
     int slot = -1;                    // literal: index of its token in the batch (-1 elsewhere)
+    std::string spelled;              // Function: the name as written (text is upper case)
 
     explicit Expr(ExprKind k) : kind(k) {}
     Expr(const Expr &) = delete;
@@ -93,6 +94,8 @@ struct TableSource {
     std::unique_ptr<TableSource> left, right;
     ExprPtr on;
     int line = 0;
+    bool call = false;                     // Named: a table-valued function called with `args`
+    std::vector<ExprPtr> args;             // its arguments; DEFAULT is a Null expression with text "DEFAULT"
 };
 using TableSourcePtr = std::unique_ptr<TableSource>;
 
@@ -176,6 +179,7 @@ enum class StmtKind {
     BeginTran, Commit, Rollback, Exec, Print, Empty,
     CreateProcedure, DropProcedure, TryCatch, Raiserror, Throw, SaveTran, CreateSchema, DropSchema,
     Backup, Restore,
+    CreateFunction, DropFunction, CreateTrigger, DropTrigger, EnableTrigger,
 };
 
 struct Stmt;
@@ -275,6 +279,16 @@ struct Stmt {
     bool noCheck = false;                // ALTER TABLE ... WITH NOCHECK ADD: existing rows are not checked
     // BACKUP / RESTORE
     std::shared_ptr<BackupSpec> backup;
+    // CREATE [OR ALTER] FUNCTION: `table` names it, `procParams` its parameters, `returnType` what a
+    // scalar function returns (`body` its statements), `inlineTable` with `select` for RETURNS TABLE.
+    std::optional<TypeSpec> returnType;
+    std::string returnTypeText;
+    bool inlineTable = false;
+    // CREATE [OR ALTER] TRIGGER: `table` names it, `parent` the table it is on, `names` the actions
+    // (INSERT, UPDATE, DELETE), `body` its statements. ENABLE/DISABLE TRIGGER: `objects` (empty for
+    // ALL), `parent`, `enable`.
+    ObjectName parent;
+    bool enable = false;
 
     explicit Stmt(StmtKind k) : kind(k) {}
 };

@@ -575,7 +575,7 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
         return r;
     }
     if (sys && obj == "check_constraints") return checkConstraintsView(*this, schemaOf(database), database);
-    if (sys && (obj == "procedures" || obj == "sql_modules" || obj == "parameters" || obj == "schemas"))
+    if (sys && (obj == "procedures" || obj == "sql_modules" || obj == "parameters" || obj == "schemas" || obj == "triggers"))
         return ProcedureStore::catalogView(*this, obj, schemaOf(database), database);
     if (!legacy && !info) return std::nullopt;
     if (!(obj == "sysobjects" || obj == "syscolumns" || obj == "objects" || obj == "tables" || obj == "columns" ||
@@ -620,6 +620,7 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
         "CASE xtype WHEN 'U' THEN 'USER_TABLE' WHEN 'V' THEN 'VIEW' WHEN 'PK' THEN 'PRIMARY_KEY_CONSTRAINT'"
         " WHEN 'UQ' THEN 'UNIQUE_CONSTRAINT' WHEN 'D' THEN 'DEFAULT_CONSTRAINT' WHEN 'F' THEN 'FOREIGN_KEY_CONSTRAINT'"
         " WHEN 'P' THEN 'SQL_STORED_PROCEDURE' WHEN 'C' THEN 'CHECK_CONSTRAINT'"
+        " WHEN 'FN' THEN 'SQL_SCALAR_FUNCTION' WHEN 'IF' THEN 'SQL_INLINE_TABLE_VALUED_FUNCTION' WHEN 'TR' THEN 'SQL_TRIGGER'"
         " ELSE xtype END";
     if (sys && (obj == "objects" || obj == "tables" || obj == "views")) {
         static auto meta = viewMeta("objects", {col("name", "nvarchar(128)"), col("object_id", "int"),

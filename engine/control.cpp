@@ -8,10 +8,11 @@ ErrorReach errorReach(int number)
 {
     switch (number) {
     // names and columns resolved when the statement is compiled
-    case 207: case 208: case 209: case 4104: case 195: case 137: case 8120: case 1038:
+    case 207: case 208: case 209: case 4104: case 195: case 137: case 8120: case 1038: case 4121: case 313:
         return ErrorReach::Scope;
     // conversion failures and the like end the batch
     case 241: case 242: case 245: case 8114: case 235: case 217: case 1205: case 257: case 529: case 8169:
+    case 3609: case 3616:
     case err::NotSupported:
         return ErrorReach::Batch;
     default:

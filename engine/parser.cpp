@@ -294,6 +294,13 @@ private:
             return s;
         }
         if (w == "EXEC" || w == "EXECUTE") return execStatement();
+        if ((w == "ENABLE" || w == "DISABLE") && isWordAt(1, "TRIGGER")) {
+            auto s = enableTrigger();
+            expectWord("ON");
+            if (isWord("DATABASE") || isWord("ALL")) unsupported("DDL triggers");
+            s->parent = objectName();
+            return s;
+        }
         if (w == "MERGE" || w == "WAITFOR" || w == "GOTO")
             unsupported(w);
         syntaxError();
@@ -590,11 +597,15 @@ private:
         size_t createTok = i_ - 1;
         if (isWord("OR") && isWordAt(1, "ALTER")) {
             i_ += 2;
+            if (acceptWord("FUNCTION")) return functionDefinition(createTok, false, true);
+            if (acceptWord("TRIGGER")) return triggerDefinition(createTok, false, true);
             if (!(isWord("PROCEDURE") || isWord("PROC"))) unsupported("CREATE OR ALTER " + upper(cur().text));
             ++i_;
             return procedureDefinition(createTok, false, true);
         }
         if (acceptWord("PROCEDURE") || acceptWord("PROC")) return procedureDefinition(createTok, false, false);
+        if (acceptWord("FUNCTION")) return functionDefinition(createTok, false, false);
+        if (acceptWord("TRIGGER")) return triggerDefinition(createTok, false, false);
         if (acceptWord("SCHEMA")) {
             auto s = std::make_unique<Stmt>(StmtKind::CreateSchema);
             s->names.push_back(name());
@@ -1109,6 +1120,8 @@ private:
             return s;
         }
         if (acceptWord("PROCEDURE") || acceptWord("PROC")) return procedureDefinition(i_ - 2, true, false);
+        if (acceptWord("FUNCTION")) return functionDefinition(i_ - 2, true, false);
+        if (acceptWord("TRIGGER")) return triggerDefinition(i_ - 2, true, false);
         if (!acceptWord("TABLE")) {
             if (isWord("VIEW") || isWord("INDEX") || isWord("FUNCTION"))
                 unsupported("ALTER " + upper(cur().text));
@@ -1155,6 +1168,11 @@ private:
             s->alterAction = "ALTER COLUMN";
             s->columnDefs.push_back(columnDef());
             return s;
+        }
+        if ((isWord("ENABLE") || isWord("DISABLE")) && isWordAt(1, "TRIGGER")) {
+            auto e = enableTrigger();
+            e->parent = s->table;
+            return e;
         }
         if (isWord("NOCHECK") || isWord("CHECK")) unsupported("ALTER TABLE CHECK CONSTRAINT");
         syntaxError();
@@ -1207,6 +1225,19 @@ private:
             } while (!schema && acceptOp(","));
             return s;
         }
+        if (acceptWord("FUNCTION") || acceptWord("TRIGGER")) {
+            bool trigger = iequals(t_[i_ - 1].text, "TRIGGER");
+            auto s = std::make_unique<Stmt>(trigger ? StmtKind::DropTrigger : StmtKind::DropFunction);
+            if (acceptWord("IF")) {
+                expectWord("EXISTS");
+                s->ifExists = true;
+            }
+            do {
+                s->objects.push_back(objectName());
+            } while (acceptOp(","));
+            if (trigger && isWord("ON")) unsupported("DDL triggers");
+            return s;
+        }
         if (acceptWord("DATABASE")) {
             auto s = std::make_unique<Stmt>(StmtKind::DropDatabase);
             if (acceptWord("IF")) {
@@ -1251,6 +1282,175 @@ private:
             throw SqlError("'CREATE/ALTER PROCEDURE' must be the first statement in a query batch.", 111, out.back()->line);
         if (k == StmtKind::CreateSchema)
             throw SqlError("'CREATE SCHEMA' must be the first statement in a query batch.", 111, out.back()->line);
+        if (k == StmtKind::CreateFunction)
+            throw SqlError("'CREATE FUNCTION' must be the first statement in a query batch.", 111, out.back()->line);
+        if (k == StmtKind::CreateTrigger)
+            throw SqlError("'CREATE TRIGGER' must be the first statement in a query batch.", 111, out.back()->line);
+    }
+
+    // ENABLE | DISABLE TRIGGER name, ... | ALL (the ON part is read by the caller).
+    StmtPtr enableTrigger()
+    {
+        auto s = std::make_unique<Stmt>(StmtKind::EnableTrigger);
+        s->enable = isWord("ENABLE");
+        i_ += 2;
+        if (!acceptWord("ALL")) {
+            do {
+                s->objects.push_back(objectName());
+            } while (acceptOp(","));
+        }
+        return s;
+    }
+
+    // The parameter list of a procedure or function: @p type [= default] [OUT[PUT]] [READONLY], ...
+    void moduleParameters(Stmt &s, bool function)
+    {
+        while (cur().kind == TokenKind::Variable) {
+            ProcParam p;
+            p.name = t_[i_++].text;
+            acceptWord("AS");
+            if (isWord("TABLE") || isWord("CURSOR")) unsupported("table-valued and cursor parameters");
+            size_t start = i_;
+            p.type = dataType();
+            p.typeText = sourceText(start, i_);
+            acceptWord("VARYING");
+            acceptWord("NULL");
+            if (acceptOp("=")) {
+                p.hasDefault = true;
+                p.defaultValue = expr();
+            }
+            if (isWord("OUTPUT") || isWord("OUT")) {
+                if (function) syntaxError();
+                ++i_;
+                p.output = true;
+            }
+            acceptWord("READONLY");
+            for (const auto &q : s.procParams)
+                if (iequals(q.name, p.name))
+                    throw SqlError("The variable name '" + p.name +
+                                       "' has already been declared. Variable names must be unique within a query batch or stored procedure.",
+                                   134, t_[start].line);
+            s.procParams.push_back(std::move(p));
+            if (!acceptOp(",")) break;
+        }
+    }
+
+    // WITH option, ... of a module (SCHEMABINDING, RETURNS NULL ON NULL INPUT, EXECUTE AS ..., ENCRYPTION).
+    void moduleOptions()
+    {
+        if (!acceptWord("WITH")) return;
+        do {
+            if (acceptWord("EXECUTE") || acceptWord("EXEC")) {
+                expectWord("AS");
+                if (cur().kind == TokenKind::String) ++i_;
+                else anyName();
+            } else if (acceptWord("RETURNS") || acceptWord("CALLED")) {
+                while (!isOp(",") && !isWord("AS") && !isWord("BEGIN") && !isWord("RETURN") && !atEnd() &&
+                       !isWord("FOR") && !isWord("AFTER") && !isWord("INSTEAD"))
+                    ++i_; // NULL ON NULL INPUT
+            } else {
+                anyName(); // SCHEMABINDING, ENCRYPTION, INLINE = ON, NATIVE_COMPILATION
+                if (acceptOp("=")) anyName();
+            }
+        } while (acceptOp(","));
+    }
+
+    // After a module's body: only the end of the batch (or GO) may follow.
+    void endOfModule()
+    {
+        while (acceptOp(";")) {}
+        if (atEnd() || (isWord("GO") && (peek(1).kind == TokenKind::End || peek(1).line != cur().line))) return;
+        syntaxError();
+    }
+
+    // [CREATE [OR ALTER] | ALTER] FUNCTION name ( [@p type [= default], ...] )
+    //   RETURNS type [WITH options] [AS] BEGIN statements END
+    // | RETURNS TABLE [WITH options] [AS] RETURN [(] select [)]
+    StmtPtr functionDefinition(size_t startTok, bool alter, bool orAlter)
+    {
+        auto s = std::make_unique<Stmt>(StmtKind::CreateFunction);
+        s->alter = alter;
+        s->orAlter = orAlter;
+        s->table = objectName();
+        expectOp("(");
+        moduleParameters(*s, true);
+        expectOp(")");
+        expectWord("RETURNS");
+        if (cur().kind == TokenKind::Variable) unsupported("multi-statement table-valued functions");
+        if (acceptWord("TABLE")) {
+            s->inlineTable = true;
+            moduleOptions();
+            acceptWord("AS");
+            expectWord("RETURN");
+            if (isOp("(") && (isWordAt(1, "SELECT") || isWordAt(1, "WITH"))) {
+                ++i_;
+                s->select = selectQuery();
+                expectOp(")");
+            } else if (isWord("SELECT") || isWord("WITH")) {
+                s->select = selectQuery();
+            } else {
+                syntaxError();
+            }
+        } else {
+            size_t start = i_;
+            s->returnType = dataType();
+            s->returnTypeText = sourceText(start, i_);
+            moduleOptions();
+            acceptWord("AS");
+            if (!isWord("BEGIN")) syntaxError();
+            int depth = loopDepth_;
+            loopDepth_ = 0;
+            StmtPtr block = statement();
+            loopDepth_ = depth;
+            if (block->kind != StmtKind::Block) syntaxError();
+            s->body = std::move(block->body);
+            if (s->body.empty() || s->body.back()->kind != StmtKind::Return)
+                throw SqlError("The last statement included within a function must be a return statement.", 455,
+                               t_[i_ > 0 ? i_ - 1 : 0].line);
+        }
+        s->bodyText = sourceText(startTok, i_);
+        endOfModule();
+        return s;
+    }
+
+    // [CREATE [OR ALTER] | ALTER] TRIGGER name ON table [WITH options] {FOR | AFTER} {INSERT, UPDATE, DELETE}
+    // [WITH APPEND] [NOT FOR REPLICATION] AS statements — the body runs to the end of the batch.
+    StmtPtr triggerDefinition(size_t startTok, bool alter, bool orAlter)
+    {
+        auto s = std::make_unique<Stmt>(StmtKind::CreateTrigger);
+        s->alter = alter;
+        s->orAlter = orAlter;
+        s->table = objectName();
+        expectWord("ON");
+        if (isWord("DATABASE") || isWord("ALL")) unsupported("DDL triggers");
+        s->parent = objectName();
+        moduleOptions();
+        if (acceptWord("INSTEAD")) unsupported("INSTEAD OF triggers");
+        if (!acceptWord("FOR")) expectWord("AFTER");
+        do {
+            std::string a = upper(anyName());
+            if (a != "INSERT" && a != "UPDATE" && a != "DELETE") syntaxError();
+            for (const auto &n : s->names)
+                if (n == a) syntaxError();
+            s->names.push_back(a);
+        } while (acceptOp(","));
+        if (acceptWord("WITH")) expectWord("APPEND");
+        if (acceptWord("NOT")) {
+            expectWord("FOR");
+            expectWord("REPLICATION");
+        }
+        expectWord("AS");
+        int depth = loopDepth_;
+        loopDepth_ = 0;
+        while (!atEnd()) {
+            if (acceptOp(";")) continue;
+            if (isWord("GO") && (peek(1).kind == TokenKind::End || peek(1).line != cur().line)) break;
+            s->body.push_back(statement());
+        }
+        loopDepth_ = depth;
+        if (s->body.empty()) syntaxError();
+        s->bodyText = sourceText(startTok, i_);
+        return s;
     }
 
     // [CREATE [OR ALTER] | ALTER] PROC[EDURE] name [(] @p type [= default] [OUT[PUT]] [READONLY], ... [)]
@@ -1673,9 +1873,25 @@ private:
             return t;
         }
         if (cur().kind == TokenKind::Variable && !isTableVariable(cur())) syntaxError();
-        if (isName(cur()) && isOpAt(1, "(") && !isOpAt(1, ".")) unsupported("table-valued functions");
         t->kind = TableSource::Kind::Named;
         t->name = objectName();
+        if (acceptOp("(")) {
+            // a table-valued function: name(arguments)
+            t->call = true;
+            if (!acceptOp(")")) {
+                do {
+                    if (isWord("DEFAULT")) {
+                        auto d = make(ExprKind::Null);
+                        d->text = "DEFAULT";
+                        ++i_;
+                        t->args.push_back(std::move(d));
+                    } else {
+                        t->args.push_back(expr());
+                    }
+                } while (acceptOp(","));
+                expectOp(")");
+            }
+        }
         if (acceptWord("AS")) {
             t->alias = name();
         } else if (isName(cur())) {
@@ -1992,8 +2208,14 @@ private:
             }
             parts.push_back(anyName());
             if (isOp("(")) {
-                // schema-qualified function (dbo.fn()): only built-ins exist
-                return functionCall(parts.back());
+                // schema-qualified function (dbo.fn()): a user function; its qualifier stays in `parts`
+                std::string fname = parts.back();
+                parts.pop_back();
+                if (parts.size() > 3) syntaxError();
+                auto e = functionCall(fname, true);
+                e->text = fname;
+                e->parts = std::move(parts);
+                return e;
             }
         }
         if (parts.size() > 4) syntaxError();
@@ -2002,10 +2224,11 @@ private:
         return e;
     }
 
-    ExprPtr functionCall(const std::string &fname)
+    ExprPtr functionCall(const std::string &fname, bool user = false)
     {
         auto e = make(ExprKind::Function);
         e->text = upper(fname);
+        e->spelled = fname;
         expectOp("(");
         if (acceptOp(")")) {
             overClause(*e);
@@ -2018,10 +2241,17 @@ private:
             overClause(*e);
             return e;
         }
-        if (acceptWord("DISTINCT")) e->distinct = true;
-        else acceptWord("ALL");
+        if (!user && acceptWord("DISTINCT")) e->distinct = true;
+        else if (!user) acceptWord("ALL");
         do {
-            e->args.push_back(expr());
+            if (user && isWord("DEFAULT")) {
+                auto d = make(ExprKind::Null);
+                d->text = "DEFAULT";
+                ++i_;
+                e->args.push_back(std::move(d));
+            } else {
+                e->args.push_back(expr());
+            }
         } while (acceptOp(","));
         expectOp(")");
         if (acceptWord("WITHIN")) {

@@ -17,7 +17,9 @@ const char *tablesDdl =
     " prec INTEGER NOT NULL, scale INTEGER NOT NULL, is_output INTEGER NOT NULL, has_default INTEGER NOT NULL,"
     " PRIMARY KEY(object_id, parameter_id));"
     "CREATE TABLE IF NOT EXISTS %S.__vt_schemas(schema_id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE,"
-    " create_date TEXT NOT NULL);";
+    " create_date TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS %S.__vt_triggers(object_id INTEGER PRIMARY KEY, is_disabled INTEGER NOT NULL DEFAULT 0,"
+    " events TEXT NOT NULL);";
 
 std::string withSchema(std::string sql, const std::string &schema)
 {
@@ -44,6 +46,25 @@ bool builtInSchema(const std::string &name)
            iequals(name, "INFORMATION_SCHEMA");
 }
 
+// The CHECK constraint of the database whose condition calls the function `name`, or "".
+std::string checkCalling(Catalog &cat, const std::string &schema, const std::string &name)
+{
+    SqliteStmt st(cat.db(), "SELECT name, definition FROM " + quoteIdent(schema) + ".__vt_objects WHERE xtype = 'C'");
+    while (st.step()) {
+        std::vector<Token> t;
+        try {
+            t = tokenize(st.text(1));
+        } catch (const SqlError &) {
+            continue;
+        }
+        for (size_t i = 0; i + 3 < t.size(); ++i)
+            if (t[i + 1].kind == TokenKind::Operator && t[i + 1].text == "." && iequals(t[i + 2].text, name) &&
+                t[i + 3].kind == TokenKind::Operator && t[i + 3].text == "(")
+                return st.text(0);
+    }
+    return {};
+}
+
 // A stored ALTER PROCEDURE text reads as the CREATE it now stands for, as SQL Server keeps it.
 std::string storedDefinition(const Stmt &s)
 {
@@ -56,12 +77,23 @@ std::string storedDefinition(const Stmt &s)
 
 void ProcedureStore::ensureTables(const std::string &schema)
 {
-    if (!hasTable(cat_, schema, "__vt_parameters") || !hasTable(cat_, schema, "__vt_schemas"))
+    if (!hasTable(cat_, schema, "__vt_parameters") || !hasTable(cat_, schema, "__vt_schemas") ||
+        !hasTable(cat_, schema, "__vt_triggers"))
         execSql(cat_.db(), withSchema(tablesDdl, schema));
+}
+
+std::string ProcedureStore::objectType(const Stmt &s)
+{
+    if (s.kind == StmtKind::CreateFunction) return s.inlineTable ? "IF" : "FN";
+    if (s.kind == StmtKind::CreateTrigger) return "TR";
+    return "P";
 }
 
 void ProcedureStore::define(const Stmt &s)
 {
+    const std::string type = objectType(s);
+    if (type != "P" && !s.table.object.empty() && s.table.object[0] == '#')
+        throw SqlError("Cannot create the temporary object '" + s.table.object + "'.", 2760, s.line);
     if (!s.table.object.empty() && s.table.object[0] == '#')
         throw SqlError("The construct 'temporary stored procedures' is not supported by the embedded engine.",
                        err::NotSupported, s.line);
@@ -69,6 +101,15 @@ void ProcedureStore::define(const Stmt &s)
     std::string schema = cat_.schemaOf(database);
     std::string q = quoteIdent(schema);
     ensureTables(schema);
+    int64_t parentId = 0;
+    if (type == "TR") {
+        auto target = cat_.tryResolve(s.parent, database);
+        if (!target || target->view || target->catalogView || target->temp ||
+            !iequals(Catalog::databaseFor(s.parent, st_.database), database))
+            throw SqlError("The object '" + s.parent.text() + "' does not exist or is invalid for this operation.", 8197,
+                           s.line);
+        parentId = target->meta->id;
+    }
     int64_t id = 0;
     std::string xtype;
     {
@@ -79,7 +120,11 @@ void ProcedureStore::define(const Stmt &s)
             xtype = st.text(1);
         }
     }
-    bool replace = id != 0 && xtype == "P" && (s.alter || s.orAlter);
+    if (id != 0 && xtype != type && (s.alter || s.orAlter) &&
+        (xtype == "P" || xtype == "FN" || xtype == "IF" || xtype == "TR" || type != "P"))
+        throw SqlError("Cannot perform alter on '" + s.table.object + "' because it is an incompatible object type.", 2010,
+                       s.line);
+    bool replace = id != 0 && xtype == type && (s.alter || s.orAlter);
     if (id != 0 && !replace)
         throw SqlError("There is already an object named '" + s.table.object + "' in the database.", err::ObjectExists,
                        s.line);
@@ -87,8 +132,8 @@ void ProcedureStore::define(const Stmt &s)
         throw SqlError("Invalid object name '" + s.table.object + "'.", err::InvalidObject, s.line);
     std::string definition = storedDefinition(s);
     if (replace) {
-        SqliteStmt up(cat_.db(), "UPDATE " + q + ".__vt_objects SET definition = ?2 WHERE id = ?1");
-        up.bind(1, id).bind(2, definition);
+        SqliteStmt up(cat_.db(), "UPDATE " + q + ".__vt_objects SET definition = ?2, parent_id = ?3 WHERE id = ?1");
+        up.bind(1, id).bind(2, definition).bind(3, parentId);
         up.step();
         SqliteStmt del(cat_.db(), "DELETE FROM " + q + ".__vt_parameters WHERE object_id = ?1");
         del.bind(1, id);
@@ -96,14 +141,32 @@ void ProcedureStore::define(const Stmt &s)
     } else {
         SqliteStmt ins(cat_.db(), "INSERT INTO " + q +
                                       ".__vt_objects(name, xtype, parent_id, crdate, definition)"
-                                      " VALUES (?1, 'P', 0, strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), ?2)");
-        ins.bind(1, s.table.object).bind(2, definition);
+                                      " VALUES (?1, ?3, ?4, strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), ?2)");
+        ins.bind(1, s.table.object).bind(2, definition).bind(3, type).bind(4, parentId);
         ins.step();
         id = sqlite3_last_insert_rowid(cat_.db());
     }
     SqliteStmt par(cat_.db(), "INSERT INTO " + q +
                                   ".__vt_parameters(object_id, parameter_id, name, type_name, xtype, max_length, prec,"
                                   " scale, is_output, has_default) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+    if (type == "TR") {
+        std::string events;
+        for (const auto &e : s.names) events += (events.empty() ? "" : ",") + e;
+        SqliteStmt tr(cat_.db(), "INSERT INTO " + q + ".__vt_triggers(object_id, is_disabled, events) VALUES (?1, 0, ?2)"
+                                     " ON CONFLICT(object_id) DO UPDATE SET events = excluded.events");
+        tr.bind(1, id).bind(2, events);
+        tr.step();
+        announceChange(schema);
+    }
+    if (type == "FN") {
+        // the return value is parameter 0, as sys.parameters shows it
+        const TypeSpec &t = *s.returnType;
+        par.bind(1, id).bind(2, static_cast<int64_t>(0)).bind(3, std::string()).bind(4, t.name());
+        par.bind(5, static_cast<int64_t>(xtypeOf(t.base))).bind(6, static_cast<int64_t>(t.maxBytes()));
+        par.bind(7, static_cast<int64_t>(0)).bind(8, static_cast<int64_t>(0));
+        par.bind(9, static_cast<int64_t>(1)).bind(10, static_cast<int64_t>(0));
+        par.step();
+    }
     int n = 0;
     for (const auto &p : s.procParams) {
         const TypeSpec &t = *p.type;
@@ -124,25 +187,79 @@ void ProcedureStore::define(const Stmt &s)
         par.step();
     }
     cache_.erase(lower(database) + ":" + std::to_string(id));
+    if (type == "FN" || type == "IF") announceChange(schema); // translations that call it are made anew
+}
+
+void ProcedureStore::announceChange(const std::string &schema)
+{
+    // Other connections learn of a changed function or trigger as of any schema change: by SQLite's
+    // schema cookie (their kept translations are made anew).
+    execSql(cat_.db(), "CREATE TABLE " + quoteIdent(schema) + ".__vt_trigger_change(x); DROP TABLE " +
+                           quoteIdent(schema) + ".__vt_trigger_change;");
+    cat_.invalidate(schema);
+}
+
+void ProcedureStore::enableTriggers(const Stmt &s)
+{
+    std::string database = Catalog::databaseFor(s.parent, st_.database);
+    std::string schema = cat_.schemaOf(database);
+    std::string q = quoteIdent(schema);
+    auto target = cat_.tryResolve(s.parent, st_.database);
+    if (!target || target->view || target->catalogView)
+        throw SqlError("Cannot find the object \"" + s.parent.object +
+                           "\" because it does not exist or you do not have permissions.",
+                       1088, s.line);
+    ensureTables(schema);
+    std::vector<int64_t> ids;
+    if (s.objects.empty()) {
+        SqliteStmt st(cat_.db(), "SELECT id FROM " + q + ".__vt_objects WHERE xtype = 'TR' AND parent_id = ?1");
+        st.bind(1, target->meta->id);
+        while (st.step()) ids.push_back(st.integer(0));
+    }
+    for (const auto &n : s.objects) {
+        SqliteStmt st(cat_.db(), "SELECT id FROM " + q + ".__vt_objects WHERE xtype = 'TR' AND parent_id = ?1 AND name = ?2");
+        st.bind(1, target->meta->id).bind(2, n.object);
+        if (!st.step())
+            throw SqlError("Cannot find the object \"" + n.object +
+                               "\" because it does not exist or you do not have permissions.",
+                           1088, s.line);
+        ids.push_back(st.integer(0));
+    }
+    for (int64_t id : ids) {
+        SqliteStmt up(cat_.db(), "UPDATE " + q + ".__vt_triggers SET is_disabled = ?2 WHERE object_id = ?1");
+        up.bind(1, id).bind(2, static_cast<int64_t>(s.enable ? 0 : 1));
+        up.step();
+    }
+    announceChange(schema);
 }
 
 void ProcedureStore::drop(const Stmt &s)
 {
+    const bool function = s.kind == StmtKind::DropFunction, trigger = s.kind == StmtKind::DropTrigger;
+    const char *types = function ? "('FN', 'IF', 'TF')" : trigger ? "('TR')" : "('P')";
     for (const auto &name : s.objects) {
         std::string database = Catalog::databaseFor(name, st_.database);
         std::string schema = cat_.schemaOf(database);
         std::string q = quoteIdent(schema);
         int64_t id = 0;
         {
-            SqliteStmt st(cat_.db(), "SELECT id FROM " + q + ".__vt_objects WHERE name = ?1 AND xtype = 'P'");
+            SqliteStmt st(cat_.db(), "SELECT id FROM " + q + ".__vt_objects WHERE name = ?1 AND xtype IN " + types);
             st.bind(1, name.object);
             if (st.step()) id = st.integer(0);
         }
         if (id == 0) {
             if (s.ifExists) continue;
-            throw SqlError("Cannot drop the procedure '" + name.object +
+            throw SqlError(std::string("Cannot drop the ") + (function ? "function" : trigger ? "trigger" : "procedure") +
+                               " '" + name.object +
                                "', because it does not exist or you do not have permission.",
                            3701, s.line);
+        }
+        if (function) {
+            std::string user = checkCalling(cat_, schema, name.object);
+            if (!user.empty())
+                throw SqlError("Cannot DROP FUNCTION '" + name.text() + "' because it is being referenced by object '" +
+                                   user + "'.",
+                               3729, s.line);
         }
         SqliteStmt del(cat_.db(), "DELETE FROM " + q + ".__vt_objects WHERE id = ?1");
         del.bind(1, id);
@@ -153,17 +270,30 @@ void ProcedureStore::drop(const Stmt &s)
             dp.step();
         }
         cache_.erase(lower(database) + ":" + std::to_string(id));
+        if (trigger) {
+            SqliteStmt dt(cat_.db(), "DELETE FROM " + q + ".__vt_triggers WHERE object_id = ?1");
+            dt.bind(1, id);
+            dt.step();
+            announceChange(schema);
+        } else if (function) {
+            announceChange(schema);
+        }
     }
 }
 
 std::shared_ptr<const ProcedureDef> ProcedureStore::find(const ObjectName &name)
+{
+    return find(name, "('P')");
+}
+
+std::shared_ptr<const ProcedureDef> ProcedureStore::find(const ObjectName &name, const char *types)
 {
     if (name.object.empty() || name.object[0] == '#') return nullptr;
     std::string database = Catalog::databaseFor(name, st_.database);
     if (!name.schema.empty() && !iequals(name.schema, "dbo")) return nullptr;
     std::string schema = cat_.schemaOf(database);
     SqliteStmt st(cat_.db(), "SELECT id, name, definition FROM " + quoteIdent(schema) +
-                                 ".__vt_objects WHERE name = ?1 AND xtype = 'P'");
+                                 ".__vt_objects WHERE name = ?1 AND xtype IN " + types);
     st.bind(1, name.object);
     if (!st.step()) return nullptr;
     int64_t id = st.integer(0);
@@ -177,8 +307,10 @@ std::shared_ptr<const ProcedureDef> ProcedureStore::find(const ObjectName &name)
     def->name = st.text(1);
     def->definition = definition;
     def->parsed = parseBatch(definition);
-    if (def->parsed.size() != 1 || def->parsed[0]->kind != StmtKind::CreateProcedure)
-        throw SqlError("The definition of procedure '" + def->name + "' cannot be read.", err::General);
+    if (def->parsed.size() != 1 ||
+        (def->parsed[0]->kind != StmtKind::CreateProcedure && def->parsed[0]->kind != StmtKind::CreateFunction &&
+         def->parsed[0]->kind != StmtKind::CreateTrigger))
+        throw SqlError("The definition of '" + def->name + "' cannot be read.", err::General);
     cache_[key] = def;
     return def;
 }
@@ -228,6 +360,25 @@ std::optional<ResolvedTable> ProcedureStore::catalogView(Catalog &cat, const std
     r.schema = schema;
     std::string s = quoteIdent(schema);
     bool extra = hasTable(cat, schema, "__vt_parameters") && hasTable(cat, schema, "__vt_schemas");
+    if (view == "triggers") {
+        static auto meta = catalogViewMeta("triggers", {{"name", "nvarchar(128)"}, {"object_id", "int"},
+                                                        {"parent_class", "tinyint"},
+                                                        {"parent_class_desc", "nvarchar(60)"}, {"parent_id", "int"},
+                                                        {"type", "char(2)"}, {"type_desc", "nvarchar(60)"},
+                                                        {"create_date", "datetime"}, {"modify_date", "datetime"},
+                                                        {"is_ms_shipped", "bit"}, {"is_disabled", "bit"},
+                                                        {"is_not_for_replication", "bit"},
+                                                        {"is_instead_of_trigger", "bit"}});
+        r.meta = meta;
+        std::string disabled = hasTable(cat, schema, "__vt_triggers")
+                                   ? "coalesce((SELECT t.is_disabled FROM " + s + ".__vt_triggers t WHERE t.object_id = o.id), 0)"
+                                   : std::string("0");
+        r.from = "(SELECT o.name AS name, o.id AS object_id, 1 AS parent_class, 'OBJECT_OR_COLUMN' AS parent_class_desc,"
+                 " o.parent_id AS parent_id, 'TR' AS type, 'SQL_TRIGGER' AS type_desc, o.crdate AS create_date,"
+                 " o.crdate AS modify_date, 0 AS is_ms_shipped, " + disabled + " AS is_disabled,"
+                 " 0 AS is_not_for_replication, 0 AS is_instead_of_trigger FROM " + s + ".__vt_objects o WHERE o.xtype = 'TR')";
+        return r;
+    }
     if (view == "procedures") {
         static auto meta = catalogViewMeta("procedures", {{"name", "nvarchar(128)"}, {"object_id", "int"},
                                                           {"principal_id", "int"}, {"schema_id", "int"},
@@ -255,9 +406,11 @@ std::optional<ResolvedTable> ProcedureStore::catalogView(Catalog &cat, const std
                                                            {"is_recompiled", "bit"}, {"null_on_null_input", "bit"},
                                                            {"execute_as_principal_id", "int"}});
         r.meta = meta;
-        r.from = "(SELECT id AS object_id, definition AS definition, 1 AS uses_ansi_nulls, 1 AS uses_quoted_identifier,"
+        // a view keeps its query alone: its module reads as the CREATE VIEW it was made by
+        r.from = "(SELECT id AS object_id, CASE xtype WHEN 'V' THEN 'CREATE VIEW ' || name || ' AS ' || definition"
+                 " ELSE definition END AS definition, 1 AS uses_ansi_nulls, 1 AS uses_quoted_identifier,"
                  " 0 AS is_schema_bound, 1 AS uses_database_collation, 0 AS is_recompiled, 0 AS null_on_null_input,"
-                 " NULL AS execute_as_principal_id FROM " + s + ".__vt_objects WHERE xtype IN ('P', 'FN', 'IF', 'TF', 'TR'))";
+                 " NULL AS execute_as_principal_id FROM " + s + ".__vt_objects WHERE xtype IN ('P', 'FN', 'IF', 'TF', 'TR', 'V'))";
         return r;
     }
     if (view == "parameters") {

@@ -40,6 +40,12 @@ public:
     void drop(const ast::Stmt &s);
     // The procedure `name` names in the current (or named) database; nullptr when there is none.
     std::shared_ptr<const ProcedureDef> find(const ast::ObjectName &name);
+    // The same for other modules: `types` is an SQL list of xtypes, "('FN', 'IF')".
+    std::shared_ptr<const ProcedureDef> find(const ast::ObjectName &name, const char *types);
+    // ENABLE / DISABLE TRIGGER.
+    void enableTriggers(const ast::Stmt &s);
+    // P, FN, IF or TR: the catalogue type of what a CREATE statement defines.
+    static std::string objectType(const ast::Stmt &s);
 
     void createSchema(const ast::Stmt &s);
     void dropSchema(const ast::Stmt &s);
@@ -51,6 +57,7 @@ public:
 
 private:
     void ensureTables(const std::string &schema);
+    void announceChange(const std::string &schema);
 
     Catalog &cat_;
     SessionState &st_;

@@ -3,6 +3,7 @@
 #include "backup.h"
 #include "catalog.h"
 #include "ddl.h"
+#include "functions.h"
 #include "parser.h"
 #include "procedures.h"
 #include "runtime.h"
@@ -167,6 +168,10 @@ public:
                                        divisorFunction, nullptr, nullptr, nullptr);
             catalog = std::make_unique<Catalog>(db, instance->masterFile().string());
             catalog->ensureMetadata("temp");
+            modules = std::make_unique<ModuleHost>(*catalog, state, procedures,
+                                                   [this](const SqliteError &e) { return mapError(e, nullptr); });
+            modules->registerOn(db);
+            state.modules = modules.get();
         } catch (const SqliteError &e) {
             sqlite3_close(db);
             throw SqlError(std::string("Cannot open a session: ") + e.what(), 5120);
@@ -178,6 +183,8 @@ public:
     ~SessionImpl()
     {
         for (auto &l : appLocks) ::close(l.second);
+        state.modules = nullptr;
+        modules.reset();
         catalog.reset();
         sqlite3_close_v2(db);
     }
@@ -446,6 +453,7 @@ public:
     static SqlError cancelledError(int line) { return SqlError("Query was canceled by user.", err::Cancelled, line); }
     std::unordered_map<std::string, std::shared_ptr<const Plan>> plans;
     ProcedureCache procedures;
+    std::unique_ptr<ModuleHost> modules;
 
     // The shape of a batch: its tokens, with each literal replaced by its kind (and, for numbers,
     // the type it reads as), plus the session settings a translation depends on.
@@ -633,7 +641,24 @@ private:
         int64_t callerProcedureId = 0;
         int returnStatus = 0;
     };
-    enum class FrameKind { Plain, Try, Catch, Call, Dynamic };
+    // The triggers one statement fires, run one after the other, and what the caller had before them.
+    struct TriggerCall {
+        std::vector<TriggerInfo> triggers;
+        size_t index = 0;                  // the trigger running
+        const Stmt *statement = nullptr;   // the statement that fired them
+        int capture = -1, level = 0;
+        int64_t rows = 0;
+        bool ownTransaction = false;       // begun for the statement: committed after the triggers
+        std::string database, schema, table;
+        int64_t tableId = 0;
+        std::optional<int64_t> identity;   // the statement's own identity value (SCOPE_IDENTITY())
+        std::set<std::string> updatedColumns;
+        std::map<std::string, Variable> callerVariables;
+        bool nocount = false, xactAbort = false;
+        std::string callerProcedure, callerDatabase;
+        int64_t callerProcedureId = 0;
+    };
+    enum class FrameKind { Plain, Try, Catch, Call, Dynamic, Trigger };
     struct Frame {
         Frame(const StmtPtr *i, size_t c, size_t at, const Stmt *l) : items(i), count(c), index(at), loop(l) {}
         const StmtPtr *items;
@@ -643,6 +668,7 @@ private:
         FrameKind kind = FrameKind::Plain;
         const Stmt *owner = nullptr;     // Try: the TRY ... CATCH statement
         std::shared_ptr<CallFrame> call; // Call
+        std::shared_ptr<TriggerCall> trigger; // Trigger
     };
 
     // DECLARE @t TABLE: a variable of the batch, kept as the temporary table "#@t".
@@ -718,7 +744,7 @@ private:
     // Keeps the translation of this batch's one statement for later batches of the same shape.
     void keepPlan(const Stmt &stmt, const Translated &t)
     {
-        if (!recordingFor(stmt) || !t.cacheable) return;
+        if (!recordingFor(stmt) || !t.cacheable || fired_) return;
         auto p = std::make_shared<Plan>();
         p->t = t;
         p->statements = stmts_;
@@ -1112,7 +1138,7 @@ private:
         case StmtKind::Break:
         case StmtKind::Continue: {
             while (!frames_.empty() && !frames_.back().loop && frames_.back().kind != FrameKind::Call &&
-                   frames_.back().kind != FrameKind::Dynamic)
+                   frames_.back().kind != FrameKind::Dynamic && frames_.back().kind != FrameKind::Trigger)
                 popFrame(true);
             if (frames_.empty() || !frames_.back().loop)
                 throw SqlError(std::string("Cannot use a ") + (stmt.kind == StmtKind::Break ? "BREAK" : "CONTINUE") +
@@ -1154,9 +1180,24 @@ private:
             atomically(stmt, [&] { store.define(stmt); });
             return false;
         }
-        case StmtKind::DropProcedure: {
+        case StmtKind::DropProcedure:
+        case StmtKind::DropFunction:
+        case StmtKind::DropTrigger: {
             ProcedureStore store(*s_.catalog, s_.state, s_.procedures);
             atomically(stmt, [&] { store.drop(stmt); });
+            return false;
+        }
+        case StmtKind::CreateFunction:
+        case StmtKind::CreateTrigger: {
+            if (stmt.kind == StmtKind::CreateFunction) checkFunctionBody(stmt);
+            else checkTriggerBody(stmt);
+            ProcedureStore store(*s_.catalog, s_.state, s_.procedures);
+            atomically(stmt, [&] { store.define(stmt); });
+            return false;
+        }
+        case StmtKind::EnableTrigger: {
+            ProcedureStore store(*s_.catalog, s_.state, s_.procedures);
+            atomically(stmt, [&] { store.enableTriggers(stmt); });
             return false;
         }
         case StmtKind::CreateSchema:
@@ -1266,6 +1307,9 @@ private:
             pending_ = false;
             return true;
         }
+        if (t.targetId && (stmt.kind == StmtKind::Insert || stmt.kind == StmtKind::Update ||
+                           stmt.kind == StmtKind::Delete) && fireTriggers(stmt, t))
+            return false;
         SqliteStmt st = prepare(t, &stmt);
         bool row;
         try {
@@ -1605,6 +1649,9 @@ private:
     const Stmt *current_ = nullptr;
     std::vector<ColumnInfo> columns_;
     int64_t rowsAffected_ = -1;
+    bool fired_ = false;       // a statement of this batch fired triggers (its translation is not kept)
+    bool ownRollbackPending_ = false; // a failed statement's own transaction is to be rolled back
+    std::vector<std::shared_ptr<const ProcedureDef>> keepAlive_; // trigger bodies the frames run
     std::vector<std::string> messages_;
     std::vector<Notice> notices_;
 

@@ -14,6 +14,8 @@
 
 namespace vantiro::engine {
 
+class ModuleHost;
+
 struct Variable {
     TypeSpec type;
     Value value;
@@ -35,6 +37,8 @@ struct SessionState {
     std::string language = "us_english";
     ControlState control;                      // errors, procedures and XACT_ABORT across statements
     std::vector<std::string> tableVariables;   // their #temp tables ("#@t"); dropped when the next batch starts
+    ModuleHost *modules = nullptr;             // user functions and triggers of the session (functions.h)
+    bool opaqueVariables = false;              // translations keep variables as parameters, not values (function bodies)
 };
 
 } // namespace vantiro::engine

@@ -1,5 +1,6 @@
 #include "translator.h"
 
+#include "functions.h"
 #include "parser.h"
 #include "sqlerror.h"
 #include "textutil.h"
@@ -202,6 +203,8 @@ struct Translator::Impl {
     bool uncacheable = false; // a literal's value shaped the translation
     std::map<int, SlotSpec> slots;
     std::set<std::string> databases;
+    std::vector<std::map<std::string, TExpr>> bound; // parameters of the inline functions being expanded
+    ResolvedTable target;                           // the table a data change writes
 
     Impl(Catalog &c, SessionState &s) : cat(c), st(s) {}
 
@@ -904,6 +907,12 @@ struct Translator::Impl {
     {
         uncacheable = true;
         std::string n = lower(x.text);
+        if (!bound.empty() && n.rfind("@@", 0) != 0) {
+            // a parameter of the inline table-valued function being expanded: its argument
+            auto b = bound.back().find(n);
+            if (b == bound.back().end()) fail("Must declare the scalar variable \"" + x.text + "\".", 137, x.line);
+            return b->second;
+        }
         if (n.rfind("@@", 0) == 0) {
             if (n == "@@rowcount") return constant(Value::integer(st.rowcount), kInt);
             if (n == "@@identity") return st.identity ? constant(Value::integer(*st.identity), typeOf(BaseType::Decimal, 0, 38, 0)) : literalNull();
@@ -928,8 +937,8 @@ struct Translator::Impl {
             TExpr e;
             e.sql = param(it->first);
             e.type = it->second.type;
-            e.constant = true;
-            e.value = it->second.value;
+            e.constant = !st.opaqueVariables; // a function body's translation serves every call
+            if (e.constant) e.value = it->second.value;
             e.nullLiteral = false;
             return e;
         }
@@ -1072,6 +1081,8 @@ struct Translator::Impl {
 
     TExpr function(const Expr &x, Scope &sc)
     {
+        if (!x.parts.empty()) return userFunction(x, sc);
+        if (x.text == "UPDATE") return updatedColumn(x);
         const std::string &f = x.text;
         if (auto c = controlFunction(f, st.control, st.trancount)) {
             arity(x, 0, 0);
@@ -1380,8 +1391,9 @@ struct Translator::Impl {
             arity(x, 1, 1);
             TExpr a = expr(*x.args[0], sc);
             TExpr e;
-            e.sql = "(SELECT definition FROM " + quoteIdent(cat.schemaOf(currentDb(&sc))) +
-                    ".__vt_objects WHERE id = " + a.sql + " AND xtype IN ('P', 'FN', 'IF', 'TF', 'TR'))";
+            e.sql = "(SELECT CASE xtype WHEN 'V' THEN 'CREATE VIEW ' || name || ' AS ' || definition ELSE definition END FROM " +
+                    quoteIdent(cat.schemaOf(currentDb(&sc))) +
+                    ".__vt_objects WHERE id = " + a.sql + " AND xtype IN ('P', 'FN', 'IF', 'TF', 'TR', 'V'))";
             e.type = typeOf(BaseType::NVarChar, -1);
             uncacheable = true;
             return e;
@@ -1444,7 +1456,7 @@ struct Translator::Impl {
             f == "STRING_SPLIT" || f == "TRANSLATE" ||
             f == "DATEFROMPARTS" || f == "CHOOSE" || f == "CHECKSUM" || f == "HASHBYTES" || f == "JSON_VALUE")
             fail("The construct '" + f + "' is not supported by the embedded engine.", err::NotSupported, x.line);
-        fail("'" + f + "' is not a recognized built-in function name.", 195, x.line);
+        fail("'" + (x.spelled.empty() ? f : x.spelled) + "' is not a recognized built-in function name.", 195, x.line);
     }
 
     // STUFF, EOMONTH, FORMAT and STRING_AGG (runtime functions of builtins.cpp); nullopt for
@@ -1561,7 +1573,7 @@ struct Translator::Impl {
     std::string source(const TableSource &t, Scope &sc)
     {
         switch (t.kind) {
-        case TableSource::Kind::Named: return namedSource(t, sc);
+        case TableSource::Kind::Named: return t.call ? functionSource(t, sc) : namedSource(t, sc);
         case TableSource::Kind::Derived: {
             Scope inner;
             inner.parent = sc.parent; // a derived table cannot see its siblings
@@ -1646,6 +1658,7 @@ struct Translator::Impl {
             addSource(sc, std::move(b), t.line);
             return quoteIdent(cte->name) + " AS " + quoteIdent(exposed);
         }
+        if (auto pseudo = triggerTable(t, sc)) return *pseudo;
         ResolvedTable r = cat.resolve(t.name, currentDb(&sc));
         BoundSource b;
         b.exposed = exposed;
@@ -2064,6 +2077,7 @@ struct Translator::Impl {
         if (r.catalogView || r.view)
             fail("The construct 'changing data through a view' is not supported by the embedded engine.", err::NotSupported, line);
         databases.insert(r.database);
+        target = r;
         return r;
     }
 
@@ -2123,6 +2137,8 @@ struct Translator::Impl {
     }
 
     std::string targetSql(const ResolvedTable &r) { return quoteIdent(r.schema) + "." + quoteIdent(r.meta->name); }
+
+#include "translator_modules.inc"
 
     bool identityInsertOn(const ResolvedTable &r) const
     {
@@ -2481,6 +2497,12 @@ Translator::Translator(Catalog &catalog, SessionState &state) : catalog_(catalog
 
 Translated Translator::finish(Impl &impl, Translated t) const
 {
+    if (impl.target.meta && !impl.target.temp) {
+        t.targetDatabase = impl.target.database;
+        t.targetSchema = impl.target.schema;
+        t.targetTable = impl.target.meta->name;
+        t.targetId = impl.target.meta->id;
+    }
     t.params = std::move(impl.params);
     t.databases.assign(impl.databases.begin(), impl.databases.end());
     if (recording_) {

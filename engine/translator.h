@@ -49,6 +49,8 @@ struct Translated {
     std::vector<SlotSpec> slots;        // literals passed as parameters (recording only)
     bool cacheable = false;             // recording succeeded: no literal value shaped the SQL
     std::vector<std::string> databases; // databases whose tables the statement uses
+    std::string targetDatabase, targetSchema, targetTable; // INSERT/UPDATE/DELETE: the table written
+    int64_t targetId = 0;               // ... and its object id; 0 for a #temp table or none
 };
 
 class Translator {

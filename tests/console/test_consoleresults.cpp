@@ -12,6 +12,9 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QHelpEvent>
+#include <QScreen>
+#include <QToolTip>
 
 using namespace vantiro;
 using namespace vantiro::console;
@@ -159,17 +162,90 @@ private slots:
         QTest::keyClick(grid, Qt::Key_Up);
         const QStringList refused = f.takeBoxes();
         QVERIFY(!refused.isEmpty());
-        QEXPECT_FAIL("", "leaving a refused new row still sends its INSERT a second time", Continue);
         QCOMPARE(refused.size(), 1);
         QVERIFY2(tab->status().startsWith(TResultadosConsole::GravacaoRecusada), qPrintable(tab->status()));
         const int inserts = int(sent.filter(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive).size());
-        QVERIFY(inserts >= 1);
+        QCOMPARE(inserts, 1);
         QTRY_COMPARE(grid->currentIndex().row(), 3);
         QTest::keyClick(grid, Qt::Key_Escape);
         QCOMPARE(model->rowCount(), 3);
         QVERIFY(f.takeBoxes().isEmpty());
         QCOMPARE(sent.filter(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive).size(), inserts);
         QCOMPARE(f.scalar(QStringLiteral("SELECT COUNT(*) FROM Loja..Clientes")).toInt(), 3);
+    }
+
+    // A new row of tab 4 is written when the cursor leaves the row, not at each column, so a
+    // row with two required columns can be filled in; a new row left untouched is dropped.
+    void tabFourNewRowIsWrittenWhenLeft()
+    {
+        ConsoleFixture f;
+        prepare(f);
+        VT_TRY(f.exec(QStringLiteral("USE Loja CREATE TABLE Pedidos (Ordem int identity(1,1) not null, "
+                                     "Cliente varchar(10) not null, Qtd int not null) "
+                                     "INSERT INTO Pedidos (Cliente, Qtd) VALUES ('Bia', 1) USE master")));
+        TCommandTab *tab = f.window().commandTab(4);
+        run(tab, QStringLiteral("Select Ordem, Cliente, Qtd From Pedidos"));
+        QTableView *grid = tab->grid();
+        auto *model = qobject_cast<data::ResultModel *>(grid->model());
+        f.window().PgCtrlComandos->setCurrentIndex(3);
+        grid->setFocus();
+        QStringList sent;
+        data::setStatementObserver([&sent](const QString &sql) { sent << sql; });
+        const auto stopObserving = qScopeGuard([] { data::setStatementObserver({}); });
+
+        // Insert, then away with nothing typed: no row, no INSERT, no box.
+        grid->setCurrentIndex(model->index(0, 1));
+        QTest::keyClick(grid, Qt::Key_Insert);
+        QCOMPARE(model->rowCount(), 2);
+        QTest::keyClick(grid, Qt::Key_Right);
+        QTest::keyClick(grid, Qt::Key_Up);
+        QTRY_COMPARE(model->rowCount(), 1);
+
+        // Qtd first, then Left to Cliente: nothing written until the row is left.
+        QTest::keyClick(grid, Qt::Key_Insert);
+        QCOMPARE(grid->currentIndex(), model->index(1, 2));
+        typeInto(grid, 1, 2, QStringLiteral("5"));
+        QTest::keyClick(grid, Qt::Key_Left);
+        QCOMPARE(grid->currentIndex().column(), 1);
+        QVERIFY(sent.filter(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive).isEmpty());
+        typeInto(grid, 1, 1, QStringLiteral("Ana"));
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(sent.filter(QStringLiteral("INSERT INTO"), Qt::CaseInsensitive).size(), 1);
+        QVERIFY(f.takeBoxes().isEmpty());
+        QCOMPARE(f.scalar(QStringLiteral("SELECT Cliente + ':' + CAST(Qtd AS varchar(5)) FROM Loja..Pedidos WHERE Ordem = 2")).toString(),
+                 QStringLiteral("Ana:5"));
+        QCOMPARE(model->value(1, 0).toLongLong(), 2LL);
+    }
+
+    // A run sizes the columns to what they show: narrow values narrow, long ones cut at a third
+    // of the screen with the whole value in the cell's tooltip; the later result sets alike.
+    void columnsFitTheirValues()
+    {
+        ConsoleFixture f;
+        prepare(f);
+        TCommandTab *tab = f.window().commandTab(2);
+        f.window().PgCtrlComandos->setCurrentWidget(tab);
+        const QString longo(400, QLatin1Char('x'));
+        run(tab, QStringLiteral("SELECT 1 AS Id, REPLICATE('x', 400) AS Longo, CAST(1200000.5 AS money) AS Valor, "
+                                "CAST('2026-03-01T10:30:05' AS datetime) AS Quando "
+                                "SELECT CAST('2026-03-01T10:30:05' AS datetime) AS Outro"));
+        QTableView *grid = tab->grid();
+        QHeaderView *titulos = grid->horizontalHeader();
+        const int terco = std::max(100, grid->screen()->availableGeometry().width() / 3);
+        QVERIFY2(titulos->sectionSize(0) < 100, qPrintable(QString::number(titulos->sectionSize(0))));
+        QCOMPARE(titulos->sectionSize(1), terco);
+        const QFontMetrics medida(grid->font());
+        QVERIFY(medida.horizontalAdvance(QStringLiteral("1200000,5")) < titulos->sectionSize(2));
+        QVERIFY(medida.horizontalAdvance(QStringLiteral("01/03/2026 10:30:05")) < titulos->sectionSize(3));
+        const QList<QTableView *> outras = tab->extraGrids();
+        QCOMPARE(outras.size(), 1);
+        QVERIFY(medida.horizontalAdvance(QStringLiteral("01/03/2026 10:30:05")) < outras.first()->horizontalHeader()->sectionSize(0));
+
+        // The cut value whole in the tooltip.
+        const QPoint at = grid->visualRect(grid->model()->index(0, 1)).center();
+        QHelpEvent ajuda(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &ajuda);
+        QTRY_COMPARE(QToolTip::text(), longo);
     }
 
     // "Exportar para TXT" of tab 2 and "Exportar para Excel" of tab 3 write into the export folder.

@@ -156,6 +156,47 @@ private slots:
         }
     }
 
+    // What a cell shows, in Brazilian formats whatever the workstation's language; NULL as a grey
+    // "NULL", an empty text as nothing.
+    void cellsAsShown_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("grey");
+        QTest::newRow("money: decimal comma, no groups") << "CAST(1234567.5 AS money)" << "1234567,5" << false;
+        QTest::newRow("negative float") << "CAST(-0.25 AS float)" << "-0,25" << false;
+        QTest::newRow("integer") << "CAST(1200000 AS int)" << "1200000" << false;
+        QTest::newRow("date and time: day first") << "CAST('2026-03-01T10:30:05' AS datetime)" << "01/03/2026 10:30:05" << false;
+        QTest::newRow("datetime at midnight: the date") << "CAST('2026-03-01' AS datetime)" << "01/03/2026" << false;
+        QTest::newRow("date") << "CAST('2026-12-31' AS date)" << "31/12/2026" << false;
+        QTest::newRow("bit") << "CAST(1 AS bit)" << "True" << false;
+        QTest::newRow("NULL number") << "CAST(NULL AS int)" << "NULL" << true;
+        QTest::newRow("NULL text") << "CAST(NULL AS varchar(5))" << "NULL" << true;
+        QTest::newRow("empty text is not NULL") << "''" << "" << false;
+        QTest::newRow("the text NULL is text") << "'NULL'" << "NULL" << false;
+    }
+    void cellsAsShown()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QString, shown);
+        QFETCH(bool, grey);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        data::ResultModel &m = f_->open(QStringLiteral("SELECT ") + expression + QStringLiteral(" AS V"));
+        struct Probe : TResultDelegate {
+            using TResultDelegate::TResultDelegate;
+            using TResultDelegate::initStyleOption;
+        };
+        QTableView grid;
+        grid.setModel(&m);
+        auto *delegate = new Probe(false, &grid);
+        grid.setItemDelegate(delegate);
+        QStyleOptionViewItem option;
+        option.initFrom(&grid);
+        delegate->initStyleOption(&option, m.index(0, 0));
+        QCOMPARE(option.text, shown);
+        QCOMPARE(option.palette.color(QPalette::Text) == TResultDelegate::NullColor, grey);
+    }
+
     void moneyGreenSelectedCell_data()
     {
         QTest::addColumn<bool>("destacar");
