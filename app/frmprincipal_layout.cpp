@@ -4,6 +4,7 @@
 #include "deliveries/consultaentregas.h"
 #include "ui/forms.h"
 #include "ui/panelbutton.h"
+#include "ui/teclado.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -141,6 +142,7 @@ void TFrmPrincipal::montarMovimentacao()
     LBoxListaRelatorios->setCursor(Qt::PointingHandCursor);
     LBoxListaRelatorios->setUniformItemSizes(true);
     LBoxListaRelatorios->setStyleSheet(QStringLiteral("QListWidget::item { height: 25px; }"));
+    ui::primeiroItemNaSeta(LBoxListaRelatorios);
     lista->addWidget(LBoxListaRelatorios);
     Panel4 = botao(PnlImpressao, QStringLiteral("Panel4"), QStringLiteral("CANCELAR"));
     Panel4->setFixedHeight(34);

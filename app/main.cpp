@@ -11,6 +11,7 @@
 #include "data/notifier.h"
 #include "ui/dialogservice.h"
 #include "ui/idioma.h"
+#include "ui/teclado.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -40,6 +41,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Vantiro"));
     QApplication::setApplicationVersion(QStringLiteral("2.2.0.0"));
     vantiro::ui::usarPortugues(application);
+    vantiro::ui::usarTeclado(application);
     const bool quitWhenConnected = QApplication::arguments().contains(QStringLiteral("--quit-when-connected"));
 
     vantiro::data::setNotifier(&vantiro::ui::DialogService::instance());

@@ -1,5 +1,6 @@
 #include "deliveries/consultaentregas.h"
 #include "ui/colunas.h"
+#include "ui/teclado.h"
 
 #include "data/connection.h"
 #include "data/connectionsingleton.h"
@@ -305,6 +306,7 @@ void TConsultaEntregas::montar()
     LBoxFormaRecebimento = criar<QListWidget>(PnlRecebimento, QStringLiteral("LBoxFormaRecebimento"));
     LBoxFormaRecebimento->setProperty("Tag", -1);
     LBoxFormaRecebimento->setStyleSheet(QStringLiteral("QListWidget::item { height: 23px; }"));
+    ui::primeiroItemNaSeta(LBoxFormaRecebimento);
     recebimento->addWidget(LBoxFormaRecebimento, 1);
     auto *botoes = new QHBoxLayout;
     Panel7 = botao(PnlRecebimento, QStringLiteral("Panel7"), QStringLiteral("Confirmar"));

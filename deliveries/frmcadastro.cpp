@@ -437,7 +437,8 @@ void TFrmCadastro::montarJanela()
     DBGridRegistros->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DBGridRegistros->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     DBGridRegistros->verticalHeader()->setDefaultSectionSize(QFontMetrics(fonteGrade).height() + 4);
-    DBGridRegistros->verticalHeader()->setFixedWidth(12);
+    // The row numbers are shown whole: the header is as wide as the largest number needs.
+    DBGridRegistros->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     DBGridRegistros->horizontalHeader()->setHighlightSections(false);
     connect(DBGridRegistros, &QTableView::clicked, this, [this] { DBGridRegistrosCellClick(); });
 

@@ -13,6 +13,7 @@
 #include "ui/dialogservice.h"
 #include "ui/forms.h"
 #include "ui/panelbutton.h"
+#include "ui/teclado.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -116,6 +117,7 @@ QListWidget *caixaLista(QWidget *parent, const QString &name, const QRect &geome
     l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setStyleSheet(QStringLiteral("QListWidget::item { height: 23px; }"));
     l->setProperty("Tag", -1);
+    ui::primeiroItemNaSeta(l);
     return l;
 }
 

@@ -474,7 +474,7 @@ void TDesignerCanvas::desenharElemento(QPainter &p, const Element &e, const QRec
     case Element::Type::Text: {
         p.setPen(QPen(QColor(190, 190, 190), 1, Qt::DotLine));
         p.drawRect(r.normalized());
-        QFont f(e.fontFamily);
+        QFont f = reportFont(e.fontFamily); // as the report draws it
         f.setPixelSize(std::max(1, int(std::lround(e.fontSize * 25.4 / 72 * escala_))));
         f.setBold(e.bold);
         p.setFont(f);

@@ -13,7 +13,11 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace vantiro::reports {
@@ -32,6 +36,31 @@ QString nomeDoTipo(Element::Type t)
     case Element::Type::Barcode: return QStringLiteral("Código de barras (Code 128)");
     }
     return QString();
+}
+
+// An edit for a colour "#RRGGBB" (empty: the default colour).
+QLineEdit *edicaoDeCor(QWidget *parent)
+{
+    auto *e = new QLineEdit(parent);
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("(#[0-9A-Fa-f]{6})?")), e));
+    e->setPlaceholderText(QStringLiteral("preto (#RRGGBB)"));
+    return e;
+}
+
+QString textoDaCor(const QColor &cor)
+{
+    return cor.isValid() ? cor.name() : QString();
+}
+
+QColor corDoTexto(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    return t.isEmpty() ? QColor() : QColor(t);
+}
+
+QString textoDoNegrito(const Element::Style &s)
+{
+    return !s.setsBold ? QString() : s.bold ? QStringLiteral("sim") : QStringLiteral("não");
 }
 
 } // namespace
@@ -107,18 +136,28 @@ QWidget *TDesignerPropertyPanel::montarFaixa()
     EdtLarguraColuna->setSpecialValueText(QStringLiteral("automática"));
     EdtCampoMestre = new QLineEdit(w);
     EdtCampoDetalhe = new QLineEdit(w);
+    EdtCampoGrupo = new QLineEdit(w);
+    EdtCampoGrupo->setPlaceholderText(QStringLiteral("campo do detalhe"));
+    CkBoxManterJunto = new QCheckBox(QStringLiteral("Manter junto da primeira linha"), w);
+    CkBoxNovaPagina = new QCheckBox(QStringLiteral("Nova página a cada grupo"), w);
     formFaixa_->addRow(QStringLiteral("Altura"), EdtFaixaAltura);
     formFaixa_->addRow(QStringLiteral("Conjunto de dados"), CBoxConjunto);
     formFaixa_->addRow(QStringLiteral("Colunas"), EdtColunas);
     formFaixa_->addRow(QStringLiteral("Largura da coluna"), EdtLarguraColuna);
     formFaixa_->addRow(QStringLiteral("Campo do detalhe"), EdtCampoMestre);
     formFaixa_->addRow(QStringLiteral("Campo ligado"), EdtCampoDetalhe);
+    formFaixa_->addRow(QStringLiteral("Campo do grupo"), EdtCampoGrupo);
+    formFaixa_->addRow(QString(), CkBoxManterJunto);
+    formFaixa_->addRow(QString(), CkBoxNovaPagina);
     for (QDoubleSpinBox *s : {EdtFaixaAltura, EdtLarguraColuna})
         connect(s, &QDoubleSpinBox::editingFinished, this, [this] { FaixaAlterada(); });
     connect(EdtColunas, &QSpinBox::editingFinished, this, [this] { FaixaAlterada(); });
     connect(CBoxConjunto, &QComboBox::activated, this, [this] { FaixaAlterada(); });
     connect(EdtCampoMestre, &QLineEdit::editingFinished, this, [this] { FaixaAlterada(); });
     connect(EdtCampoDetalhe, &QLineEdit::editingFinished, this, [this] { FaixaAlterada(); });
+    connect(EdtCampoGrupo, &QLineEdit::editingFinished, this, [this] { FaixaAlterada(); });
+    connect(CkBoxManterJunto, &QCheckBox::clicked, this, [this] { FaixaAlterada(); });
+    connect(CkBoxNovaPagina, &QCheckBox::clicked, this, [this] { FaixaAlterada(); });
     return w;
 }
 
@@ -153,6 +192,34 @@ QWidget *TDesignerPropertyPanel::montarElemento()
     EdtEspessura->setSingleStep(0.1);
     CkBoxPreenchido = new QCheckBox(QStringLiteral("Preenchido"), w);
     BtnTrocarImagem = new QPushButton(QStringLiteral("Trocar imagem..."), w);
+    CBoxAjuste = new QComboBox(w);
+    CBoxAjuste->addItem(QStringLiteral("Cortar na borda"), int(Element::Fit::Clip));
+    CBoxAjuste->addItem(QStringLiteral("Quebrar em linhas"), int(Element::Fit::Wrap));
+    CBoxAjuste->addItem(QStringLiteral("Reduzir a fonte"), int(Element::Fit::Shrink));
+    CBoxAjuste->addItem(QStringLiteral("Reticências (…)"), int(Element::Fit::Ellipsis));
+    CkBoxZonaSilencio = new QCheckBox(QStringLiteral("Zona de silêncio (margens brancas)"), w);
+    CkBoxTextoLegivel = new QCheckBox(QStringLiteral("Número legível sob as barras"), w);
+    EdtCor = edicaoDeCor(w);
+    EdtVisivelSe = new QLineEdit(w);
+    EdtVisivelSe->setPlaceholderText(QStringLiteral("sempre (ex.: Pago = 0)"));
+    TabEstilos = new QTableWidget(0, 3, w);
+    TabEstilos->setHorizontalHeaderLabels({QStringLiteral("Condição"), QStringLiteral("Cor"), QStringLiteral("Negrito")});
+    TabEstilos->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    TabEstilos->verticalHeader()->hide();
+    TabEstilos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TabEstilos->setSelectionMode(QAbstractItemView::SingleSelection);
+    TabEstilos->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                | QAbstractItemView::AnyKeyPressed);
+    TabEstilos->setMaximumHeight(110);
+    TabEstilos->setToolTip(QStringLiteral("O primeiro estilo cuja condição vale dá a cor e o negrito do elemento. "
+                                          "Cor: #RRGGBB; Negrito: sim, não ou vazio (como o elemento)."));
+    BtnNovoEstilo = new QPushButton(QStringLiteral("Novo estilo"), w);
+    BtnExcluirEstilo = new QPushButton(QStringLiteral("Excluir estilo"), w);
+    auto *botoesEstilo = new QWidget(w);
+    auto *linhaEstilo = new QHBoxLayout(botoesEstilo);
+    linhaEstilo->setContentsMargins(0, 0, 0, 0);
+    linhaEstilo->addWidget(BtnNovoEstilo);
+    linhaEstilo->addWidget(BtnExcluirEstilo);
 
     formElemento_->addRow(QStringLiteral("X"), EdtX);
     formElemento_->addRow(QStringLiteral("Y"), EdtY);
@@ -165,9 +232,16 @@ QWidget *TDesignerPropertyPanel::montarElemento()
     formElemento_->addRow(QStringLiteral("Tamanho"), EdtTamanhoFonte);
     formElemento_->addRow(QString(), CkBoxNegrito);
     formElemento_->addRow(QStringLiteral("Alinhamento"), CBoxAlinhamento);
+    formElemento_->addRow(QStringLiteral("Texto longo"), CBoxAjuste);
+    formElemento_->addRow(QString(), CkBoxZonaSilencio);
+    formElemento_->addRow(QString(), CkBoxTextoLegivel);
     formElemento_->addRow(QStringLiteral("Espessura"), EdtEspessura);
     formElemento_->addRow(QString(), CkBoxPreenchido);
     formElemento_->addRow(QString(), BtnTrocarImagem);
+    formElemento_->addRow(QStringLiteral("Cor"), EdtCor);
+    formElemento_->addRow(QStringLiteral("Imprimir se"), EdtVisivelSe);
+    formElemento_->addRow(QStringLiteral("Estilos"), TabEstilos);
+    formElemento_->addRow(QString(), botoesEstilo);
 
     for (QDoubleSpinBox *s : {EdtX, EdtY, EdtLargura, EdtAltura, EdtTamanhoFonte, EdtEspessura})
         connect(s, &QDoubleSpinBox::editingFinished, this, [this] { ElementoAlterado(); });
@@ -177,6 +251,19 @@ QWidget *TDesignerPropertyPanel::montarElemento()
     connect(CBoxAlinhamento, &QComboBox::activated, this, [this] { ElementoAlterado(); });
     connect(CkBoxNegrito, &QCheckBox::clicked, this, [this] { ElementoAlterado(); });
     connect(CkBoxPreenchido, &QCheckBox::clicked, this, [this] { ElementoAlterado(); });
+    connect(CBoxAjuste, &QComboBox::activated, this, [this] { ElementoAlterado(); });
+    connect(CkBoxZonaSilencio, &QCheckBox::clicked, this, [this] { ElementoAlterado(); });
+    connect(CkBoxTextoLegivel, &QCheckBox::clicked, this, [this] { ElementoAlterado(); });
+    connect(EdtCor, &QLineEdit::editingFinished, this, [this] { ElementoAlterado(); });
+    connect(EdtVisivelSe, &QLineEdit::editingFinished, this, [this] { ElementoAlterado(); });
+    // A style cell is applied once its editor has closed: applying refills the table.
+    connect(TabEstilos, &QTableWidget::itemChanged, this, [this] {
+        if (preenchendo_)
+            return;
+        QMetaObject::invokeMethod(this, [this] { ElementoAlterado(); }, Qt::QueuedConnection);
+    });
+    connect(BtnNovoEstilo, &QPushButton::clicked, this, [this] { BtnNovoEstiloClick(); });
+    connect(BtnExcluirEstilo, &QPushButton::clicked, this, [this] { BtnExcluirEstiloClick(); });
     connect(CBoxCampo, &QComboBox::activated, this, [this] { CBoxCampoActivated(); });
     connect(BtnTrocarImagem, &QPushButton::clicked, this, [this] {
         if (aoTrocarImagem)
@@ -239,6 +326,13 @@ void TDesignerPropertyPanel::mostrar(const DesignerSelection &selecao)
         formFaixa_->setRowVisible(EdtLarguraColuna, b.type == Band::Type::Detail);
         formFaixa_->setRowVisible(EdtCampoMestre, b.type == Band::Type::SubDetail);
         formFaixa_->setRowVisible(EdtCampoDetalhe, b.type == Band::Type::SubDetail);
+        const bool grupo = b.type == Band::Type::GroupHeader || b.type == Band::Type::GroupFooter;
+        EdtCampoGrupo->setText(b.groupField);
+        CkBoxManterJunto->setChecked(b.keepTogether);
+        CkBoxNovaPagina->setChecked(b.newPage);
+        formFaixa_->setRowVisible(EdtCampoGrupo, grupo);
+        formFaixa_->setRowVisible(CkBoxManterJunto, b.type == Band::Type::GroupHeader);
+        formFaixa_->setRowVisible(CkBoxNovaPagina, b.type == Band::Type::GroupHeader);
     } else {
         const Band &b = l.bands[selecao_.band];
         const Element &e = b.elements[selecao_.element];
@@ -278,6 +372,33 @@ void TDesignerPropertyPanel::mostrar(const DesignerSelection &selecao)
         mostrarLinha(EdtEspessura, e.type == Element::Type::Line || e.type == Element::Type::Rect);
         mostrarLinha(CkBoxPreenchido, e.type == Element::Type::Rect);
         mostrarLinha(BtnTrocarImagem, e.type == Element::Type::Image);
+        CBoxAjuste->setCurrentIndex(std::max(0, CBoxAjuste->findData(int(e.fit))));
+        CkBoxZonaSilencio->setChecked(e.quietZone);
+        CkBoxTextoLegivel->setChecked(e.humanReadable);
+        EdtCor->setText(textoDaCor(e.color));
+        EdtVisivelSe->setText(e.visibleIf);
+        {
+            const QSignalBlocker bloqueio(TabEstilos);
+            const int linha = TabEstilos->currentRow(), coluna = TabEstilos->currentColumn();
+            TabEstilos->setRowCount(0);
+            for (const Element::Style &s : e.styles) {
+                const int r = TabEstilos->rowCount();
+                TabEstilos->insertRow(r);
+                TabEstilos->setItem(r, 0, new QTableWidgetItem(s.condition));
+                TabEstilos->setItem(r, 1, new QTableWidgetItem(textoDaCor(s.color)));
+                TabEstilos->setItem(r, 2, new QTableWidgetItem(textoDoNegrito(s)));
+            }
+            // The cell being edited stays the current one, so the next cell is reached with the arrows.
+            if (linha >= 0 && linha < TabEstilos->rowCount())
+                TabEstilos->setCurrentCell(linha, std::max(0, coluna));
+        }
+        const bool barras = e.type == Element::Type::Barcode;
+        mostrarLinha(CBoxAjuste, texto);
+        mostrarLinha(CkBoxZonaSilencio, barras);
+        mostrarLinha(CkBoxTextoLegivel, barras);
+        mostrarLinha(EdtCor, e.type != Element::Type::Image);
+        mostrarLinha(TabEstilos, e.type != Element::Type::Image);
+        mostrarLinha(BtnNovoEstilo->parentWidget(), e.type != Element::Type::Image);
     }
     preenchendo_ = false;
 }
@@ -325,6 +446,11 @@ void TDesignerPropertyPanel::FaixaAlterada()
         if (b.type == Band::Type::SubDetail &&
             (EdtCampoMestre->text() != b.masterField || EdtCampoDetalhe->text() != b.detailField))
             editor_.setBandLink(i, EdtCampoMestre->text(), EdtCampoDetalhe->text());
+        const bool cabecalho = b.type == Band::Type::GroupHeader;
+        if ((cabecalho || b.type == Band::Type::GroupFooter)
+            && (EdtCampoGrupo->text().trimmed() != b.groupField
+                || (cabecalho && (CkBoxManterJunto->isChecked() != b.keepTogether || CkBoxNovaPagina->isChecked() != b.newPage))))
+            editor_.setBandGroup(i, EdtCampoGrupo->text(), CkBoxManterJunto->isChecked(), CkBoxNovaPagina->isChecked());
     });
 }
 
@@ -347,8 +473,57 @@ void TDesignerPropertyPanel::ElementoAlterado()
         }
         e.lineWidth = EdtEspessura->value();
         e.filled = CkBoxPreenchido->isChecked();
+        if (e.type == Element::Type::Text)
+            e.fit = Element::Fit(CBoxAjuste->currentData().toInt());
+        if (e.type == Element::Type::Barcode) {
+            e.quietZone = CkBoxZonaSilencio->isChecked();
+            e.humanReadable = CkBoxTextoLegivel->isChecked();
+        }
+        if (e.type != Element::Type::Image) {
+            e.color = corDoTexto(EdtCor->text());
+            e.styles.clear();
+            for (int r = 0; r < TabEstilos->rowCount(); ++r) {
+                const auto texto = [&](int c) { return TabEstilos->item(r, c) ? TabEstilos->item(r, c)->text().trimmed() : QString(); };
+                if (texto(0).isEmpty())
+                    continue; // not a style until it has a condition
+                Element::Style s;
+                s.condition = texto(0);
+                s.color = corDoTexto(texto(1));
+                if (!texto(1).isEmpty() && !s.color.isValid())
+                    throw ReportError(QStringLiteral("Cor inválida no estilo \"%1\": %2 (use #RRGGBB)").arg(s.condition, texto(1)).toStdString());
+                const QString negrito = texto(2).toLower();
+                s.setsBold = !negrito.isEmpty();
+                s.bold = negrito == QLatin1String("sim") || negrito == QLatin1String("s");
+                e.styles.push_back(s);
+            }
+        }
+        e.visibleIf = EdtVisivelSe->text().trimmed();
         editor_.setElement(selecao_.band, selecao_.element, e);
     });
+}
+
+void TDesignerPropertyPanel::BtnNovoEstiloClick()
+{
+    // An empty row to fill in; it becomes a style once it has a condition.
+    const QSignalBlocker bloqueio(TabEstilos);
+    const int r = TabEstilos->rowCount();
+    TabEstilos->insertRow(r);
+    for (int c = 0; c < 3; ++c)
+        TabEstilos->setItem(r, c, new QTableWidgetItem);
+    TabEstilos->setCurrentCell(r, 0);
+    TabEstilos->setFocus();
+}
+
+void TDesignerPropertyPanel::BtnExcluirEstiloClick()
+{
+    const int r = TabEstilos->currentRow();
+    if (r < 0)
+        return;
+    {
+        const QSignalBlocker bloqueio(TabEstilos);
+        TabEstilos->removeRow(r);
+    }
+    ElementoAlterado();
 }
 
 void TDesignerPropertyPanel::CBoxCampoActivated()

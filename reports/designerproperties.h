@@ -1,7 +1,8 @@
 // The designer's property panel: the fields of what is chosen on the page. For an element its
 // position and size, text (or barcode data) with a field to insert and a format for its
-// placeholders, font, alignment, line and fill, image; for a band its height, data set, columns and
-// link to the detail; for the page (nothing chosen) the report name, paper, orientation and
+// placeholders, font, alignment, text fit, line and fill, image, barcode margins and caption,
+// colour, the condition it prints under and its conditional styles; for a band its height, data
+// set, columns, link to the detail and, for a group band, its field and options; for the page (nothing chosen) the report name, paper, orientation and
 // margins. A field's change is applied through the LayoutEditor when it is confirmed; a change the
 // editor refuses is reported and the fields show the layout again.
 #pragma once
@@ -25,6 +26,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QStackedWidget;
+class QTableWidget;
 
 namespace vantiro::reports {
 
@@ -63,6 +65,9 @@ public:
     QDoubleSpinBox *EdtLarguraColuna = nullptr;
     QLineEdit *EdtCampoMestre = nullptr;
     QLineEdit *EdtCampoDetalhe = nullptr;
+    QLineEdit *EdtCampoGrupo = nullptr;     // group header/footer: the field it breaks on
+    QCheckBox *CkBoxManterJunto = nullptr;  // group header: on the page of the group's first row
+    QCheckBox *CkBoxNovaPagina = nullptr;   // group header: every group after the first on a new page
     // element
     QDoubleSpinBox *EdtX = nullptr;
     QDoubleSpinBox *EdtY = nullptr;
@@ -78,12 +83,24 @@ public:
     QDoubleSpinBox *EdtEspessura = nullptr;
     QCheckBox *CkBoxPreenchido = nullptr;
     QPushButton *BtnTrocarImagem = nullptr;
+    QComboBox *CBoxAjuste = nullptr;        // text: clip, wrap, shrink, ellipsis
+    QCheckBox *CkBoxZonaSilencio = nullptr; // barcode: quiet zone
+    QCheckBox *CkBoxTextoLegivel = nullptr; // barcode: the value printed under the bars
+    QLineEdit *EdtCor = nullptr;            // "#RRGGBB"; empty: black
+    QLineEdit *EdtVisivelSe = nullptr;      // condition; empty: always printed
+    // Conditional styles, one per row: condition, colour ("#RRGGBB" or empty), bold ("sim", "não"
+    // or empty: as the element is). A row without a condition is not a style yet.
+    QTableWidget *TabEstilos = nullptr;
+    QPushButton *BtnNovoEstilo = nullptr;
+    QPushButton *BtnExcluirEstilo = nullptr;
 
     // The handlers behind the fields (also called by tests after setting a field).
     void PaginaAlterada();
     void FaixaAlterada();
     void ElementoAlterado();
     void CBoxCampoActivated();
+    void BtnNovoEstiloClick();
+    void BtnExcluirEstiloClick();
 
 private:
     QWidget *montarPagina();

@@ -8,6 +8,7 @@
 #include "reports/report.h"
 #include "reports/templatestore.h"
 #include "ui/dialogservice.h"
+#include "ui/teclado.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -94,6 +95,7 @@ TExplorerWindow::TExplorerWindow(data::Connection &conexao, QWidget *parent) : Q
     ListItens->setHeaderLabels({QStringLiteral("Nome"), QStringLiteral("Modificado")});
     ListItens->header()->setStretchLastSection(true);
     ListItens->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui::primeiroItemNaSeta(ListItens);
 
     auto *divisor = new QSplitter(this);
     divisor->addWidget(TreePastas);

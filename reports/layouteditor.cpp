@@ -245,6 +245,40 @@ void LayoutEditor::setBandLink(int band, const QString &masterField, const QStri
     });
 }
 
+void LayoutEditor::setBandGroup(int band, const QString &field, bool keepTogether, bool newPage)
+{
+    checkBand(band);
+    const Band::Type t = layout_.bands[band].type;
+    if (t != Band::Type::GroupHeader && t != Band::Type::GroupFooter)
+        refuse(QStringLiteral("só as faixas de grupo quebram num campo"));
+    const QString novo = field.trimmed();
+    if (novo.isEmpty())
+        refuse(QStringLiteral("informe o campo do grupo"));
+    change([&](Layout &l) {
+        Band &b = l.bands[band];
+        const QString antigo = b.groupField;
+        b.groupField = novo;
+        if (t == Band::Type::GroupHeader) {
+            b.keepTogether = keepTogether;
+            b.newPage = newPage;
+            // The footer of the same group, after the detail this header stands before.
+            int i = band + 1;
+            while (i < int(l.bands.size()) && l.bands[i].type == Band::Type::GroupHeader)
+                ++i;
+            if (i < int(l.bands.size()) && l.bands[i].type == Band::Type::Detail) {
+                ++i;
+                while (i < int(l.bands.size()) && l.bands[i].type == Band::Type::SubDetail)
+                    ++i;
+                for (; i < int(l.bands.size()) && l.bands[i].type == Band::Type::GroupFooter; ++i)
+                    if (l.bands[i].groupField.compare(antigo, Qt::CaseInsensitive) == 0) {
+                        l.bands[i].groupField = novo;
+                        break;
+                    }
+            }
+        }
+    });
+}
+
 qreal LayoutEditor::bandWidth(int band) const
 {
     checkBand(band);

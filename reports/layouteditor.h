@@ -76,6 +76,9 @@ public:
     void setBandDataSet(int band, const QString &dataSet);
     void setBandColumns(int band, int columns, qreal columnWidth);
     void setBandLink(int band, const QString &masterField, const QString &detailField);
+    // A group header's or footer's field and (header only) its keep-together and new-page options.
+    // A header's new field is carried into the footer that closes its group.
+    void setBandGroup(int band, const QString &field, bool keepTogether, bool newPage);
     // The band's width on the page: the printable width, or one column's width.
     qreal bandWidth(int band) const;
 

@@ -1,4 +1,5 @@
 #include "reports/report.h"
+#include "ui/idioma.h"
 
 #include "data/connection.h"
 #include "data/dberror.h"
@@ -70,6 +71,17 @@ data::Connection &resolveReportConnection(const QString &name, data::Connection 
     if (!named->isConnected())
         named->open();
     return *named;
+}
+
+QFont reportFont(const QString &family)
+{
+    if (family.compare(QLatin1String("Tahoma"), Qt::CaseInsensitive) == 0) {
+        static const bool tahoma = ui::registrarFonteTahoma();
+        Q_UNUSED(tahoma);
+    }
+    QFont f(family);
+    f.setFamilies({family, kReportFallbackFont});
+    return f;
 }
 
 namespace {
@@ -519,7 +531,7 @@ private:
             case Element::Type::Text:
                 item.kind = PageItem::Kind::Text;
                 item.text = resolve(e.text);
-                item.font = QFont(e.fontFamily);
+                item.font = reportFont(e.fontFamily);
                 item.font.setPointSizeF(e.fontSize);
                 item.font.setBold(bold);
                 item.alignment = e.alignment;
@@ -551,7 +563,7 @@ private:
                     caption.kind = PageItem::Kind::Text;
                     caption.rect = QRectF(r.x(), barsArea.bottom(), r.width(), strip);
                     caption.text = data;
-                    caption.font = QFont(e.fontFamily);
+                    caption.font = reportFont(e.fontFamily);
                     caption.font.setPointSizeF(strip * 0.8 * 72 / 25.4);
                     caption.alignment = Qt::AlignHCenter | Qt::AlignBottom;
                     fitText(caption, Element::Fit::Shrink);

@@ -106,6 +106,13 @@ data::Connection *reportConnection(const QString &name); // nullptr when unknown
 // the named connection cannot be opened.
 data::Connection &resolveReportConnection(const QString &name, data::Connection &fallback);
 
+// The font a layout's text is drawn in: `family`, with kReportFallbackFont behind it for a family
+// this machine does not have. "Tahoma", the family the screens and the shipped layouts are made
+// for, is the Tahoma-metric font of Wine (Debian package fonts-wine), registered on first use
+// when the system has no Tahoma.
+inline const QString kReportFallbackFont = QStringLiteral("DejaVu Sans");
+QFont reportFont(const QString &family);
+
 // One page as an image at `dpi`, white paper.
 QImage pageImage(const Page &page, int dpi = 150);
 

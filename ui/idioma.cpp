@@ -35,22 +35,26 @@ Idioma usarPortugues(QCoreApplication &app)
         delete traducao;
     }
 
-    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive)) {
-        idioma.tahomaRegistrada = true;
-    } else {
-        for (const QString &pasta : pastasDaFonteTahoma()) {
-            const QDir dir(pasta);
-            for (const QString &arquivo : {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")})
-                if (dir.exists(arquivo)) {
-                    const int id = QFontDatabase::addApplicationFont(dir.filePath(arquivo));
-                    idioma.tahomaRegistrada = idioma.tahomaRegistrada
-                                           || QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("Tahoma"));
-                }
-            if (idioma.tahomaRegistrada)
-                break;
-        }
-    }
+    idioma.tahomaRegistrada = registrarFonteTahoma();
     return idioma;
+}
+
+bool registrarFonteTahoma()
+{
+    if (QFontDatabase::families().contains(QStringLiteral("Tahoma"), Qt::CaseInsensitive))
+        return true;
+    bool registrada = false;
+    for (const QString &pasta : pastasDaFonteTahoma()) {
+        const QDir dir(pasta);
+        for (const QString &arquivo : {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")})
+            if (dir.exists(arquivo)) {
+                const int id = QFontDatabase::addApplicationFont(dir.filePath(arquivo));
+                registrada = registrada || QFontDatabase::applicationFontFamilies(id).contains(QStringLiteral("Tahoma"));
+            }
+        if (registrada)
+            break;
+    }
+    return registrada;
 }
 
 } // namespace vantiro::ui

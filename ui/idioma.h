@@ -14,6 +14,11 @@ QStringList pastasDeTraducao();
 // Folders searched for a font with Tahoma's metrics (Wine's, from the Debian package fonts-wine).
 QStringList pastasDaFonteTahoma();
 
+// Makes a font with Tahoma's metrics available under the name "Tahoma" when the system has none
+// (Wine's, from the folders above). True when a "Tahoma" is there afterwards. Needs the GUI
+// application object.
+bool registrarFonteTahoma();
+
 struct Idioma {
     bool traducaoCarregada = false; // Qt's pt_BR translations were found and installed
     bool tahomaRegistrada = false;  // a Tahoma-metric font is available under the name "Tahoma"

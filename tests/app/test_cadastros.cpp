@@ -285,6 +285,38 @@ private slots:
             QVERIFY2(w->DBNavDespesa->findChild<QToolButton *>(QString::fromLatin1(nome)), nome);
     }
 
+    // The row numbers beside the grid are shown whole, also when the last rows, read as the
+    // grid is scrolled, need one digit more.
+    void rowNumbersShownWhole_data() { linhaPorRegistro(); }
+    void rowNumbersShownWhole()
+    {
+        const Registro &r = registro();
+        QStringList linhas;
+        for (int i = 1; i <= 105; ++i)
+            linhas << (r.temValor ? QStringLiteral("('TIPO %1', %1)").arg(i) : QStringLiteral("('TIPO %1')").arg(i));
+        VT_TRY(f->writeConfig());
+        VT_TRY(f->start());
+        VT_TRY(f->exec(QStringLiteral("Insert into ") + r.tabela + (r.temValor ? QStringLiteral("(Descricao, Valor)") : QStringLiteral("(Descricao)"))
+                       + QStringLiteral(" Values ") + linhas.join(QLatin1Char(','))));
+        f->takeBoxes();
+        TFrmCadastro *w = r.abrir(&f->window());
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QHeaderView *numeros = w->DBGridRegistros->verticalHeader();
+        QVERIFY(numeros->isVisible());
+        const auto cabe = [&](int linhas) {
+            const int texto = numeros->fontMetrics().horizontalAdvance(QString::number(linhas));
+            return numeros->width() >= texto + 4;
+        };
+        QVERIFY2(cabe(w->ModeloGrade->rowCount()), qPrintable(QString::number(numeros->width())));
+        clicar(w->NavUltimo); // reads to the end: 105 rows
+        QCOMPARE(w->ModeloGrade->rowCount(), 105);
+        QVERIFY2(cabe(105), qPrintable(QString::number(numeros->width())));
+        // The grid still shows the description whole beside the wider numbers.
+        const int cDesc = w->ModeloGrade->coluna(QStringLiteral("Descricao"));
+        QVERIFY(w->DBGridRegistros->columnWidth(cDesc)
+                >= w->DBGridRegistros->fontMetrics().horizontalAdvance(QStringLiteral("TIPO 105")));
+    }
+
     // Created once; closing hides it with its content, and the next request shows the same window
     // without reading the register again.
     void singleInstanceKeptWhileHidden_data() { linhaPorRegistro(); }

@@ -7,6 +7,7 @@
 #include "deliveries/frmrealizarentrega.h"
 #include "deliveries/tbetiquetas.h"
 #include "ui/panelbutton.h"
+#include "ui/teclado.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -128,6 +129,12 @@ class TestConsulta : public QObject {
     }
 
 private slots:
+    void initTestCase()
+    {
+        // As the program's start does: date edits take digits right after a click.
+        ui::usarTeclado(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+    }
+
     void init()
     {
         f = std::make_unique<MainWindowFixture>();
@@ -151,6 +158,60 @@ private slots:
     {
         w = nullptr;
         f.reset();
+    }
+
+    // One click into a date and the digits typed next replace the part clicked (day, month or
+    // year): the clerk does not have to select it first; the receive list takes its first
+    // method with the first Down.
+    void dateTakesDigitsAfterOneClick_data()
+    {
+        QTest::addColumn<int>("position"); // of the part in "dd/MM/yyyy"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("day") << 0 << "05" << QDate(2026, 3, 5);
+        QTest::newRow("month") << 3 << "07" << QDate(2026, 7, 14);
+        QTest::newRow("year") << 6 << "2025" << QDate(2025, 3, 14);
+    }
+    void dateTakesDigitsAfterOneClick()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, typed);
+        QFETCH(QDate, expected);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QDateEdit *data = w->Dt1;
+        data->setDate(QDate(2026, 3, 14)); // the starting point of the row
+        auto *linha = data->findChild<QLineEdit *>();
+        QVERIFY(linha);
+        QCOMPARE(linha->text(), QStringLiteral("14/03/2026"));
+        // The middle of the part, where the clerk's click lands.
+        const QFontMetrics fm(linha->font());
+        const int largura = position == 6 ? 4 : 2;
+        const int x = 2 + fm.horizontalAdvance(linha->text().left(position)) + fm.horizontalAdvance(linha->text().mid(position, largura)) / 2;
+        QTest::mouseClick(linha, Qt::LeftButton, {}, QPoint(x, linha->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), data);
+        QTest::keyClicks(data, typed);
+        QCOMPARE(data->date(), expected);
+        QVERIFY(w->EdtPesqEtiqueta->text().isEmpty());
+    }
+
+    void firstDownChoosesTheFirstMethod()
+    {
+        entrega(at(0, QTime(9, 0)), QStringLiteral("ANA"), -1);
+        list();
+        clickRow(0);
+        QVERIFY(w->PnlReceber->isVisible());
+        QTest::mouseClick(w->PnlReceber, Qt::LeftButton);
+        QVERIFY(w->PnlRecebimento->isVisible());
+        QListWidget *lista = w->LBoxFormaRecebimento;
+        QCOMPARE(lista->count(), 2);
+        lista->setFocus();
+        QTest::keyClick(lista, Qt::Key_Down);
+        QCOMPARE(lista->selectedItems().size(), 1);
+        QCOMPARE(lista->selectedItems().first()->text(), QStringLiteral("Dinheiro"));
+        QCOMPARE(lista->property("Tag").toInt(), dinheiro);
+        QTest::keyClick(lista, Qt::Key_Down);
+        QCOMPARE(lista->property("Tag").toInt(), pix);
     }
 
     void startsEmpty()

@@ -19,6 +19,7 @@
 #include "reports/templatestore.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -151,6 +152,38 @@ class TestDesigner : public QObject {
         c->MmSql->setPlainText(sql);
         QTest::mouseClick(c->BtnAplicar, Qt::LeftButton);
         QTest::mouseClick(c->BtnExecutar, Qt::LeftButton);
+    }
+
+    // Types `text` into the current cell of `table` as a user does: the first key opens the cell's
+    // editor, the rest go to that editor, Enter closes it; the change is applied once the editor
+    // has gone.
+    static void typeCell(QTableWidget *table, const QString &text)
+    {
+        QTest::keyClick(table, text.at(0).toLatin1());
+        auto *editor = table->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The editor commits and closes after the key; then the change applies.
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    // Saves the design as a new report of App_VantiroRel named `name`, closes the designer and
+    // opens the stored item in a new one.
+    TDesignerWindow &saveAndReopen(TDesignerWindow &d, const QString &name)
+    {
+        ui::DialogService::instance().queueAnswer(QStringLiteral("App_VantiroRel"));
+        ui::DialogService::instance().queueAnswer(name);
+        d.ActSalvar->trigger();
+        const QStringList boxes = f->takeBoxes();
+        if (!boxes.filter(QStringLiteral("error")).isEmpty())
+            qFatal("%s", qPrintable(boxes.join(QLatin1Char('\n'))));
+        const int item = d.itemId();
+        d.close();
+        TDesignerWindow *reaberta = TDesignerWindow::abrirItem(*data::Conexao, item);
+        if (!reaberta)
+            qFatal("not reopened");
+        return *reaberta;
     }
 
 private slots:
@@ -639,6 +672,193 @@ private slots:
         QCOMPARE(d.editor().layout().bands.size(), size_t(4));
         QCOMPARE(d.editor().layout().bands[2].height, 21.0);
         QVERIFY(f->takeBoxes().filter(QStringLiteral("error:")).isEmpty());
+    }
+
+    // The newer properties of an element are edited in the panel, each undone with Ctrl+Z and
+    // redone with Ctrl+Y, and kept through saving and opening again: the condition it prints
+    // under, its colour, a conditional style, how a long text fits, a barcode's quiet zone and
+    // number.
+    void elementConditionsColoursAndFitEditedUndoneAndKept()
+    {
+        TDesignerWindow &d = newDesign();
+        auto *p = d.Propriedades;
+        place(d, Peca::Texto, 1, QPointF(5, 4));
+        QCOMPARE(d.Canvas->selecao(), (reports::DesignerSelection{1, 0}));
+        QVERIFY(p->EdtVisivelSe->isVisibleTo(p));
+
+        typeInto(p->EdtVisivelSe, QStringLiteral("Page = 1"));
+        QCOMPARE(d.editor().element(1, 0).visibleIf, QStringLiteral("Page = 1"));
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(d.editor().element(1, 0).visibleIf, QString());
+        QCOMPARE(p->EdtVisivelSe->text(), QString());
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(d.editor().element(1, 0).visibleIf, QStringLiteral("Page = 1"));
+        QCOMPARE(p->EdtVisivelSe->text(), QStringLiteral("Page = 1"));
+        // A condition that cannot be read is refused, naming the element; the last one stays.
+        typeInto(p->EdtVisivelSe, QStringLiteral("Page = ("));
+        QCOMPARE(f->takeBoxes().filter(QStringLiteral("bands[1].elements[0]")).size(), 1);
+        QCOMPARE(d.editor().element(1, 0).visibleIf, QStringLiteral("Page = 1"));
+        QCOMPARE(p->EdtVisivelSe->text(), QStringLiteral("Page = 1"));
+
+        typeInto(p->EdtCor, QStringLiteral("#1f4e79"));
+        QCOMPARE(d.editor().element(1, 0).color, QColor(0x1f, 0x4e, 0x79));
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!d.editor().element(1, 0).color.isValid());
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+
+        // Text fit, chosen with the arrow keys in its list.
+        QCOMPARE(p->CBoxAjuste->currentText(), QStringLiteral("Cortar na borda"));
+        p->CBoxAjuste->setFocus();
+        QTest::keyClick(p->CBoxAjuste, Qt::Key_Down);
+        QTest::keyClick(p->CBoxAjuste, Qt::Key_Down);
+        QCOMPARE(d.editor().element(1, 0).fit, reports::Element::Fit::Shrink);
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(d.editor().element(1, 0).fit, reports::Element::Fit::Wrap);
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+
+        // A style: red and bold on the first page.
+        QTest::mouseClick(p->BtnNovoEstilo, Qt::LeftButton);
+        QCOMPARE(p->TabEstilos->rowCount(), 1);
+        QVERIFY(d.editor().element(1, 0).styles.empty()); // no condition yet
+        typeCell(p->TabEstilos, QStringLiteral("Page = 1"));
+        QCOMPARE(d.editor().element(1, 0).styles.size(), size_t(1));
+        p->TabEstilos->setFocus();
+        QTest::keyClick(p->TabEstilos, Qt::Key_Right);
+        typeCell(p->TabEstilos, QStringLiteral("#c00000"));
+        p->TabEstilos->setFocus();
+        QTest::keyClick(p->TabEstilos, Qt::Key_Right);
+        typeCell(p->TabEstilos, QStringLiteral("sim"));
+        const reports::Element::Style estilo = d.editor().element(1, 0).styles.at(0);
+        QCOMPARE(estilo.condition, QStringLiteral("Page = 1"));
+        QCOMPARE(estilo.color, QColor(0xc0, 0, 0));
+        QVERIFY(estilo.setsBold && estilo.bold);
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier); // bold undone
+        QVERIFY(!d.editor().element(1, 0).styles.at(0).setsBold);
+        QCOMPARE(p->TabEstilos->item(0, 2)->text(), QString());
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(p->TabEstilos->item(0, 2)->text(), QStringLiteral("sim"));
+
+        // A barcode: quiet zone off, number on, by clicks.
+        place(d, Peca::CodigoBarras, 1, QPointF(80, 2));
+        QCOMPARE(d.Canvas->selecao(), (reports::DesignerSelection{1, 1}));
+        QVERIFY(p->CkBoxZonaSilencio->isVisibleTo(p));
+        QVERIFY(!p->CBoxAjuste->isVisibleTo(p));
+        QVERIFY(p->CkBoxZonaSilencio->isChecked());
+        QTest::mouseClick(p->CkBoxZonaSilencio, Qt::LeftButton, {}, QPoint(8, p->CkBoxZonaSilencio->height() / 2));
+        QTest::mouseClick(p->CkBoxTextoLegivel, Qt::LeftButton, {}, QPoint(8, p->CkBoxTextoLegivel->height() / 2));
+        QVERIFY(!d.editor().element(1, 1).quietZone);
+        QVERIFY(d.editor().element(1, 1).humanReadable);
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!d.editor().element(1, 1).humanReadable);
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(f->takeBoxes().filter(QStringLiteral("error:")).isEmpty());
+
+        TDesignerWindow &r = saveAndReopen(d, QStringLiteral("Estilos e condições"));
+        const reports::Element texto = r.editor().element(1, 0);
+        QCOMPARE(texto.visibleIf, QStringLiteral("Page = 1"));
+        QCOMPARE(texto.color, QColor(0x1f, 0x4e, 0x79));
+        QCOMPARE(texto.fit, reports::Element::Fit::Shrink);
+        QCOMPARE(texto.styles.size(), size_t(1));
+        QCOMPARE(texto.styles.at(0).color, QColor(0xc0, 0, 0));
+        QVERIFY(texto.styles.at(0).bold);
+        QVERIFY(!r.editor().element(1, 1).quietZone);
+        QVERIFY(r.editor().element(1, 1).humanReadable);
+        // The reopened panel shows them.
+        click(r.Canvas, at(r, 1, 0));
+        QCOMPARE(r.Propriedades->EdtVisivelSe->text(), QStringLiteral("Page = 1"));
+        QCOMPARE(r.Propriedades->EdtCor->text(), QStringLiteral("#1f4e79"));
+        QCOMPARE(r.Propriedades->TabEstilos->item(0, 0)->text(), QStringLiteral("Page = 1"));
+    }
+
+    // A group header's field and its options, set in the panel; renaming the field carries it to
+    // the group's footer; each step undone with Ctrl+Z; kept through saving and opening again.
+    void groupBandOptionsEditedUndoneAndKept()
+    {
+        TDesignerWindow &d = newDesign();
+        auto *p = d.Propriedades;
+        f->exec(QStringLiteral("Insert Into Vantiro_FormasPagamento (Descricao) Values ('PIX'), ('DINHEIRO')"));
+        addFormas(d, QStringLiteral("SELECT Ordem, Descricao FROM Vantiro_FormasPagamento ORDER BY Descricao"));
+        d.adicionarFaixa(Band::Type::Detail);
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Descricao"));
+        d.adicionarFaixa(Band::Type::GroupHeader);
+        ui::DialogService::instance().queueAnswer(QStringLiteral("Descricao"));
+        d.adicionarFaixa(Band::Type::GroupFooter);
+        const auto &bands = d.editor().layout().bands;
+        int cabecalho = -1, rodape = -1;
+        for (int i = 0; i < int(bands.size()); ++i) {
+            if (bands[i].type == Band::Type::GroupHeader)
+                cabecalho = i;
+            if (bands[i].type == Band::Type::GroupFooter)
+                rodape = i;
+        }
+        QVERIFY(cabecalho >= 0 && rodape > cabecalho);
+
+        // Chosen by a click on its caption: the group fields show.
+        click(d.Canvas, d.Canvas->legendaDaFaixa(cabecalho).center().toPoint());
+        QCOMPARE(d.Canvas->selecao(), (reports::DesignerSelection{cabecalho, -1}));
+        QVERIFY(p->EdtCampoGrupo->isVisibleTo(p));
+        QVERIFY(p->CkBoxNovaPagina->isVisibleTo(p));
+        QCOMPARE(p->EdtCampoGrupo->text(), QStringLiteral("Descricao"));
+        QVERIFY(!p->CkBoxNovaPagina->isChecked());
+
+        QTest::mouseClick(p->CkBoxNovaPagina, Qt::LeftButton, {}, QPoint(8, p->CkBoxNovaPagina->height() / 2));
+        QVERIFY(d.editor().layout().bands[cabecalho].newPage);
+        QTest::mouseClick(p->CkBoxManterJunto, Qt::LeftButton, {}, QPoint(8, p->CkBoxManterJunto->height() / 2));
+        QVERIFY(d.editor().layout().bands[cabecalho].keepTogether);
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(!d.editor().layout().bands[cabecalho].keepTogether);
+        QVERIFY(d.editor().layout().bands[cabecalho].newPage);
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+        QVERIFY(d.editor().layout().bands[cabecalho].keepTogether);
+
+        click(d.Canvas, d.Canvas->legendaDaFaixa(cabecalho).center().toPoint());
+        typeInto(p->EdtCampoGrupo, QStringLiteral("Ordem"));
+        QCOMPARE(d.editor().layout().bands[cabecalho].groupField, QStringLiteral("Ordem"));
+        QCOMPARE(d.editor().layout().bands[rodape].groupField, QStringLiteral("Ordem"));
+        QTest::keyClick(d.Canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(d.editor().layout().bands[cabecalho].groupField, QStringLiteral("Descricao"));
+        QCOMPARE(d.editor().layout().bands[rodape].groupField, QStringLiteral("Descricao"));
+        QTest::keyClick(d.Canvas, Qt::Key_Y, Qt::ControlModifier);
+        // A footer shows its field only: the options are the header's.
+        click(d.Canvas, d.Canvas->legendaDaFaixa(rodape).center().toPoint());
+        QVERIFY(p->EdtCampoGrupo->isVisibleTo(p));
+        QVERIFY(!p->CkBoxNovaPagina->isVisibleTo(p));
+        QVERIFY(f->takeBoxes().filter(QStringLiteral("error:")).isEmpty());
+
+        TDesignerWindow &r = saveAndReopen(d, QStringLiteral("Grupos por forma"));
+        const Band &g = r.editor().layout().bands.at(cabecalho);
+        QCOMPARE(g.type, Band::Type::GroupHeader);
+        QCOMPARE(g.groupField, QStringLiteral("Ordem"));
+        QVERIFY(g.newPage);
+        QVERIFY(g.keepTogether);
+        QCOMPARE(r.editor().layout().bands.at(rodape).groupField, QStringLiteral("Ordem"));
+        click(r.Canvas, r.Canvas->legendaDaFaixa(cabecalho).center().toPoint());
+        QVERIFY(r.Propriedades->CkBoxNovaPagina->isChecked());
+        QVERIFY(r.Propriedades->CkBoxManterJunto->isChecked());
+    }
+
+    // A text naming a field its data set does not have: the designer's preview refuses the
+    // report, naming the field and the data set, and shows no page.
+    void previewNamesAFieldTheDataSetLacks()
+    {
+        TDesignerWindow &d = newDesign();
+        f->exec(QStringLiteral("Insert Into Vantiro_FormasPagamento (Descricao) Values ('PIX')"));
+        addFormas(d, QStringLiteral("SELECT Descricao FROM Vantiro_FormasPagamento"));
+        d.adicionarFaixa(Band::Type::Detail);
+        place(d, Peca::Texto, 2, QPointF(5, 2));
+        typeInto(d.Propriedades->EdtTexto, QStringLiteral("[Descricaoo]"));
+        f->takeBoxes();
+        d.ActVisualizar->trigger();
+        const QStringList boxes = f->takeBoxes();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().contains(QStringLiteral("o campo \"Descricaoo\" não existe")), qPrintable(boxes.first()));
+        QVERIFY(previews().isEmpty());
+        // Spelt right, it previews.
+        click(d.Canvas, at(d, 2, 0));
+        typeInto(d.Propriedades->EdtTexto, QStringLiteral("[Descricao]"));
+        d.ActVisualizar->trigger();
+        QVERIFY(f->takeBoxes().isEmpty());
+        QCOMPARE(previews().size(), 1);
     }
 
     void copyPasteBetweenBandsAndLayouts()

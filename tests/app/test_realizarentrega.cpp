@@ -7,6 +7,7 @@
 #include "deliveries/gravarsaida.h"
 #include "deliveries/tbetiquetas.h"
 #include "ui/panelbutton.h"
+#include "ui/teclado.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -128,6 +129,12 @@ class TestRealizarEntrega : public QObject {
     int lastDelivery() { return f->scalar(QStringLiteral("Select IsNull(Max(Ordem), 0) From Vantiro")).toInt(); }
 
 private slots:
+    void initTestCase()
+    {
+        // As the program's start does: the focused control framed, date edits typed after a click.
+        ui::usarTeclado(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+    }
+
     void init()
     {
         printed.clear();
@@ -181,6 +188,110 @@ private slots:
         QVERIFY(w->LBoxTipo->selectedItems().isEmpty());
         // A second request gives the same window.
         QCOMPARE(TFrmRealizarEntrega::abrir(&f->window(), 0), w);
+    }
+
+    // The first Down in a list with nothing chosen chooses its first item (a list given the focus
+    // makes its first row current without choosing it, and a plain Down would go to the second);
+    // the next Down goes on from there.
+    void firstDownChoosesTheFirstItem_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<bool>("byTab"); // reached with Tab from the telephone, else clicked below its items
+        QTest::addColumn<QStringList>("chosen"); // after the first and the second Down
+        QTest::newRow("type list, by Tab") << "LBoxTipo" << true << QStringList{"CAIXA - R$ 12,50", "ENVELOPE - R$ 5,00"};
+        QTest::newRow("type list, clicked") << "LBoxTipo" << false << QStringList{"CAIXA - R$ 12,50", "ENVELOPE - R$ 5,00"};
+        QTest::newRow("payment list, clicked") << "LBoxFormaRecebimento" << false << QStringList{"PIX", "DINHEIRO"};
+    }
+    void firstDownChoosesTheFirstItem()
+    {
+        QFETCH(QString, list);
+        QFETCH(bool, byTab);
+        QFETCH(QStringList, chosen);
+        int envelope = 0;
+        VT_TRY(envelope = insertType(QStringLiteral("ENVELOPE"), QStringLiteral("5")));
+        TFrmRealizarEntrega *w = open();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto *lista = w->findChild<QListWidget *>(list);
+        QVERIFY(lista);
+        QCOMPARE(lista->count(), 2);
+        if (byTab) {
+            w->EdtClienteFone->setFocus();
+            QTest::keyClick(w->EdtClienteFone, Qt::Key_Tab);
+        } else {
+            const QRect ultimo = lista->visualItemRect(lista->item(lista->count() - 1));
+            QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, QPoint(ultimo.center().x(), ultimo.bottom() + 20));
+        }
+        QCOMPARE(QApplication::focusWidget(), lista);
+        QVERIFY(lista->selectedItems().isEmpty());
+        QCOMPARE(lista->property("Tag").toInt(), -1);
+
+        QTest::keyClick(lista, Qt::Key_Down);
+        QCOMPARE(lista->selectedItems().size(), 1);
+        QCOMPARE(lista->selectedItems().first()->text(), chosen.at(0));
+        QCOMPARE(lista->property("Tag").toInt(), list == QLatin1String("LBoxTipo") ? caixa : pix);
+        QTest::keyClick(lista, Qt::Key_Down);
+        QCOMPARE(lista->selectedItems().first()->text(), chosen.at(1));
+        QCOMPARE(lista->property("Tag").toInt(), list == QLatin1String("LBoxTipo") ? envelope : dinheiro);
+        QTest::keyClick(lista, Qt::Key_Up);
+        QCOMPARE(lista->selectedItems().first()->text(), chosen.at(0));
+    }
+
+    // Whatever control holds the focus, however it came there, is framed in the focus colour just
+    // outside its edges; the frame goes with the focus.
+    void focusedControlIsFramed_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("list") << "LBoxTipo";
+        QTest::newRow("check box") << "CkBoxReceberNaEntrega";
+        QTest::newRow("button") << "BtnImpressao";
+        QTest::newRow("edit") << "EdtEtiqueta";
+    }
+    void focusedControlIsFramed()
+    {
+        QFETCH(QString, control);
+        TFrmRealizarEntrega *w = open();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto *alvo = w->findChild<QWidget *>(control);
+        QVERIFY(alvo);
+        // The clerk's click gives it the focus (the list below its items, so nothing is chosen).
+        QPoint onde(alvo->width() / 2, alvo->height() / 2);
+        QWidget *clicado = alvo;
+        if (auto *lista = qobject_cast<QListWidget *>(alvo)) {
+            clicado = lista->viewport();
+            onde = QPoint(10, clicado->height() - 5);
+        }
+        QTest::mouseClick(clicado, Qt::LeftButton, {}, onde);
+        QCOMPARE(QApplication::focusWidget(), alvo);
+        QCOMPARE(f->takeBoxes(), QStringList());
+
+        QWidget *moldura = ui::molduraDoFoco();
+        QVERIFY(moldura);
+        QVERIFY(moldura->isVisible());
+        QCOMPARE(moldura->parentWidget(), alvo->parentWidget());
+        QCOMPARE(moldura->geometry(), alvo->geometry().adjusted(-2, -2, 2, 2));
+        // Drawn: the parent's pixels just outside each edge of the control are the focus colour.
+        const QImage imagem = alvo->parentWidget()->grab().toImage();
+        const QRect g = alvo->geometry();
+        for (const QPoint &p : {QPoint(g.left() - 1, g.center().y()), QPoint(g.right() + 1, g.center().y()),
+                                QPoint(g.center().x(), g.top() - 1), QPoint(g.center().x(), g.bottom() + 1)})
+            QCOMPARE(imagem.pixelColor(p * imagem.devicePixelRatio()), ui::kCorDoFoco);
+
+        // The focus goes on with Tab: so does the frame; the control's edges show the window again.
+        QTest::keyClick(alvo, Qt::Key_Tab);
+        QWidget *seguinte = QApplication::focusWidget();
+        QVERIFY(seguinte != alvo);
+        if (seguinte == w) { // the window itself (for its own keys): no control to frame
+            QVERIFY(!ui::molduraDoFoco());
+        } else {
+            QVERIFY(ui::molduraDoFoco());
+            QCOMPARE(ui::molduraDoFoco()->geometry(),
+                     QRect(seguinte->mapTo(ui::molduraDoFoco()->parentWidget(), QPoint(0, 0)), seguinte->size())
+                         .adjusted(-2, -2, 2, 2));
+        }
+        const QImage depois = alvo->parentWidget()->grab().toImage();
+        QVERIFY(depois.pixelColor(QPoint(g.left() - 1, g.center().y()) * depois.devicePixelRatio()) != ui::kCorDoFoco);
     }
 
     void typedTextIsUpperCaseAndLabelsDigitsOnly()

@@ -524,6 +524,51 @@ private slots:
                  qPrintable(types()));
         QCOMPARE(bandCaption(ed.layout().bands[h]), QStringLiteral("Cabeçalho do grupo: Cliente"));
     }
+
+    // A group's field and options: a header's new field goes to its own footer only (nested
+    // groups keep theirs); options belong to headers; a field left blank, a field another group
+    // of the detail has and a band that is no group are refused, changing nothing.
+    void groupFieldAndOptions()
+    {
+        LayoutEditor ed = fullEditor();
+        const int fora = ed.addBand(Band::Type::GroupHeader, QStringLiteral("Cliente"));
+        ed.addBand(Band::Type::GroupFooter, QStringLiteral("Cliente"));
+        ed.addBand(Band::Type::GroupHeader, QStringLiteral("Ordem"));
+        ed.addBand(Band::Type::GroupFooter, QStringLiteral("Ordem"));
+        const auto campos = [&] {
+            QStringList out;
+            for (const Band &b : ed.layout().bands)
+                if (!b.groupField.isEmpty())
+                    out << b.groupField + (b.newPage ? QStringLiteral("+pagina") : QString())
+                               + (b.keepTogether ? QStringLiteral("+junto") : QString());
+            return out.join(QLatin1Char(' '));
+        };
+        QCOMPARE(campos(), QStringLiteral("Cliente Ordem Ordem Cliente"));
+        ed.setBandGroup(fora, QStringLiteral(" Fone "), false, true);
+        QCOMPARE(campos(), QStringLiteral("Fone+pagina Ordem Ordem Fone"));
+        ed.setBandGroup(fora + 1, QStringLiteral("Data"), true, false);
+        QCOMPARE(campos(), QStringLiteral("Fone+pagina Data+junto Data Fone"));
+        // A footer takes its field only.
+        int rodape = -1;
+        for (int i = 0; i < int(ed.layout().bands.size()); ++i)
+            if (ed.layout().bands[i].type == Band::Type::GroupFooter && rodape < 0)
+                rodape = i;
+        QVERIFY(ed.undo());
+        QCOMPARE(campos(), QStringLiteral("Fone+pagina Ordem Ordem Fone"));
+
+        const QByteArray antes = ed.bytes();
+        for (const auto &[banda, campo] : QList<QPair<int, QString>>{{fora, QStringLiteral("  ")},
+                                                                       {fora, QStringLiteral("Ordem")},
+                                                                       {0, QStringLiteral("Cliente")},
+                                                                       {rodape, QStringLiteral("Outro")}}) {
+            try {
+                ed.setBandGroup(banda, campo, false, false);
+                QFAIL(qPrintable(QStringLiteral("accepted: band %1, \"%2\"").arg(banda).arg(campo)));
+            } catch (const ReportError &) {
+            }
+            QCOMPARE(ed.bytes(), antes);
+        }
+    }
 };
 
 QTEST_MAIN(TestLayoutEditor)

@@ -6,8 +6,11 @@
 
 #include "deliveries/moneytext.h"
 #include "reports/layout.h"
+#include "ui/idioma.h"
 
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -121,6 +124,27 @@ class TestReportGroups : public QObject {
                             .arg(k)
                             .arg(7.25 * (i + 1) + k * 3.5, 0, 'f', 2));
         }
+    }
+
+    // The widest values deliveries 1 (of 10 March) and 2 (the receipt's) can hold: a 40-letter
+    // name, a long telephone, 25-digit labels, prices past ten thousand.
+    void widestValues()
+    {
+        exec(db_->connection, QStringLiteral("UPDATE Vantiro SET Cliente = 'MARIA APARECIDA DOS SANTOS OLIVEIRA LIMA', "
+                                             "Fone = '(11) 98765-4321 RAMAL 12' WHERE Ordem IN (1, 2)"));
+        exec(db_->connection, QStringLiteral("UPDATE Vantiro_Etiquetas SET Etiqueta = '123456789012345678901234' + "
+                                             "CAST(Ordem % 10 AS VARCHAR(1)), Valor = 12345.67 WHERE Ordem_Vantiro IN (1, 2)"));
+    }
+
+    // The parameters each shipped layout is rendered with on the fixture.
+    static QMap<QString, QList<QPair<QString, QVariant>>> shippedValues()
+    {
+        return {
+            {QStringLiteral("Comprovante de Entrega"), {{QStringLiteral("Ordem_Registro"), 2}}},
+            {QStringLiteral("Etiqueta"), {{QStringLiteral("Ultima_Etiqueta"), 100}, {QStringLiteral("Total_Etiqueta"), 24}}},
+            {QStringLiteral("Entregas do Dia"), {{QStringLiteral("Dia"), QDate(2026, 3, 10)}}},
+            {QStringLiteral("Fechamento do Dia"), {{QStringLiteral("Dia"), QDate(2026, 3, 10)}}},
+        };
     }
 
 private slots:
@@ -270,6 +294,8 @@ private slots:
         r.setParameter(QStringLiteral("Dia"), day);
         const QStringList texts = allTexts(r.renderAll(db_->connection));
         QVERIFY(texts.contains(QStringLiteral("Fechamento do Dia ") + day.toString(QStringLiteral("dd/MM/yyyy"))));
+        // The rows give the time of day; the day is the title's.
+        QVERIFY(texts.filter(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"))).isEmpty());
 
         const QString where = QStringLiteral(" WHERE v.Data >= '%1' AND v.Data < '%2' ")
                                   .arg(day.toString(QStringLiteral("yyyyMMdd")), day.addDays(1).toString(QStringLiteral("yyyyMMdd")));
@@ -328,6 +354,9 @@ private slots:
         texts = allTexts(r.renderAll(db_->connection));
         QVERIFY(texts.contains(QStringLiteral("Entregas do Dia 11/03/2026")));
         QCOMPARE(texts.filter(QRegularExpression(QStringLiteral("^CLIENTE \\d+$"))).size(), 9);
+        // "Hora" is the time of day: the report's day is in its title.
+        QVERIFY(texts.contains(QStringLiteral("09:15")));
+        QVERIFY(texts.filter(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"))).isEmpty());
         QVERIFY(texts.contains(QStringLiteral("Entregas: 9")));
     }
 
@@ -338,13 +367,9 @@ private slots:
         QTemporaryDir temp;
         const QString folder = qEnvironmentVariableIsSet("VANTIRO_TEST_OUTPUT") ? qEnvironmentVariable("VANTIRO_TEST_OUTPUT")
                                                                                : temp.path();
-        const QMap<QString, QList<QPair<QString, QVariant>>> values{
-            {QStringLiteral("Comprovante de Entrega"), {{QStringLiteral("Ordem_Registro"), 2}}},
-            {QStringLiteral("Etiqueta"), {{QStringLiteral("Ultima_Etiqueta"), 100}, {QStringLiteral("Total_Etiqueta"), 24}}},
-            {QStringLiteral("Entregas do Dia"), {{QStringLiteral("Dia"), QDate(2026, 3, 10)}}},
-            {QStringLiteral("Fechamento do Dia"), {{QStringLiteral("Dia"), QDate(2026, 3, 10)}}},
-        };
+        const auto values = shippedValues();
         exec(db_->connection, QStringLiteral("UPDATE Vantiro SET Ordem_FormaPagamento = 2 WHERE Ordem = 4"));
+        widestValues();
         for (const ShippedLayout &s : shippedLayouts()) {
             Report r = Report::load(s.bytes, s.name);
             for (const auto &[name, value] : values.value(s.name))
@@ -359,6 +384,47 @@ private slots:
                 for (int x = 0; x < first.width(); x += 2)
                     ink += first.pixelColor(x, y).lightness() < 128 ? 1 : 0;
             QVERIFY2(ink > 100, qPrintable(s.name));
+        }
+    }
+
+    // The shipped layouts are drawn in the screens' Tahoma-metric font where it is installed (a
+    // family the machine lacks falls back to DejaVu Sans), and with the fixture's longest names,
+    // labels and totals no text is cut: each fits its element, on one line or, where the element
+    // wraps, in its lines.
+    void shippedLayoutsTextsWholeInTheirFont()
+    {
+        const QString expected = ui::registrarFonteTahoma() ? QStringLiteral("Tahoma") : kReportFallbackFont;
+        QCOMPARE(QFontInfo(reportFont(QStringLiteral("Fonte Que Nao Existe"))).family(), kReportFallbackFont);
+        widestValues();
+        const auto values = shippedValues();
+        for (const ShippedLayout &s : shippedLayouts()) {
+            Report r = Report::load(s.bytes, s.name);
+            for (const auto &[name, value] : values.value(s.name))
+                r.setParameter(name, value);
+            int texts = 0;
+            for (const Page &page : r.renderAll(db_->connection))
+                for (const PageItem &item : page.items) {
+                    if (item.kind != PageItem::Kind::Text || item.text.isEmpty())
+                        continue;
+                    ++texts;
+                    const QString where = QStringLiteral("%1: \"%2\"").arg(s.name, item.text);
+                    QCOMPARE(QFontInfo(item.font).family(), expected);
+                    // Measured as paintPage draws: the font in hundredths of a millimetre.
+                    QFont painted = item.font;
+                    painted.setPixelSize(qRound(item.font.pointSizeF() * 25.4 / 72 * 100));
+                    const QFontMetricsF fm(painted);
+                    const qreal width = item.rect.width() * 100 + 1;
+                    const qreal height = item.rect.height() * 100 + 1;
+                    if (item.alignment & Qt::TextWordWrap) {
+                        const QRectF lines = fm.boundingRect(QRectF(0, 0, item.rect.width() * 100, 1e7), Qt::TextWordWrap, item.text);
+                        QVERIFY2(lines.height() <= height, qPrintable(where));
+                    } else {
+                        QVERIFY2(fm.horizontalAdvance(item.text) <= width, qPrintable(where));
+                        QVERIFY2(fm.height() <= height, qPrintable(where));
+                    }
+                    QVERIFY2(!item.text.endsWith(QChar(0x2026)), qPrintable(where)); // no value ended short
+                }
+            QVERIFY2(texts > 0, qPrintable(s.name));
         }
     }
 
