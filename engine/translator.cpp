@@ -182,12 +182,6 @@ struct Scope {
     std::string defaultDb;                                    // for views: their own database
 };
 
-bool isLiteralKind(ExprKind k)
-{
-    return k == ExprKind::Integer || k == ExprKind::Decimal || k == ExprKind::Float || k == ExprKind::Money ||
-           k == ExprKind::String || k == ExprKind::BinaryLit || k == ExprKind::Null;
-}
-
 } // namespace
 
 // IN lists longer than this carry their values in the statement's text.

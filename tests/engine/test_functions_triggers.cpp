@@ -124,7 +124,8 @@ void FunctionsTriggersTest::functions_data()
            "CREATE TABLE P (v int CONSTRAINT CK_P_v CHECK (dbo.Positivo(v) = 1))\nGO\n"
            "INSERT INTO P VALUES (3); INSERT INTO P VALUES (-3); SELECT v FROM P\nGO\nDROP FUNCTION dbo.Positivo"
         << "\n--\n\n--\n!Msg 547: The INSERT statement conflicted with the CHECK constraint \"CK_P_v\". The conflict "
-           "occurred in database \"master\", table \"dbo.P\", column 'v'.\n3\n--\n!Msg 3729: Cannot DROP FUNCTION "
+           "occurred in database \"master\", table \"dbo.P\", column 'v'.\n#The statement has been "
+           "terminated.\n3\n--\n!Msg 3729: Cannot DROP FUNCTION "
            "'dbo.Positivo' because it is being referenced by object 'CK_P_v'.";
     QTest::newRow("INSERT inside a function is refused")
         << "CREATE FUNCTION dbo.Mal() RETURNS int AS BEGIN INSERT INTO Entregas (Cliente, Valor) VALUES ('x', 1); RETURN 1 END"

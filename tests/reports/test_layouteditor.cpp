@@ -33,7 +33,7 @@ LayoutEditor fullEditor()
     DataSet entregas;
     entregas.name = QStringLiteral("entregas");
     entregas.sql = QStringLiteral("SELECT Ordem, Cliente FROM Vantiro WHERE Ordem > @Minimo");
-    ed.addParameter({QStringLiteral("Minimo"), QStringLiteral("integer")});
+    ed.addParameter({QStringLiteral("Minimo"), QStringLiteral("integer"), {}, false});
     ed.addDataSet(entregas);
     DataSet etiquetas;
     etiquetas.name = QStringLiteral("etiquetas");
@@ -93,7 +93,7 @@ private slots:
         image.png = pngBytes();
         image.image.loadFromData(image.png, "PNG");
         ed.addElement(0, image);
-        ed.addParameter({QStringLiteral("Total"), QStringLiteral("integer")});
+        ed.addParameter({QStringLiteral("Total"), QStringLiteral("integer"), {}, false});
         DataSet numeros;
         numeros.name = QStringLiteral("numeros");
         numeros.field = QStringLiteral("N");
@@ -279,9 +279,9 @@ private slots:
              "consulta vazia"},
             {"removing a parameter in use", [](LayoutEditor &e) { e.removeParameter(0); }, "não declarado"},
             {"parameter name that is no identifier",
-             [](LayoutEditor &e) { e.addParameter({QStringLiteral("1 a"), QStringLiteral("text")}); }, "inválido"},
+             [](LayoutEditor &e) { e.addParameter({QStringLiteral("1 a"), QStringLiteral("text"), {}, false}); }, "inválido"},
             {"parameter of the same name",
-             [](LayoutEditor &e) { e.addParameter({QStringLiteral("minimo"), QStringLiteral("text")}); }, "repetido"},
+             [](LayoutEditor &e) { e.addParameter({QStringLiteral("minimo"), QStringLiteral("text"), {}, false}); }, "repetido"},
             {"unknown placeholder",
              [](LayoutEditor &e) {
                  Element x = e.element(2, 0);

@@ -106,7 +106,7 @@ private slots:
 
     void fitReadsAndWritesBack()
     {
-        for (const QString fit : {QStringLiteral("wrap"), QStringLiteral("shrink"), QStringLiteral("ellipsis")}) {
+        for (const QString &fit : {QStringLiteral("wrap"), QStringLiteral("shrink"), QStringLiteral("ellipsis")}) {
             const Layout l = Layout::parse(oneText(fit, 50), QStringLiteral("Texto"));
             QVERIFY(Layout::parse(l.toJson(), QStringLiteral("Texto")).toJson().contains(QStringLiteral("\"fit\": \"%1\"").arg(fit).toUtf8()));
         }
