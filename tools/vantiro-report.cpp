@@ -142,7 +142,17 @@ QPair<QByteArray, QString> findLayout(const Options &o, data::Connection &connec
     const QString folder = o.layout.section(QLatin1Char('/'), 0, 0);
     const QString name = o.layout.section(QLatin1Char('/'), 1);
     reports::TemplateStore store(connection);
-    const int folderId = store.folderId(folder);
+    int folderId = 0;
+    try {
+        folderId = store.folderId(folder);
+    } catch (const data::DbError &e) {
+        // A database the report editor has never opened has no layout tables yet.
+        if (e.number() != 208)
+            throw;
+        throw Failure{QStringLiteral("the database %1 has no stored layouts yet: open the report editor "
+                                     "(Ctrl+R) once, or render a layout file with --file")
+                          .arg(o.database)};
+    }
     if (folderId == 0)
         throw Failure{QStringLiteral("no report folder '%1'").arg(folder)};
     const int itemId = store.itemId(folderId, name);

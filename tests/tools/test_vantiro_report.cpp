@@ -187,6 +187,9 @@ private slots:
                                                        << QStringLiteral("vantiro-report: cannot open");
         QTest::newRow("a database that is missing") << QStringList{"-d", "Nada", "--layout", "App_Vantiro/Etiqueta", "-o", "OUT"}
                                                     << 1 << QStringLiteral("Msg ");
+        QTest::newRow("a database without stored layouts")
+            << QStringList{"-d", "master", "--layout", "App_Vantiro/Etiqueta", "-o", "OUT"} << 1
+            << QStringLiteral("vantiro-report: the database master has no stored layouts yet");
         QTest::newRow("no PDF named") << QStringList{"--layout", "App_Vantiro/Etiqueta"} << 2
                                       << QStringLiteral("give the PDF to write with -o FILE.pdf");
         QTest::newRow("layout and file together") << QStringList{"--layout", "App_Vantiro/Etiqueta", "--file", "x", "-o", "OUT"}
