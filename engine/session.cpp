@@ -1347,7 +1347,7 @@ private:
         counted(rowsAffected_);
         // with OUTPUT the rows are all written at the first step, but counted only at the end
         if (t.identityTarget && (rowsAffected_ > 0 || (row && !t.columns.empty())))
-            s_.state.identity = sqlite3_last_insert_rowid(s_.db);
+            s_.state.identity = s_.state.lastIdentity = sqlite3_last_insert_rowid(s_.db);
         if (t.columns.empty()) {
             // no OUTPUT: finish the statement
             try {

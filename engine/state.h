@@ -28,7 +28,8 @@ struct SessionState {
     std::map<std::string, Variable> variables; // lower-case name with '@'; cleared at each batch
     Params params;                             // the batch's named parameters
     int64_t rowcount = 0;                      // @@ROWCOUNT
-    std::optional<int64_t> identity;           // @@IDENTITY / SCOPE_IDENTITY()
+    std::optional<int64_t> identity;           // SCOPE_IDENTITY(): the last value of this scope
+    std::optional<int64_t> lastIdentity;       // @@IDENTITY: the last value of any scope (a trigger's too)
     int trancount = 0;                         // @@TRANCOUNT
     int lockTimeout = 10000;                   // @@LOCK_TIMEOUT: ms a lock is waited for, -1 without limit
     std::string identityInsert;                // "schema.table" (lower) with IDENTITY_INSERT ON

@@ -911,7 +911,9 @@ struct Translator::Impl {
         }
         if (n.rfind("@@", 0) == 0) {
             if (n == "@@rowcount") return constant(Value::integer(st.rowcount), kInt);
-            if (n == "@@identity") return st.identity ? constant(Value::integer(*st.identity), typeOf(BaseType::Decimal, 0, 38, 0)) : literalNull();
+            if (n == "@@identity")
+                return st.lastIdentity ? constant(Value::integer(*st.lastIdentity), typeOf(BaseType::Decimal, 0, 38, 0))
+                                       : literalNull();
             if (n == "@@trancount") return constant(Value::integer(st.trancount), kInt);
             if (n == "@@error") return constant(Value::integer(st.control.lastError), kInt);
             if (n == "@@nestlevel") return constant(Value::integer(st.control.nestLevel), kInt);

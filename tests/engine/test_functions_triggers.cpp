@@ -336,10 +336,11 @@ void FunctionsTriggersTest::triggers_data()
            "CREATE TRIGGER trg_A ON Entregas AFTER INSERT AS INSERT INTO Log (Texto) VALUES ('segundo')\nGO\n"
            "INSERT INTO Entregas (Cliente, Valor) VALUES ('Ana', 1); SELECT Texto FROM Log ORDER BY Seq"
         << "\n--\n\n--\nprimeiro\nsegundo";
-    QTest::newRow("SCOPE_IDENTITY is the statement's, not the trigger's")
+    QTest::newRow("SCOPE_IDENTITY is the statement's, @@IDENTITY the trigger's")
         << logInserts + "INSERT INTO Log (Texto) VALUES ('a'), ('b'), ('c');"
-                        " INSERT INTO Entregas (Cliente, Valor) VALUES ('Ana', 1); SELECT CAST(SCOPE_IDENTITY() AS int)"
-        << "\n--\n1";
+                        " INSERT INTO Entregas (Cliente, Valor) VALUES ('Ana', 1);"
+                        " SELECT CAST(SCOPE_IDENTITY() AS int), CAST(@@IDENTITY AS int), CAST(IDENT_CURRENT('Entregas') AS int)"
+        << "\n--\n1|4|1";
     QTest::newRow("the trigger sees a column added to its table, and the table under a new name")
         << logInserts + "INSERT INTO Entregas (Cliente, Valor) VALUES ('Ana', 1)\nGO\n"
                         "ALTER TABLE Entregas ADD Obs varchar(10) NULL\nGO\n"
