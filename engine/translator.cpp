@@ -1875,7 +1875,14 @@ struct Translator::Impl {
         if (q.where) body += " WHERE " + expr(*q.where, sc).sql;
         if (!q.groupBy.empty()) {
             body += " GROUP BY ";
-            for (size_t i = 0; i < q.groupBy.size(); ++i) body += (i ? ", " : "") + collatedIfText(expr(*q.groupBy[i], sc));
+            for (size_t i = 0; i < q.groupBy.size(); ++i) {
+                TExpr g = expr(*q.groupBy[i], sc);
+                // a constant names no column (SQLite would read an integer as a column number)
+                if (g.constant)
+                    fail("Each GROUP BY expression must contain at least one column that is not an outer reference.", 164,
+                         q.groupBy[i]->line);
+                body += (i ? ", " : "") + collatedIfText(g);
+            }
         }
         if (q.having) body += " HAVING " + expr(*q.having, sc).sql;
         s += body;

@@ -106,6 +106,10 @@ void TsqlRulesTest::operatorChains_data()
         "!Some part of your SQL statement is nested too deeply. Rewrite the query or break it up into smaller queries.");
     row("an aggregate in GROUP BY", "SELECT max(1) AS v, count(*) FROM t GROUP BY max(1)",
         "!Cannot use an aggregate or a subquery in an expression used for the group by list of a GROUP BY clause.");
+    row("GROUP BY a constant", "SELECT -1 AS v, count(*) FROM t GROUP BY -1",
+        "!Each GROUP BY expression must contain at least one column that is not an outer reference.");
+    row("GROUP BY a constant text beside a column", "SELECT count(*) FROM t GROUP BY id, 'x'",
+        "!Each GROUP BY expression must contain at least one column that is not an outer reference.");
     row("an aggregate in WHERE", "SELECT id FROM t WHERE max(id) > 1",
         "!An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference.");
     row("exclusive or chains", "SELECT " + repeatJoin("5", " ^ ", 41) + ", 6 ^ 3, " + repeatJoin("id", " ^ ", 3001) + " FROM t WHERE id = 2",
