@@ -766,7 +766,8 @@ int64_t totalMs(const DateTimeParts &p)
 DateTimeParts fromTotalMs(int64_t ms)
 {
     const int64_t days = floorDiv(ms, kMsPerDay);
-    int64_t rest = ms - days * kMsPerDay;
+    int64_t rest = ms % kMsPerDay; // not ms - days * kMsPerDay, which overflows near the ends of int64
+    if (rest < 0) rest += kMsPerDay;
     DateTimeParts p = fromDayNumber(days);
     p.millisecond = static_cast<int>(rest % 1000);
     rest /= 1000;
