@@ -15,23 +15,6 @@ using namespace ast;
 
 namespace {
 
-Value valueOf(sqlite3_value *v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return Value::integer(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return Value::real(sqlite3_value_double(v));
-    case SQLITE_TEXT: {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
-        return Value::text(std::string(p, static_cast<size_t>(sqlite3_value_bytes(v))));
-    }
-    case SQLITE_BLOB: {
-        const auto *p = static_cast<const unsigned char *>(sqlite3_value_blob(v));
-        const auto n = static_cast<size_t>(sqlite3_value_bytes(v));
-        return Value::blob(p ? std::vector<unsigned char>(p, p + n) : std::vector<unsigned char>());
-    }
-    default: return Value::null();
-    }
-}
 
 void setResult(sqlite3_context *ctx, const Value &v)
 {
@@ -53,11 +36,11 @@ void udfFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     auto *host = static_cast<ModuleHost *>(sqlite3_user_data(ctx));
     try {
-        const std::string database = valueOf(argv[0]).asText();
+        const std::string database = argValue(argv[0]).asText();
         const int64_t id = sqlite3_value_int64(argv[1]);
         std::vector<Value> args;
         args.reserve(static_cast<size_t>(argc - 2));
-        for (int i = 2; i < argc; ++i) args.push_back(valueOf(argv[i]));
+        for (int i = 2; i < argc; ++i) args.push_back(argValue(argv[i]));
         setResult(ctx, host->callScalar(database, id, std::move(args)));
     } catch (const SqlError &e) {
         raiseRuntimeError(ctx, e);

@@ -34,23 +34,6 @@ RuntimeContext &runtimeOf(sqlite3_context *ctx) { return *static_cast<RuntimeCon
 
 bool isNull(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
-Value argValue(sqlite3_value *v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return Value::integer(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return Value::real(sqlite3_value_double(v));
-    case SQLITE_TEXT: {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
-        return Value::text(std::string(p, static_cast<size_t>(sqlite3_value_bytes(v))));
-    }
-    case SQLITE_BLOB: {
-        const auto *p = static_cast<const unsigned char *>(sqlite3_value_blob(v));
-        const auto n = static_cast<size_t>(sqlite3_value_bytes(v));
-        return Value::blob(p ? std::vector<unsigned char>(p, p + n) : std::vector<unsigned char>());
-    }
-    default: return Value::null();
-    }
-}
 
 // A TEXT argument as it is; any other value as string functions see it (valueText).
 std::string textArg(sqlite3_value *v)
@@ -999,6 +982,24 @@ void registerRuntime(sqlite3 *db, RuntimeContext *ctx)
                                              aggregateValue<avgOf>, guarded<avgInverse>, nullptr),
           "avg");
     registerBuiltins(db, ctx);
+}
+
+Value argValue(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return Value::integer(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return Value::real(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        return Value::text(std::string(p, static_cast<size_t>(sqlite3_value_bytes(v))));
+    }
+    case SQLITE_BLOB: {
+        const auto *p = static_cast<const unsigned char *>(sqlite3_value_blob(v));
+        const auto n = static_cast<size_t>(sqlite3_value_bytes(v));
+        return Value::blob(p ? std::vector<unsigned char>(p, p + n) : std::vector<unsigned char>());
+    }
+    default: return Value::null();
+    }
 }
 
 void raiseRuntimeError(sqlite3_context *ctx, const SqlError &e) { raise(ctx, e); }

@@ -9,6 +9,7 @@
 
 struct sqlite3;
 struct sqlite3_context;
+struct sqlite3_value;
 
 namespace vantiro::engine {
 
@@ -65,6 +66,9 @@ void registerBuiltins(sqlite3 *db, RuntimeContext *ctx);
 
 // Makes `e` the error of the runtime function call `ctx` (message and number, see lastRuntimeErrorNumber).
 void raiseRuntimeError(sqlite3_context *ctx, const SqlError &e);
+
+// The value SQLite passes to a function, as the engine's Value.
+Value argValue(sqlite3_value *v);
 
 // Number of the last SqlError raised inside a runtime function on this thread (0 if none since reset).
 int lastRuntimeErrorNumber();
