@@ -229,23 +229,15 @@ fs::path scratchBeside(const fs::path &file, const char *what)
                                  std::to_string(++counter));
 }
 
-struct SqliteHandle {
-    sqlite3 *db = nullptr;
-    ~SqliteHandle()
-    {
-        if (db) sqlite3_close_v2(db);
-    }
-};
-
 // A connection of its own on a database file, with the engine's collation and functions, which
 // the file's indexes and checks name.
-void openSqlite(SqliteHandle &h, const fs::path &file, int flags)
+void openSqlite(SqliteConnection &h, const fs::path &file, int flags)
 {
     static RuntimeContext runtime{ConvContext{}, [] { return localNow(); }};
-    int rc = sqlite3_open_v2(file.c_str(), &h.db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (rc != SQLITE_OK) throwSqlite(h.db, rc);
-    sqlite3_extended_result_codes(h.db, 1);
-    registerRuntime(h.db, &runtime);
+    int rc = h.open(file.string(), flags | SQLITE_OPEN_NOMUTEX);
+    if (rc != SQLITE_OK) throwSqlite(h, rc);
+    sqlite3_extended_result_codes(h, 1);
+    registerRuntime(h, &runtime);
 }
 
 // Copies the whole of `from` into `to` inside one read transaction of the source, so the copy is
@@ -264,10 +256,10 @@ int copyDatabase(sqlite3 *to, sqlite3 *from)
 // "ok", or the first problems PRAGMA integrity_check reports.
 std::string integrityOf(const fs::path &file)
 {
-    SqliteHandle h;
+    SqliteConnection h;
     try {
         openSqlite(h, file, SQLITE_OPEN_READWRITE);
-        SqliteStmt st(h.db, "PRAGMA integrity_check(5)");
+        SqliteStmt st(h, "PRAGMA integrity_check(5)");
         std::string out;
         while (st.step()) out += (out.empty() ? "" : "; ") + st.text(0);
         return out;
@@ -318,9 +310,9 @@ void verifySet(const std::string &disk, const BackupSet &set, const fs::path &ta
     if (integrity != "ok")
         damaged("The database in backup set " + std::to_string(set.position) + " fails the integrity check: " +
                 integrity);
-    SqliteHandle h;
+    SqliteConnection h;
     openSqlite(h, target, SQLITE_OPEN_READWRITE);
-    SqliteStmt st(h.db, "SELECT count(*) FROM sqlite_schema WHERE name = '__vt_objects'");
+    SqliteStmt st(h, "SELECT count(*) FROM sqlite_schema WHERE name = '__vt_objects'");
     st.step();
     if (st.integer(0) == 0 && set.field("DatabaseName") != "master")
         damaged("Backup set " + std::to_string(set.position) + " does not hold a database of this server.");
@@ -388,17 +380,17 @@ BackupOutcome backupDatabase(const BackupContext &ctx, const BackupRequest &req)
     std::string startDate = localNow();
     ScratchFile image(scratchBeside(disk, "image"));
     {
-        SqliteHandle from, to;
+        SqliteConnection from, to;
         try {
             openSqlite(from, source, SQLITE_OPEN_READWRITE);
-            sqlite3_busy_timeout(from.db, 10000);
+            sqlite3_busy_timeout(from, 10000);
             openSqlite(to, image.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         } catch (const SqliteError &e) {
             throw SqlError("Cannot open the database file \"" + source.string() + "\" to back it up: " + e.what(), 3201);
         }
-        int rc = copyDatabase(to.db, from.db);
+        int rc = copyDatabase(to, from);
         // the image stands alone: no write-ahead log beside it
-        if (rc == SQLITE_OK) rc = sqlite3_exec(to.db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_FULL || rc == SQLITE_IOERR || (rc & 0xff) == SQLITE_IOERR)
             throw SqlError("Write on \"" + req.disk + "\" failed: the disk may be full.", 3202);
         if (rc != SQLITE_OK)
@@ -407,11 +399,11 @@ BackupOutcome backupDatabase(const BackupContext &ctx, const BackupRequest &req)
     uint64_t imageSize = fs::file_size(image.path);
     int64_t pages = 0, pageSize = 4096;
     {
-        SqliteHandle h;
+        SqliteConnection h;
         openSqlite(h, image.path, SQLITE_OPEN_READWRITE);
-        SqliteStmt a(h.db, "PRAGMA page_count");
+        SqliteStmt a(h, "PRAGMA page_count");
         if (a.step()) pages = a.integer(0);
-        SqliteStmt b(h.db, "PRAGMA page_size");
+        SqliteStmt b(h, "PRAGMA page_size");
         if (b.step()) pageSize = b.integer(0);
     }
 
@@ -568,24 +560,24 @@ BackupOutcome restoreDatabase(const BackupContext &ctx, const BackupRequest &req
         // The database stays where it is and other connections keep their handles on it: its pages
         // are replaced in one write transaction, which waits briefly for a writer to finish.
         catalog.releaseDatabase(name);
-        SqliteHandle from, to;
+        SqliteConnection from, to;
         openSqlite(from, image.path, SQLITE_OPEN_READWRITE);
         openSqlite(to, file, SQLITE_OPEN_READWRITE);
-        sqlite3_busy_timeout(to.db, kRestoreWaitMs);
-        int rc = copyDatabase(to.db, from.db);
+        sqlite3_busy_timeout(to, kRestoreWaitMs);
+        int rc = copyDatabase(to, from);
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
             throw SqlError("Exclusive access could not be obtained because the database is in use.", 3101);
         if (rc != SQLITE_OK)
             throw SqlError("RESTORE DATABASE is terminating abnormally: " + std::string(sqlite3_errstr(rc)) + ".", 3013);
-        sqlite3_exec(to.db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
-        SqliteStmt pc(to.db, "PRAGMA page_count");
+        sqlite3_exec(to, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        SqliteStmt pc(to, "PRAGMA page_count");
         if (pc.step()) pages = pc.integer(0);
         if (existing->state != "ONLINE") catalog.setDatabaseState(name, "ONLINE");
     } else {
         {
-            SqliteHandle h;
+            SqliteConnection h;
             openSqlite(h, image.path, SQLITE_OPEN_READWRITE);
-            SqliteStmt pc(h.db, "PRAGMA page_count");
+            SqliteStmt pc(h, "PRAGMA page_count");
             if (pc.step()) pages = pc.integer(0);
         }
         if (existing) catalog.detachDatabase(name); // WITH MOVE: the database takes its new file

@@ -362,10 +362,9 @@ void Catalog::detachDatabase(const std::string &name)
     releaseDatabase(info->name);
     // Fold the write-ahead log into the file so the file alone carries the database.
     {
-        sqlite3 *tmp = nullptr;
-        if (sqlite3_open_v2(info->fileName.c_str(), &tmp, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK)
+        SqliteConnection tmp;
+        if (tmp.open(info->fileName, SQLITE_OPEN_READWRITE) == SQLITE_OK)
             sqlite3_exec(tmp, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;", nullptr, nullptr, nullptr);
-        sqlite3_close(tmp);
     }
     SqliteStmt del(db_, "DELETE FROM main.__vt_databases WHERE database_id = ?1");
     del.bind(1, info->id);

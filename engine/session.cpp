@@ -86,14 +86,12 @@ void applyLockTimeout(sqlite3 *db, int ms)
     sqlite3_busy_timeout(db, ms < 0 ? std::numeric_limits<int>::max() : ms);
 }
 
-sqlite3 *openConnection(const std::string &file)
+SqliteConnection openConnection(const std::string &file)
 {
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    SqliteConnection db;
+    int rc = db.open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close(db);
         throw SqlError("Unable to open the physical file \"" + file + "\": " + msg, 5120);
     }
     applyLockTimeout(db, kDefaultLockTimeoutMs);
@@ -114,7 +112,7 @@ std::shared_ptr<Instance> Instance::open(const fs::path &folder)
     if (!fs::is_directory(folder))
         throw SqlError("Cannot create the instance folder '" + folder.string() + "'.", 5123);
     auto inst = std::shared_ptr<Instance>(new Instance(fs::absolute(folder)));
-    sqlite3 *db = openConnection(inst->masterFile().string());
+    SqliteConnection db = openConnection(inst->masterFile().string());
     try {
         // A COMMIT that returned is on disk: the write-ahead log is synced at every commit.
         execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
@@ -122,10 +120,8 @@ std::shared_ptr<Instance> Instance::open(const fs::path &folder)
         Catalog cat(db, inst->masterFile().string());
         cat.ensureMetadata("main");
     } catch (const SqliteError &e) {
-        sqlite3_close(db);
         throw SqlError(std::string("Cannot open the master database: ") + e.what(), 5120);
     }
-    sqlite3_close(db);
     return inst;
 }
 
@@ -177,7 +173,6 @@ public:
             modules->registerOn(db);
             state.modules = modules.get();
         } catch (const SqliteError &e) {
-            sqlite3_close(db);
             throw SqlError(std::string("Cannot open a session: ") + e.what(), 5120);
         }
         state.machineName = instance->machineName();
@@ -190,7 +185,6 @@ public:
         state.modules = nullptr;
         modules.reset();
         catalog.reset();
-        sqlite3_close_v2(db);
     }
 
     // Application locks (sp_getapplock with @LockOwner = 'Session'): an exclusive lock on a file
@@ -441,7 +435,7 @@ public:
     int lockTimeoutMs = kDefaultLockTimeoutMs;
 
     std::shared_ptr<Instance> instance;
-    sqlite3 *db = nullptr;
+    SqliteConnection db; // closed after every member that uses it
     SessionState state;
     RuntimeContext runtime;
     IdentityCounters identities;

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,6 +29,32 @@ private:
 {
     throw SqliteError(rc, db ? sqlite3_extended_errcode(db) : rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
 }
+
+// An open SQLite connection, closed when the handle is destroyed or reset. sqlite3_close_v2 closes a
+// connection whose statements are still open as soon as the last of them is finalized.
+class SqliteConnection {
+public:
+    SqliteConnection() = default;
+
+    // Opens `file` (sqlite3_open_v2) in place of the connection held; returns SQLite's result code.
+    // A failed open may still leave a handle, which carries the error text and is closed like any.
+    int open(const std::string &file, int flags)
+    {
+        sqlite3 *db = nullptr;
+        const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+        db_.reset(db);
+        return rc;
+    }
+    void reset() { db_.reset(); }
+    sqlite3 *get() const { return db_.get(); }
+    operator sqlite3 *() const { return db_.get(); }
+
+private:
+    struct Close {
+        void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+    };
+    std::unique_ptr<sqlite3, Close> db_;
+};
 
 class SqliteStmt {
 public:

@@ -1,12 +1,24 @@
 // The storage settings a session reports for its own SQLite connection: the database files in
 // WAL mode, sorts and groupings on SQLite's default temporary store (memory up to the page cache,
-// then files), and no other PRAGMA reachable through the call.
+// then files), and no other PRAGMA reachable through the call. A session that cannot open leaves
+// no connection behind.
 #include "engine/session.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vantiro::engine;
+
+namespace {
+
+// File descriptors this process holds open.
+qsizetype openDescriptors()
+{
+    return QDir("/proc/self/fd").entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size();
+}
+
+} // namespace
 
 class StorageSettingsTest : public QObject {
     Q_OBJECT
@@ -64,6 +76,26 @@ private slots:
         QTemporaryDir dir;
         Session s(Instance::open(dir.path().toStdString()));
         QVERIFY_THROWS_EXCEPTION(SqlError, s.storageSetting(pragma.toStdString()));
+    }
+
+    // Asking for a database that does not exist fails after the session's connection is open:
+    // the failed session closes it again.
+    void missingDatabaseLeavesNoFileOpen()
+    {
+        QTemporaryDir dir;
+        auto instance = Instance::open(dir.path().toStdString());
+        { Session warmUp(instance); }
+        const qsizetype before = openDescriptors();
+        QVERIFY(before > 0);
+        for (int i = 0; i < 50; ++i) {
+            try {
+                Session s(instance, "Missing");
+                QFAIL("a session opened on a database that does not exist");
+            } catch (const SqlError &e) {
+                QCOMPARE(e.number(), err::DatabaseMissing);
+            }
+        }
+        QCOMPARE(openDescriptors(), before);
     }
 };
 
