@@ -146,19 +146,19 @@ struct BackupSet {
                                       : "The system cannot find the file specified.";
     throw SqlError("Cannot open backup device '" + disk + "'. Operating system error " + std::to_string(osError) + "(" +
                        text + ").",
-                   3201);
+                   err::BackupDeviceUnavailable);
 }
 
 [[noreturn]] void badMedia(const std::string &disk)
 {
     throw SqlError("The media family on device '" + disk +
                        "' is incorrectly formed. SQL Server cannot process this media family.",
-                   3241);
+                   err::MalformedMediaFamily);
 }
 
 [[noreturn]] void damaged(const std::string &what)
 {
-    throw SqlError("Damage to the backup set was detected. " + what, 3189);
+    throw SqlError("Damage to the backup set was detected. " + what, err::DamagedBackupSet);
 }
 
 // Reads the layout of every backup set of the file (headers only; images are not read).
@@ -202,7 +202,7 @@ std::vector<BackupSet> readSets(const std::string &disk)
 const BackupSet &setAt(const std::vector<BackupSet> &sets, int64_t position, const std::string &disk)
 {
     if (position < 1 || position > static_cast<int64_t>(sets.size()))
-        throw SqlError("Cannot find file ID " + std::to_string(position) + " on device '" + disk + "'.", 4038);
+        throw SqlError("Cannot find file ID " + std::to_string(position) + " on device '" + disk + "'.", err::BackupFileNotFound);
     return sets[static_cast<size_t>(position - 1)];
 }
 
@@ -293,7 +293,7 @@ void extractImage(const std::string &disk, const BackupSet &set, const fs::path 
     char stored[kHashSize];
     if (!in.read(stored, kHashSize)) badMedia(disk);
     out.flush();
-    if (!out) throw SqlError("Write on \"" + target.string() + "\" failed: the disk may be full.", 3202);
+    if (!out) throw SqlError("Write on \"" + target.string() + "\" failed: the disk may be full.", err::BackupWriteFailed);
     out.close();
     QByteArray sum = hash.result();
     if (sum.size() != static_cast<qsizetype>(kHashSize) || std::memcmp(sum.constData(), stored, kHashSize) != 0)
@@ -353,7 +353,7 @@ BackupOutcome backupDatabase(const BackupContext &ctx, const BackupRequest &req)
     fs::path source;
     std::string logFile;
     if (iequals(name, "tempdb"))
-        throw SqlError("Backup and restore operations are not allowed on database tempdb.", 3147);
+        throw SqlError("Backup and restore operations are not allowed on database tempdb.", err::BackupOfTempdb);
     if (iequals(name, "master")) {
         name = "master";
         source = ctx.instance.masterFile();
@@ -363,7 +363,7 @@ BackupOutcome backupDatabase(const BackupContext &ctx, const BackupRequest &req)
             throw SqlError("Database '" + name + "' does not exist. Make sure that the name is entered correctly.",
                            err::DatabaseMissing);
         if (info->state != "ONLINE")
-            throw SqlError("Database '" + info->name + "' cannot be opened because it is offline.", 942);
+            throw SqlError("Database '" + info->name + "' cannot be opened because it is offline.", err::DatabaseOffline);
         name = info->name;
         source = info->fileName;
         logFile = info->logFileName;
@@ -386,15 +386,15 @@ BackupOutcome backupDatabase(const BackupContext &ctx, const BackupRequest &req)
             sqlite3_busy_timeout(from, 10000);
             openSqlite(to, image.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         } catch (const SqliteError &e) {
-            throw SqlError("Cannot open the database file \"" + source.string() + "\" to back it up: " + e.what(), 3201);
+            throw SqlError("Cannot open the database file \"" + source.string() + "\" to back it up: " + e.what(), err::BackupDeviceUnavailable);
         }
         int rc = copyDatabase(to, from);
         // the image stands alone: no write-ahead log beside it
         if (rc == SQLITE_OK) rc = sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         if (rc == SQLITE_FULL || rc == SQLITE_IOERR || (rc & 0xff) == SQLITE_IOERR)
-            throw SqlError("Write on \"" + req.disk + "\" failed: the disk may be full.", 3202);
+            throw SqlError("Write on \"" + req.disk + "\" failed: the disk may be full.", err::BackupWriteFailed);
         if (rc != SQLITE_OK)
-            throw SqlError("BACKUP DATABASE is terminating abnormally: " + std::string(sqlite3_errstr(rc)) + ".", 3013);
+            throw SqlError("BACKUP DATABASE is terminating abnormally: " + std::string(sqlite3_errstr(rc)) + ".", err::BackupFailed);
     }
     uint64_t imageSize = fs::file_size(image.path);
     int64_t pages = 0, pageSize = 4096;
@@ -467,7 +467,7 @@ BackupOutcome backupDatabase(const BackupContext &ctx, const BackupRequest &req)
     }
     if (!ok) {
         if (append) fs::resize_file(disk, oldSize, ec);
-        throw SqlError("Write on \"" + req.disk + "\" failed: the disk may be full.", 3202);
+        throw SqlError("Write on \"" + req.disk + "\" failed: the disk may be full.", err::BackupWriteFailed);
     }
     if (!append) {
         fs::rename(fresh.path, disk, ec);
@@ -489,9 +489,9 @@ BackupOutcome restoreDatabase(const BackupContext &ctx, const BackupRequest &req
     Catalog &catalog = ctx.catalog;
     std::string disk = absoluteIn(ctx.instance.folder(), req.disk).string();
     if (iequals(req.database, "tempdb"))
-        throw SqlError("Backup and restore operations are not allowed on database tempdb.", 3147);
+        throw SqlError("Backup and restore operations are not allowed on database tempdb.", err::BackupOfTempdb);
     if (iequals(req.database, "master"))
-        throw SqlError("To restore the master database, the server must be running in single-user mode.", 3108);
+        throw SqlError("To restore the master database, the server must be running in single-user mode.", err::RestoreMaster);
     auto sets = readSets(disk);
     const BackupSet &set = setAt(sets, req.position, req.disk);
     std::string held = set.field("DatabaseName");
@@ -502,17 +502,17 @@ BackupOutcome restoreDatabase(const BackupContext &ctx, const BackupRequest &req
         throw SqlError("RESTORE cannot process database '" + name +
                            "' because it is in use by this session. It is recommended that the master database be used "
                            "when performing this operation.",
-                       3102);
+                       err::RestoreDatabaseInUse);
     if (existing && !req.replace) {
         if (!iequals(held, name))
             throw SqlError("The backup set holds a backup of a database other than the existing '" + name +
                                "' database.",
-                           3154);
+                           err::BackupOfOtherDatabase);
         throw SqlError("The tail of the log for the database \"" + name +
                            "\" has not been backed up. Use BACKUP LOG WITH NORECOVERY to backup the log if it contains "
                            "work you do not want to lose. Use the WITH REPLACE or WITH STOPAT clause of the RESTORE "
                            "statement to just overwrite the contents of the log.",
-                       3159);
+                       err::TailLogNotBackedUp);
     }
 
     // Where the data file goes: MOVE, else the existing database's file, else where the backup came from.
@@ -524,7 +524,7 @@ BackupOutcome restoreDatabase(const BackupContext &ctx, const BackupRequest &req
         else
             throw SqlError("Logical file '" + from + "' is not part of database '" + name +
                                "'. Use RESTORE FILELISTONLY to list the logical file names.",
-                           3234);
+                           err::LogicalFileNotInDatabase);
     }
     fs::path file = movedData ? fs::path(*movedData)
                     : existing ? fs::path(existing->fileName)
@@ -538,17 +538,17 @@ BackupOutcome restoreDatabase(const BackupContext &ctx, const BackupRequest &req
         if (fs::equivalent(file, other.fileName, ec) || file == fs::path(other.fileName))
             throw SqlError("The file '" + file.string() + "' cannot be overwritten.  It is being used by database '" +
                                other.name + "'.",
-                           1834);
+                           err::FileInUse);
     }
     if (!inPlace && !req.replace && fs::exists(file, ec))
         throw SqlError("File '" + logical + "' cannot be restored over the existing '" + file.string() +
                            "'. Reissue the RESTORE statement using WITH REPLACE to overwrite pre-existing files, or "
                            "WITH MOVE to identify an alternate location.",
-                       3142);
+                       err::RestoreWithoutReplace);
     if (!fs::is_directory(file.parent_path(), ec))
         throw SqlError("Directory lookup for the file \"" + file.string() +
                            "\" failed with the operating system error 3(The system cannot find the path specified.).",
-                       3156);
+                       err::RestorePathMissing);
 
     // Nothing is replaced before the copy has proved whole.
     auto started = std::chrono::steady_clock::now();
@@ -566,9 +566,9 @@ BackupOutcome restoreDatabase(const BackupContext &ctx, const BackupRequest &req
         sqlite3_busy_timeout(to, kRestoreWaitMs);
         int rc = copyDatabase(to, from);
         if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
-            throw SqlError("Exclusive access could not be obtained because the database is in use.", 3101);
+            throw SqlError("Exclusive access could not be obtained because the database is in use.", err::ExclusiveAccessDenied);
         if (rc != SQLITE_OK)
-            throw SqlError("RESTORE DATABASE is terminating abnormally: " + std::string(sqlite3_errstr(rc)) + ".", 3013);
+            throw SqlError("RESTORE DATABASE is terminating abnormally: " + std::string(sqlite3_errstr(rc)) + ".", err::BackupFailed);
         sqlite3_exec(to, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         SqliteStmt pc(to, "PRAGMA page_count");
         if (pc.step()) pages = pc.integer(0);
@@ -586,7 +586,7 @@ BackupOutcome restoreDatabase(const BackupContext &ctx, const BackupRequest &req
         fs::remove(file.string() + "-shm", ec);
         fs::rename(image.path, file, ec);
         if (ec)
-            throw SqlError("Cannot create the file \"" + file.string() + "\": " + ec.message() + ".", 5123);
+            throw SqlError("Cannot create the file \"" + file.string() + "\": " + ec.message() + ".", err::CreateFileFailed);
         image.keep = true;
         try {
             catalog.createDatabase(name, file.string(), logFile, true);
@@ -680,7 +680,7 @@ BackupOutcome fileListOnly(const BackupContext &ctx, const BackupRequest &req)
 BackupOutcome runBackup(const BackupContext &context, const BackupRequest &request)
 {
     if (context.inTransaction || !sqlite3_get_autocommit(context.catalog.db()))
-        throw SqlError("Cannot perform a backup or restore operation within a transaction.", 3021);
+        throw SqlError("Cannot perform a backup or restore operation within a transaction.", err::BackupInTransaction);
     try {
         switch (request.action) {
         case Action::Backup: return backupDatabase(context, request);
@@ -692,11 +692,11 @@ BackupOutcome runBackup(const BackupContext &context, const BackupRequest &reque
     } catch (const SqliteError &e) {
         throw SqlError(std::string(request.action == Action::Backup ? "BACKUP DATABASE" : "RESTORE") +
                            " is terminating abnormally: " + e.what(),
-                       3013);
+                       err::BackupFailed);
     } catch (const fs::filesystem_error &e) {
         throw SqlError(std::string(request.action == Action::Backup ? "BACKUP DATABASE" : "RESTORE") +
                            " is terminating abnormally: " + e.what(),
-                       3013);
+                       err::BackupFailed);
     }
     return {};
 }

@@ -149,7 +149,7 @@ void fnEoMonth(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     int64_t month = static_cast<int64_t>(d.year) * 12 + (d.month - 1) + (argc > 1 ? integerOf(argv[1]) : 0);
     const int64_t year = month / 12;
     if (month < 0 || year < 1 || year > 9999)
-        throw SqlError("Adding a value to a 'date' column caused an overflow.", 517);
+        throw SqlError("Adding a value to a 'date' column caused an overflow.", err::DateOverflow);
     DateTimeParts r;
     r.year = static_cast<int>(year);
     r.month = static_cast<int>(month % 12) + 1;
@@ -407,7 +407,7 @@ void fnFormat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const std::string type = lower(textOf(argv[1]));
     const std::string pattern = textOf(argv[2]);
     const auto culture = cultureNamed(argc > 3 && !isNullArg(argv[3]) ? textOf(argv[3]) : std::string());
-    if (!culture) throw SqlError("'" + textOf(argv[3]) + "' is not a supported culture.", 9818);
+    if (!culture) throw SqlError("'" + textOf(argv[3]) + "' is not a supported culture.", err::UnsupportedCulture);
     const bool isDate = type.rfind("date", 0) == 0 || type == "smalldatetime" || type == "time";
     if (isDate) {
         DateTimeParts d = readDateTime(valueOf(argv[0]), contextOf(ctx).conv);

@@ -174,7 +174,7 @@ std::string Catalog::schemaOf(std::string_view database)
                         throw SqlError("Database '" + std::string(database) +
                                            "' does not exist. Make sure that the name is entered correctly.",
                                        err::DatabaseMissing);
-                    throw SqlError("Database '" + info->name + "' cannot be opened because it is offline.", 942);
+                    throw SqlError("Database '" + info->name + "' cannot be opened because it is offline.", err::DatabaseOffline);
                 }
             }
             if (std::next(it) != attachOrder_.end()) {
@@ -191,7 +191,7 @@ std::string Catalog::schemaOf(std::string_view database)
                            "' does not exist. Make sure that the name is entered correctly.",
                        err::DatabaseMissing);
     if (info->state != "ONLINE")
-        throw SqlError("Database '" + info->name + "' cannot be opened because it is offline.", 942);
+        throw SqlError("Database '" + info->name + "' cannot be opened because it is offline.", err::DatabaseOffline);
     auto it = std::find_if(attachOrder_.begin(), attachOrder_.end(),
                            [&](const std::string &s) { return iequals(s, info->name); });
     if (it != attachOrder_.end()) {
@@ -218,7 +218,7 @@ std::string Catalog::schemaOf(std::string_view database)
     if (!fs::exists(info->fileName))
         throw SqlError("Unable to open the physical file \"" + info->fileName +
                            "\". Operating system error 2: \"2(The system cannot find the file specified.)\".",
-                       5120);
+                       err::OpenFileFailed);
     SqliteStmt att(db_, "ATTACH DATABASE ?1 AS " + quoteIdent(info->name));
     att.bind(1, info->fileName);
     att.step();
@@ -243,7 +243,7 @@ std::string Catalog::schemaOf(std::string_view database)
         sqlite3_exec(db_, ("DETACH DATABASE " + quoteIdent(info->name)).c_str(), nullptr, nullptr, nullptr);
         const int primary = e.code() & 0xff;
         if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
-            throw SqlError(damagedFileMessage(info->name, info->fileName, e.what()), 824);
+            throw SqlError(damagedFileMessage(info->name, info->fileName, e.what()), err::DamagedFile);
         throw;
     } catch (...) {
         sqlite3_exec(db_, ("DETACH DATABASE " + quoteIdent(info->name)).c_str(), nullptr, nullptr, nullptr);
@@ -261,7 +261,7 @@ void Catalog::createDatabase(const std::string &name, const std::string &fileNam
         throw SqlError("Database '" + name + "' already exists. Choose a different database name.",
                        err::DatabaseExists);
     if (!sqlite3_get_autocommit(db_))
-        throw SqlError("CREATE DATABASE statement not allowed within multi-statement transaction.", 226);
+        throw SqlError("CREATE DATABASE statement not allowed within multi-statement transaction.", err::NotAllowedInTransaction);
     fs::path file = fileName.empty() ? fs::path(masterFile_).parent_path() / (name + ".mdf") : fs::path(fileName);
     if (file.is_relative()) file = fs::path(masterFile_).parent_path() / file;
     std::string path = file.string();
@@ -279,7 +279,7 @@ void Catalog::createDatabase(const std::string &name, const std::string &fileNam
         if (!fs::exists(file))
             throw SqlError("Unable to open the physical file \"" + path +
                                "\". Operating system error 2: \"2(The system cannot find the file specified.)\".",
-                           5120);
+                           err::OpenFileFailed);
     } else {
         if (fs::exists(file))
             throw SqlError("Cannot create file '" + path +
@@ -289,7 +289,7 @@ void Catalog::createDatabase(const std::string &name, const std::string &fileNam
         if (!fs::is_directory(file.parent_path(), ec))
             throw SqlError("Directory lookup for the file \"" + path +
                                "\" failed with the operating system error 2(The system cannot find the file specified.).",
-                           5133);
+                           err::FileDirectoryMissing);
     }
     // Open the file under a scratch schema to set it up, then register it.
     std::string scratch = "__vt_new";
@@ -304,13 +304,13 @@ void Catalog::createDatabase(const std::string &name, const std::string &fileNam
             SqliteStmt chk(db_, "SELECT count(*) FROM " + scratch + ".sqlite_schema WHERE name = '__vt_objects'");
             chk.step();
             if (chk.integer(0) == 0)
-                throw SqlError("The file \"" + path + "\" is not a database file of this server.", 5172);
+                throw SqlError("The file \"" + path + "\" is not a database file of this server.", err::NotADatabaseFile);
         } else {
             ensureMetadata(scratch);
         }
     } catch (const SqliteError &e) {
         execSql(db_, "DETACH DATABASE " + scratch);
-        throw SqlError("The header for file '" + path + "' is not a valid database file header. " + e.what(), 5172);
+        throw SqlError("The header for file '" + path + "' is not a valid database file header. " + e.what(), err::NotADatabaseFile);
     } catch (...) {
         execSql(db_, "DETACH DATABASE " + scratch);
         if (!attachExisting) fs::remove(file);
@@ -332,7 +332,7 @@ void Catalog::releaseDatabase(const std::string &name)
     std::string sql = "DETACH DATABASE " + quoteIdent(*it);
     int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        throw SqlError("Cannot detach the database '" + name + "' because it is currently in use.", 3703);
+        throw SqlError("Cannot detach the database '" + name + "' because it is currently in use.", err::DetachDatabaseInUse);
     cache_.erase(lower(*it));
     attachOrder_.erase(it);
     ++generation_; // translations kept for it are made anew
@@ -343,7 +343,7 @@ void Catalog::dropDatabase(const std::string &name)
     auto info = findDatabase(name);
     if (!info || iequals(name, "master") || iequals(name, "tempdb"))
         throw SqlError("Cannot drop the database '" + name + "', because it does not exist or you do not have permission.",
-                       3701);
+                       err::DropMissing);
     releaseDatabase(info->name);
     SqliteStmt del(db_, "DELETE FROM main.__vt_databases WHERE database_id = ?1");
     del.bind(1, info->id);
@@ -358,7 +358,7 @@ void Catalog::detachDatabase(const std::string &name)
 {
     auto info = findDatabase(name);
     if (!info || iequals(name, "master") || iequals(name, "tempdb"))
-        throw SqlError("The database '" + name + "' does not exist. Supply a valid database name.", 15010);
+        throw SqlError("The database '" + name + "' does not exist. Supply a valid database name.", err::DatabaseNotFound);
     releaseDatabase(info->name);
     // Fold the write-ahead log into the file so the file alone carries the database.
     {

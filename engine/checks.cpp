@@ -56,7 +56,7 @@ void addCheckConstraint(Catalog &cat, SessionState &st, const CheckTarget &t, co
     Translator tr(cat, st);
     Translated rows = tr.select(*parsed.at(0)->select);
     if (!rows.params.empty())
-        throw SqlError("Variables are not allowed in a CHECK constraint.", 128, line);
+        throw SqlError("Variables are not allowed in a CHECK constraint.", err::VariableInCheck, line);
     std::string tableRef = q + "." + quoteIdent(meta->name);
     size_t at = rows.sql.find(tableRef);
     if (at == std::string::npos)
@@ -71,7 +71,7 @@ void addCheckConstraint(Catalog &cat, SessionState &st, const CheckTarget &t, co
             throw SqlError("The ALTER TABLE statement conflicted with the CHECK constraint \"" + shown +
                                "\". The conflict occurred in database \"" + t.database + "\", table \"dbo." + t.table +
                                "\"" + (cols.size() == 1 ? ", column '" + cols[0] + "'" : std::string()) + ".",
-                           547, line);
+                           err::ConstraintConflict, line);
         }
     }
     SqliteStmt ins(cat.db(), "INSERT INTO " + q +

@@ -8,11 +8,15 @@ ErrorReach errorReach(int number)
 {
     switch (number) {
     // names and columns resolved when the statement is compiled
-    case 207: case 208: case 209: case 4104: case 195: case 137: case 8120: case 1038: case 4121: case 313:
+    case err::InvalidColumn: case err::InvalidObject: case err::AmbiguousColumn: case err::UnboundIdentifier:
+    case err::UnrecognizedName: case err::UndeclaredVariable: case err::NotInGroupBy: case err::EmptyName:
+    case err::UserFunctionMissing: case err::TooFewArguments:
         return ErrorReach::Scope;
     // conversion failures and the like end the batch
-    case 241: case 242: case 245: case 8114: case 235: case 217: case 1205: case 257: case 529: case 8169:
-    case 3609: case 3616:
+    case err::DateConversion: case err::DateOutOfRange: case err::Conversion: case err::NumericConversion:
+    case err::MoneyConversion: case err::NestingTooDeep: case err::Deadlock:
+    case err::ImplicitConversionNotAllowed: case err::ConversionNotAllowed: case err::GuidConversion:
+    case err::TransactionEndedInTrigger: case err::TriggerRaisedError:
     case err::NotSupported:
         return ErrorReach::Batch;
     default:

@@ -109,17 +109,17 @@ std::string joinColumns(const std::vector<std::string> &cols)
 SchemaEditor::Target SchemaEditor::targetOf(const ObjectName &name)
 {
     if (!name.server.empty())
-        throw SqlError("Could not find server '" + name.server + "' in sys.servers.", 7202);
+        throw SqlError("Could not find server '" + name.server + "' in sys.servers.", err::ServerNotFound);
     if (!name.schema.empty() && !iequals(name.schema, "dbo"))
         throw SqlError("The specified schema name \"" + name.schema +
                            "\" either does not exist or you do not have permission to use it.",
-                       2760);
+                       err::SchemaMissing);
     Target t;
     t.database = Catalog::databaseFor(name, st_.database);
     t.schema = cat_.schemaOf(t.database);
     t.name = name.object;
     t.temp = t.schema == "temp";
-    if (t.name.empty()) throw SqlError("An object or column name is missing or empty.", 1038);
+    if (t.name.empty()) throw SqlError("An object or column name is missing or empty.", err::EmptyName);
     return t;
 }
 
@@ -188,7 +188,7 @@ void SchemaEditor::addKey(const std::string &schema, const std::string &table, i
     if (pk && meta) {
         for (const auto &key : meta->keys)
             if (key.primaryKey)
-                throw SqlError("Table '" + table + "' already has a primary key defined on it.", 1779, line);
+                throw SqlError("Table '" + table + "' already has a primary key defined on it.", err::PrimaryKeyExists, line);
     }
     std::string name = k.name;
     int64_t id;
@@ -207,9 +207,9 @@ void SchemaEditor::addKey(const std::string &schema, const std::string &table, i
     for (const auto &c : k.columns) {
         const ColumnMeta *cm = meta ? meta->column(c) : nullptr;
         if (!cm)
-            throw SqlError("Column name '" + c + "' does not exist in the target table or view.", 1911, line);
+            throw SqlError("Column name '" + c + "' does not exist in the target table or view.", err::ColumnNotInTarget, line);
         if (pk && cm->nullable)
-            throw SqlError("Cannot define PRIMARY KEY constraint on nullable column in table '" + table + "'.", 8111,
+            throw SqlError("Cannot define PRIMARY KEY constraint on nullable column in table '" + table + "'.", err::NullablePrimaryKey,
                            line);
         cols.push_back(cm->name);
         colSql += (colSql.empty() ? "" : ", ") + quoteIdent(cm->name);
@@ -221,7 +221,7 @@ void SchemaEditor::addKey(const std::string &schema, const std::string &table, i
     } catch (const SqliteError &e) {
         throw SqlError("The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object name 'dbo." +
                            table + "' and the index name '" + name + "'.",
-                       1505, line);
+                       err::DuplicateKeyInNewIndex, line);
     }
     if (!pk) uniqueNulls(schema, table, sqliteName, cols);
     SqliteStmt st(cat_.db(), "INSERT INTO " + quoteIdent(schema) +
@@ -302,18 +302,18 @@ void SchemaEditor::addForeignKey(const std::string &database, const std::string 
     }
     if (!k.refTable.server.empty() || !iequals(Catalog::databaseFor(k.refTable, database), database))
         throw SqlError("Cross-database foreign key references are not supported. Foreign key '" + k.refTable.text() + "'.",
-                       1763, line);
+                       err::CrossDatabaseForeignKey, line);
     auto child = cat_.table(schema, table);
     auto parent = cat_.table(schema, k.refTable.object);
     if (!parent || parent->xtype != "U")
-        throw SqlError("Foreign key '" + name + "' references invalid table '" + k.refTable.text() + "'.", 1767, line);
+        throw SqlError("Foreign key '" + name + "' references invalid table '" + k.refTable.text() + "'.", err::ForeignKeyInvalidTable, line);
     std::vector<const ColumnMeta *> cols, refs;
     for (const auto &c : k.columns) {
         const ColumnMeta *m = child ? child->column(c) : nullptr;
         if (!m)
             throw SqlError("Foreign key '" + name + "' references invalid column '" + c + "' in referencing table '" +
                                table + "'.",
-                           1769, line);
+                           err::ForeignKeyInvalidColumn, line);
         cols.push_back(m);
     }
     std::vector<std::string> refNames = k.refColumns;
@@ -325,13 +325,13 @@ void SchemaEditor::addForeignKey(const std::string &database, const std::string 
         if (!m)
             throw SqlError("Foreign key '" + name + "' references invalid column '" + c + "' in referenced table '" +
                                parent->name + "'.",
-                           1770, line);
+                           err::ForeignKeyInvalidReferencedColumn, line);
         refs.push_back(m);
     }
     if (!refs.empty() && refs.size() != cols.size())
         throw SqlError("Number of referencing columns in foreign key differs from number of referenced columns, table '" +
                            table + "'.",
-                       8139, line);
+                       err::ForeignKeyColumnCount, line);
     // the referenced columns must be exactly the columns of a primary or unique key
     bool keyed = false;
     for (const auto &key : parent->keys) {
@@ -347,7 +347,7 @@ void SchemaEditor::addForeignKey(const std::string &database, const std::string 
     if (!keyed)
         throw SqlError("There are no primary or candidate keys in the referenced table '" + parent->name +
                            "' that match the referencing column list in the foreign key '" + name + "'.",
-                       1776, line);
+                       err::ForeignKeyWithoutKey, line);
     if (id == 0) id = insertObject(schema, name, "F", tableId);
 
     std::string q = quoteIdent(schema);
@@ -391,7 +391,7 @@ void SchemaEditor::addForeignKey(const std::string &database, const std::string 
             throw SqlError("The ALTER TABLE statement conflicted with the FOREIGN KEY constraint \"" + name +
                                "\". The conflict occurred in database \"" + database + "\", table \"dbo." + parent->name +
                                "\", column '" + refs[0]->name + "'.",
-                           547, line);
+                           err::ConstraintConflict, line);
     }
     std::string prefix = "CREATE TRIGGER " + q + "." + quoteIdent("__vt_fk" + std::to_string(id));
     std::string missing = "WHEN " + childNotNull + " AND NOT EXISTS (SELECT 1 FROM " + parentTable + " AS p WHERE " +
@@ -488,20 +488,20 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
         if (!names.insert(lower(c.name)).second)
             throw SqlError("Column names in each table must be unique. Column name '" + c.name + "' in table '" + t.name +
                                "' is specified more than once.",
-                           2705, line);
+                           err::DuplicateColumnName, line);
         if (c.identity) {
             if (identity)
                 throw SqlError("Multiple identity columns specified for table '" + t.name +
                                    "'. Only one identity column per table is allowed.",
-                               2744, line);
+                               err::MultipleIdentityColumns, line);
             bool ok = c.type->category() == TypeCategory::Integer && c.type->base != BaseType::Bit;
             ok = ok || ((c.type->base == BaseType::Decimal || c.type->base == BaseType::Numeric) && c.type->scale == 0);
             if (!ok || c.nullable.value_or(false))
                 throw SqlError("Identity column '" + c.name +
                                    "' must be of data type int, bigint, smallint, tinyint, or decimal or numeric with a scale of 0, and constrained to be nonnullable.",
-                               2749, line);
+                               err::InvalidIdentityType, line);
             if (c.increment == 0)
-                throw SqlError("Identity column '" + c.name + "' contains invalid INCREMENT.", 2750, line);
+                throw SqlError("Identity column '" + c.name + "' contains invalid INCREMENT.", err::InvalidIdentityIncrement, line);
             identity = &c;
         }
         if (c.primaryKey) pkColumns.insert(lower(c.name));
@@ -536,7 +536,7 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
     int pkCount = 0;
     for (const auto &k : keys) pkCount += k.kind == TableConstraint::Kind::PrimaryKey;
     if (pkCount > 1)
-        throw SqlError("Cannot add multiple PRIMARY KEY constraints to table '" + t.name + "'.", 8110, line);
+        throw SqlError("Cannot add multiple PRIMARY KEY constraints to table '" + t.name + "'.", err::MultiplePrimaryKeys, line);
 
     std::string sql = "CREATE TABLE " + quoteIdent(t.schema) + "." + quoteIdent(t.name) + " (";
     bool firstColumn = true;
@@ -611,7 +611,7 @@ void SchemaEditor::createTableFor(const ObjectName &name, const std::vector<Outp
         const auto &o = columns[i];
         if (o.info.name.empty())
             throw SqlError("An object or column name is missing or empty. For SELECT INTO statements, verify each column has a name. For other statements, look for empty alias names. Aliases defined as \"\" or [] are not allowed. Change the alias to a valid name.",
-                           1038, line);
+                           err::EmptyName, line);
         ColumnDef c;
         c.name = o.info.name;
         c.type = o.info.type;
@@ -634,7 +634,7 @@ void SchemaEditor::alterTable(const Stmt &s)
 {
     ResolvedTable r = cat_.resolve(s.table, st_.database);
     if (r.catalogView || r.view)
-        throw SqlError("'" + s.table.text() + "' is not a user table. Cannot perform ALTER TABLE.", 4902, s.line);
+        throw SqlError("'" + s.table.text() + "' is not a user table. Cannot perform ALTER TABLE.", err::AlterNotAUserTable, s.line);
     const std::string schema = r.schema;
     const std::string table = r.meta->name;
     const int64_t tableId = r.meta->id;
@@ -646,7 +646,7 @@ void SchemaEditor::alterTable(const Stmt &s)
             if (meta->column(c.name))
                 throw SqlError("Column names in each table must be unique. Column name '" + c.name + "' in table '" +
                                    table + "' is specified more than once.",
-                               2705, s.line);
+                               err::DuplicateColumnName, s.line);
             if (c.identity || c.primaryKey)
                 throw SqlError("The construct 'adding an identity or key column' is not supported by the embedded engine.",
                                err::NotSupported, s.line);
@@ -667,7 +667,7 @@ void SchemaEditor::alterTable(const Stmt &s)
                         throw SqlError("ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition specified, or the column being added is an identity or timestamp column, or alternatively if none of the previous conditions are satisfied the table must be empty to allow addition of this column. Column '" +
                                            c.name + "' cannot be added to non-empty table '" + table +
                                            "' because it does not satisfy these conditions.",
-                                       4901, s.line);
+                                       err::AddColumnNotNull, s.line);
                     // An empty table takes the column; SQLite needs some default for NOT NULL.
                     def = c.type->category() == TypeCategory::String || c.type->category() == TypeCategory::DateTime
                               ? " DEFAULT ''"
@@ -701,7 +701,7 @@ void SchemaEditor::alterTable(const Stmt &s)
                 const ColumnMeta *c = meta->column(k.forColumn);
                 if (!c) throw SqlError("Invalid column name '" + k.forColumn + "'.", err::InvalidColumn, s.line);
                 if (!c->defaultSql.empty())
-                    throw SqlError("Column already has a DEFAULT bound to it.", 1781, s.line);
+                    throw SqlError("Column already has a DEFAULT bound to it.", err::DefaultExists, s.line);
                 int64_t defId = addDefault(schema, table, tableId, c->name, k.name);
                 SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(schema) +
                                              ".__vt_columns SET default_sql = ?1, default_id = ?2 WHERE object_id = ?3 AND name = ?4");
@@ -730,24 +730,24 @@ void SchemaEditor::alterTable(const Stmt &s)
                 if (s.ifExists) continue;
                 throw SqlError("ALTER TABLE DROP COLUMN failed because column '" + name + "' does not exist in table '" +
                                    table + "'.",
-                               4924, s.line);
+                               err::DropMissingColumn, s.line);
             }
             if (std::string cc = computedOnColumn(*meta, c->name); !cc.empty() && !c->computed)
                 throw SqlError("The column '" + cc + "' is dependent on column '" + c->name +
                                    "'.\nALTER TABLE DROP COLUMN " + c->name +
                                    " failed because one or more objects access this column.",
-                               5074, s.line);
+                               err::ColumnDependency, s.line);
             if (std::string ck = checkOnColumn(cat_, schema, tableId, c->name); !ck.empty())
                 throw SqlError("The object '" + ck + "' is dependent on column '" + c->name +
                                    "'.\nALTER TABLE DROP COLUMN " + c->name +
                                    " failed because one or more objects access this column.",
-                               5074, s.line);
+                               err::ColumnDependency, s.line);
             if (c->defaultId) {
                 std::string dn = cat_.objectName(schema, c->defaultId);
                 throw SqlError("The object '" + dn + "' is dependent on column '" + c->name +
                                    "'.\nALTER TABLE DROP COLUMN " + c->name +
                                    " failed because one or more objects access this column.",
-                               5074, s.line);
+                               err::ColumnDependency, s.line);
             }
             for (const auto &ix : meta->indexes)
                 for (const auto &ic : ix.columns)
@@ -755,17 +755,17 @@ void SchemaEditor::alterTable(const Stmt &s)
                         throw SqlError("The object '" + ix.name + "' is dependent on column '" + c->name +
                                            "'.\nALTER TABLE DROP COLUMN " + c->name +
                                            " failed because one or more objects access this column.",
-                                       5074, s.line);
+                                       err::ColumnDependency, s.line);
             std::string fk = foreignKeyOnColumn(schema, tableId, c->colid);
             if (!fk.empty())
                 throw SqlError("The object '" + fk + "' is dependent on column '" + c->name +
                                    "'.\nALTER TABLE DROP COLUMN " + c->name +
                                    " failed because one or more objects access this column.",
-                               5074, s.line);
+                               err::ColumnDependency, s.line);
             if (meta->columns.size() == 1)
                 throw SqlError("ALTER TABLE DROP COLUMN failed because '" + c->name +
                                    "' is the only data column in table '" + table + "'. A table must have at least one data column.",
-                               4923, s.line);
+                               err::DropOnlyColumn, s.line);
             if (c->identity)
                 rebuildWithout(schema, *meta, *c, s.line);
             else
@@ -785,7 +785,7 @@ void SchemaEditor::alterTable(const Stmt &s)
             find.bind(1, name).bind(2, tableId);
             if (!find.step()) {
                 if (s.ifExists) continue;
-                throw SqlError("'" + name + "' is not a constraint.\nCould not drop constraint. See previous errors.", 3728,
+                throw SqlError("'" + name + "' is not a constraint.\nCould not drop constraint. See previous errors.", err::NotAConstraint,
                                s.line);
             }
             int64_t id = find.integer(0);
@@ -812,7 +812,7 @@ void SchemaEditor::alterTable(const Stmt &s)
                     throw SqlError("The constraint '" + name + "' is being referenced by table '" + refd.text(0) +
                                        "', foreign key constraint '" + refd.text(1) +
                                        "'.\nCould not drop constraint. See previous errors.",
-                                   3725, s.line);
+                                   err::ConstraintReferenced, s.line);
             }
             if (xtype == "D") {
                 SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(schema) +
@@ -885,14 +885,14 @@ void SchemaEditor::dropTables(const Stmt &s)
         if (!r || r->catalogView || r->view) {
             if (s.ifExists && !r) continue;
             throw SqlError("Cannot drop the table '" + name.text() + "', because it does not exist or you do not have permission.",
-                           3701, s.line);
+                           err::DropMissing, s.line);
         }
         SqliteStmt refd(cat_.db(), "SELECT 1 FROM " + quoteIdent(r->schema) +
                                        ".__vt_foreign_keys WHERE ref_object_id = ?1 AND object_id <> ?1");
         refd.bind(1, r->meta->id);
         if (refd.step())
             throw SqlError("Could not drop object '" + name.text() + "' because it is referenced by a FOREIGN KEY constraint.",
-                           3726, s.line);
+                           err::ReferencedByForeignKey, s.line);
         refd.finalize();
         for (int64_t fk : foreignKeysOf(r->schema, r->meta->id)) dropForeignKey(r->schema, fk);
         execSql(cat_.db(), "DROP TABLE " + quoteIdent(r->schema) + "." + quoteIdent(r->meta->name));
@@ -923,13 +923,13 @@ void SchemaEditor::createIndex(const Stmt &s)
         if (iequals(ix.name, s.indexName))
             throw SqlError("The operation failed because an index or statistics with name '" + s.indexName +
                                "' already exists on table '" + r.meta->name + "'.",
-                           1913, s.line);
+                           err::IndexExists, s.line);
     std::string cols;
     std::vector<std::string> names;
     for (size_t i = 0; i < s.columns.size(); ++i) {
         const ColumnMeta *c = r.meta->column(s.columns[i]);
         if (!c)
-            throw SqlError("Column name '" + s.columns[i] + "' does not exist in the target table or view.", 1911, s.line);
+            throw SqlError("Column name '" + s.columns[i] + "' does not exist in the target table or view.", err::ColumnNotInTarget, s.line);
         cols += (i ? ", " : "") + quoteIdent(c->name) + (s.columnsDesc[i] ? " DESC" : "");
         names.push_back(c->name);
     }
@@ -940,7 +940,7 @@ void SchemaEditor::createIndex(const Stmt &s)
     } catch (const SqliteError &) {
         throw SqlError("The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object name 'dbo." +
                            r.meta->name + "' and the index name '" + s.indexName + "'.",
-                       1505, s.line);
+                       err::DuplicateKeyInNewIndex, s.line);
     }
     // A text column is often compared with a number (a label typed as digits): SQL Server reads the
     // text as a number then. A shadow index on the column read as an integer lets such look-ups seek.
@@ -969,7 +969,7 @@ void SchemaEditor::dropIndex(const Stmt &s)
         if (s.ifExists) return;
         throw SqlError("Cannot drop the index '" + s.table.text() + "." + s.indexName +
                            "', because it does not exist or you do not have permission.",
-                       3701, s.line);
+                       err::DropMissing, s.line);
     }
     execSql(cat_.db(), "DROP INDEX " + quoteIdent(r->schema) + "." + quoteIdent(found->sqliteName));
     dropUniqueNulls(r->schema, found->sqliteName);
@@ -983,7 +983,7 @@ void SchemaEditor::dropIndex(const Stmt &s)
 void SchemaEditor::createView(const Stmt &s)
 {
     Target t = targetOf(s.table);
-    if (t.temp) throw SqlError("Cannot create a view on a temporary object.", 4508, s.line);
+    if (t.temp) throw SqlError("Cannot create a view on a temporary object.", err::ViewOnTemporaryObject, s.line);
     ensureNameFree(t.schema, t.name, s.line);
     std::string saved = st_.database;
     st_.database = t.database;
@@ -1002,11 +1002,11 @@ void SchemaEditor::createView(const Stmt &s)
         if (c.name.empty())
             throw SqlError("Create View or Function failed because no column name was specified for column " +
                                std::to_string(i + 1) + ".",
-                           4511, s.line);
+                           err::ViewColumnUnnamed, s.line);
         if (!seen.insert(lower(c.name)).second)
             throw SqlError("Column names in each view or function must be unique. Column name '" + c.name +
                                "' in view or function '" + t.name + "' is specified more than once.",
-                           4506, s.line);
+                           err::DuplicateViewColumn, s.line);
     }
     int64_t id = insertObject(t.schema, t.name, "V", 0, s.bodyText);
     for (size_t i = 0; i < q.columns.size(); ++i) {
@@ -1025,7 +1025,7 @@ void SchemaEditor::dropViews(const Stmt &s)
         if (!r || !r->view) {
             if (s.ifExists && !r) continue;
             throw SqlError("Cannot drop the view '" + name.text() + "', because it does not exist or you do not have permission.",
-                           3701, s.line);
+                           err::DropMissing, s.line);
         }
         forgetObject(r->schema, r->meta->id);
     }
@@ -1035,13 +1035,13 @@ void SchemaEditor::truncate(const Stmt &s)
 {
     ResolvedTable r = cat_.resolve(s.table, st_.database);
     if (r.catalogView || r.view)
-        throw SqlError("Cannot truncate table '" + s.table.text() + "' because it is not a table.", 4708, s.line);
+        throw SqlError("Cannot truncate table '" + s.table.text() + "' because it is not a table.", err::TruncateNotATable, s.line);
     std::string q = quoteIdent(r.schema);
     SqliteStmt refd(cat_.db(), "SELECT 1 FROM " + q + ".__vt_foreign_keys WHERE ref_object_id = ?1");
     refd.bind(1, r.meta->id);
     if (refd.step())
         throw SqlError("Cannot truncate table '" + s.table.text() + "' because it is being referenced by a FOREIGN KEY constraint.",
-                       4712, s.line);
+                       err::TruncateReferencedTable, s.line);
     refd.finalize();
     execSql(cat_.db(), "DELETE FROM " + q + "." + quoteIdent(r.meta->name));
     if (r.meta->identityColumn()) {
@@ -1054,12 +1054,12 @@ void SchemaEditor::truncate(const Stmt &s)
 
 void SchemaEditor::rename(const std::string &object, const std::string &newName, const std::string &kind)
 {
-    if (newName.empty()) throw SqlError("Parameter @newname cannot be empty.", 15223);
+    if (newName.empty()) throw SqlError("Parameter @newname cannot be empty.", err::EmptyNewName);
     // object is "table" or "table.column" / "table.index" (brackets allowed)
     std::vector<std::string> parts = splitNameParts(object);
     std::string k = upper(kind);
     if (k == "COLUMN") {
-        if (parts.size() < 2) throw SqlError("Either the parameter @objname is ambiguous or the claimed @objtype (COLUMN) is wrong.", 15248);
+        if (parts.size() < 2) throw SqlError("Either the parameter @objname is ambiguous or the claimed @objtype (COLUMN) is wrong.", err::RenameAmbiguous);
         ObjectName tn;
         tn.object = parts[parts.size() - 2];
         if (parts.size() >= 3) tn.schema = parts[parts.size() - 3];
@@ -1067,9 +1067,9 @@ void SchemaEditor::rename(const std::string &object, const std::string &newName,
         ResolvedTable r = cat_.resolve(tn, st_.database);
         const ColumnMeta *c = r.meta->column(parts.back());
         if (!c || r.catalogView || r.view)
-            throw SqlError("Either the parameter @objname is ambiguous or the claimed @objtype (COLUMN) is wrong.", 15248);
+            throw SqlError("Either the parameter @objname is ambiguous or the claimed @objtype (COLUMN) is wrong.", err::RenameAmbiguous);
         if (r.meta->column(newName) && !iequals(newName, c->name))
-            throw SqlError("Column name '" + newName + "' already exists in the target table.", 15335);
+            throw SqlError("Column name '" + newName + "' already exists in the target table.", err::RenameColumnExists);
         execSql(cat_.db(), "ALTER TABLE " + quoteIdent(r.schema) + "." + quoteIdent(r.meta->name) + " RENAME COLUMN " +
                                quoteIdent(c->name) + " TO " + quoteIdent(newName));
         SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(r.schema) + ".__vt_columns SET name = ?1 WHERE object_id = ?2 AND colid = ?3");
@@ -1105,7 +1105,7 @@ void SchemaEditor::rename(const std::string &object, const std::string &newName,
     ResolvedTable r = cat_.resolve(on, st_.database);
     if (r.catalogView) throw SqlError("No item by the name of '" + object + "' could be found in the current database '" +
                                           st_.database + "', given that @itemtype was input as '(null)'.",
-                                      15225);
+                                      err::RenameItemNotFound);
     ensureNameFree(r.schema, newName, 0);
     if (!r.view) {
         execSql(cat_.db(), "ALTER TABLE " + quoteIdent(r.schema) + "." + quoteIdent(r.meta->name) + " RENAME TO " +

@@ -172,7 +172,7 @@ void recursionFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (limit > 0 && level > limit) {
         raiseRuntimeError(ctx, SqlError("The statement terminated. The maximum recursion " + std::to_string(limit) +
                                             " has been exhausted before statement completion.",
-                                        530));
+                                        err::MaxRecursionExhausted));
         return;
     }
     sqlite3_result_int64(ctx, level);
@@ -221,13 +221,13 @@ TypeSpec addComputedColumn(Catalog &cat, SessionState &st, const std::string &sc
         if (used && used->computed)
             throw SqlError("Computed column '" + used->name + "' in table '" + table +
                                "' is not allowed to be used in another computed-column definition.",
-                           1759, line);
+                           err::ComputedOnComputed, line);
     }
     Translator tr(cat, st);
     Translated x = tr.computed(*c.computed, *meta);
     if (!x.params.empty())
         throw SqlError("The name \"" + x.params[0] + "\" is not permitted in this context. Valid expressions are constants, constant expressions, and (in some contexts) variables. Column names are not permitted.",
-                       128, line);
+                       err::VariableInCheck, line);
     std::string sql = x.sql;
     for (size_t p; (p = sql.find("vt_getdate()")) != std::string::npos;) sql.replace(p, 12, "vt_getdate_gc()");
     TypeSpec type = x.columns.at(0).info.type;

@@ -51,7 +51,7 @@ void udfFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 
 [[noreturn]] void sideEffect(const std::string &what, int line)
 {
-    throw SqlError("Invalid use of a side-effecting operator '" + what + "' within a function.", 443, line);
+    throw SqlError("Invalid use of a side-effecting operator '" + what + "' within a function.", err::SideEffectInFunction, line);
 }
 
 void checkExpr(const Expr *e)
@@ -88,7 +88,7 @@ void checkStatements(const std::vector<StmtPtr> &list)
                 for (const auto &item : spec.items) {
                     if (item.assignTo.empty())
                         throw SqlError("Select statements included within a function cannot return data to a client.",
-                                       444, s.line);
+                                       err::SelectInFunction, s.line);
                     checkExpr(item.expr.get());
                 }
                 if (!spec.into.empty()) sideEffect("SELECT INTO", s.line);
@@ -128,7 +128,7 @@ void checkReturns(const std::vector<StmtPtr> &list, bool inTrigger)
 {
     for (const auto &p : list) {
         if (p->kind == StmtKind::Return && p->expr && inTrigger)
-            throw SqlError("A RETURN statement with a return value cannot be used in this context.", 178, p->line);
+            throw SqlError("A RETURN statement with a return value cannot be used in this context.", err::ReturnValueNotAllowed, p->line);
         if (p->kind == StmtKind::If || p->kind == StmtKind::While || p->kind == StmtKind::Block ||
             p->kind == StmtKind::TryCatch)
             checkReturns(p->body, inTrigger);
@@ -285,7 +285,7 @@ private:
     Variable &variable(const std::string &name, int line)
     {
         auto it = st_.variables.find(lower(name));
-        if (it == st_.variables.end()) throw SqlError("Must declare the scalar variable \"" + name + "\".", 137, line);
+        if (it == st_.variables.end()) throw SqlError("Must declare the scalar variable \"" + name + "\".", err::UndeclaredVariable, line);
         return it->second;
     }
 
@@ -366,9 +366,9 @@ private:
         case StmtKind::Empty: return Flow::Normal;
         case StmtKind::Exec:
             throw SqlError("Only functions and some extended stored procedures can be executed from within a function.",
-                           557, s.line);
+                           err::ProcedureInFunction, s.line);
         default:
-            throw SqlError("Invalid use of a side-effecting operator within a function.", 443, s.line);
+            throw SqlError("Invalid use of a side-effecting operator within a function.", err::SideEffectInFunction, s.line);
         }
     }
 
@@ -454,7 +454,7 @@ ModuleHost::Compiled &ModuleHost::compiled(const std::string &database, int64_t 
                                      ".__vt_objects WHERE id = ?1 AND xtype = 'FN'");
         st.bind(1, id);
         if (!st.step())
-            throw SqlError("Cannot find the user-defined function with object id " + std::to_string(id) + ".", 4121);
+            throw SqlError("Cannot find the user-defined function with object id " + std::to_string(id) + ".", err::UserFunctionMissing);
         auto c = std::make_unique<Compiled>();
         c->def = load(database, id, st.text(0), st.text(1));
         it = compiled_.emplace(key, std::move(c)).first;
@@ -476,7 +476,7 @@ ModuleHost::Compiled &ModuleHost::compiled(const std::string &database, int64_t 
 Value ModuleHost::callScalar(const std::string &database, int64_t id, std::vector<Value> args)
 {
     ControlState &control = st_.control;
-    if (control.nestLevel >= 32) throw SqlError(msg::nesting, 217);
+    if (control.nestLevel >= 32) throw SqlError(msg::nesting, err::NestingTooDeep);
     Compiled &c = compiled(database, id);
     std::shared_ptr<const ProcedureDef> def = c.def; // alive for the call
     const Stmt &fs = def->statement();

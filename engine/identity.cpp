@@ -27,7 +27,7 @@ void identityFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         int64_t v = self->next(sqlite3_context_db_handle(ctx), textOf(argv[0]), textOf(argv[1]),
                                sqlite3_value_int64(argv[2]), sqlite3_value_int64(argv[3]), incr);
         if (v < lo || v > hi)
-            throw SqlError("Arithmetic overflow error converting IDENTITY to data type " + textOf(argv[7]) + ".", 8115);
+            throw SqlError("Arithmetic overflow error converting IDENTITY to data type " + textOf(argv[7]) + ".", err::ArithOverflow);
         sqlite3_result_int64(ctx, v);
     } catch (const SqlError &e) {
         raiseRuntimeError(ctx, e);

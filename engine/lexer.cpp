@@ -69,7 +69,7 @@ private:
                         --depth;
                         pos_ += 2;
                     } else if (pos_ >= s_.size()) {
-                        throw SqlError("Missing end comment mark '*/'.", 113, startLine);
+                        throw SqlError("Missing end comment mark '*/'.", err::MissingEndComment, startLine);
                     } else {
                         advance();
                     }
@@ -89,7 +89,7 @@ private:
         for (;;) {
             if (pos_ >= s_.size()) {
                 std::string msg = std::string("Unclosed ") + what + " after the character string '" + v + "'.";
-                throw SqlError(msg, 105, startLine);
+                throw SqlError(msg, err::UnclosedQuote, startLine);
             }
             char c = s_[pos_];
             if (c == close) {

@@ -110,7 +110,7 @@ private:
             throw SqlError("Incorrect syntax near the end of the batch.", err::Syntax, t.line);
         std::string shown = t.kind == TokenKind::String ? t.text : std::string(sql_.substr(t.offset, t.length));
         if (t.kind == TokenKind::Identifier && reservedWords().count(upper(t.text)))
-            throw SqlError("Incorrect syntax near the keyword '" + shown + "'.", 156, t.line);
+            throw SqlError("Incorrect syntax near the keyword '" + shown + "'.", err::SyntaxNearKeyword, t.line);
         throw SqlError("Incorrect syntax near '" + shown + "'.", err::Syntax, t.line);
     }
     [[noreturn]] void nestedTooDeeply() const
@@ -752,7 +752,7 @@ private:
         auto t = TypeSpec::parse(full);
         if (!t) {
             const Token &tk = t_[start];
-            throw SqlError("Column, parameter, or variable #1: Cannot find data type " + tk.text + ".", 2715,
+            throw SqlError("Column, parameter, or variable #1: Cannot find data type " + tk.text + ".", err::UnknownDataType,
                            tk.line);
         }
         return t;
@@ -1323,13 +1323,13 @@ private:
         if (out.size() < batchStart + 2) return;
         StmtKind k = out.back()->kind;
         if (k == StmtKind::CreateProcedure)
-            throw SqlError("'CREATE/ALTER PROCEDURE' must be the first statement in a query batch.", 111, out.back()->line);
+            throw SqlError("'CREATE/ALTER PROCEDURE' must be the first statement in a query batch.", err::CreateModuleNotFirst, out.back()->line);
         if (k == StmtKind::CreateSchema)
-            throw SqlError("'CREATE SCHEMA' must be the first statement in a query batch.", 111, out.back()->line);
+            throw SqlError("'CREATE SCHEMA' must be the first statement in a query batch.", err::CreateModuleNotFirst, out.back()->line);
         if (k == StmtKind::CreateFunction)
-            throw SqlError("'CREATE FUNCTION' must be the first statement in a query batch.", 111, out.back()->line);
+            throw SqlError("'CREATE FUNCTION' must be the first statement in a query batch.", err::CreateModuleNotFirst, out.back()->line);
         if (k == StmtKind::CreateTrigger)
-            throw SqlError("'CREATE TRIGGER' must be the first statement in a query batch.", 111, out.back()->line);
+            throw SqlError("'CREATE TRIGGER' must be the first statement in a query batch.", err::CreateModuleNotFirst, out.back()->line);
     }
 
     // ENABLE | DISABLE TRIGGER name, ... | ALL (the ON part is read by the caller).
@@ -1373,7 +1373,7 @@ private:
                 if (iequals(q.name, p.name))
                     throw SqlError("The variable name '" + p.name +
                                        "' has already been declared. Variable names must be unique within a query batch or stored procedure.",
-                                   134, t_[start].line);
+                                   err::VariableRedeclared, t_[start].line);
             s.procParams.push_back(std::move(p));
             if (!acceptOp(",")) break;
         }
@@ -1449,7 +1449,7 @@ private:
             if (block->kind != StmtKind::Block) syntaxError();
             s->body = std::move(block->body);
             if (s->body.empty() || s->body.back()->kind != StmtKind::Return)
-                throw SqlError("The last statement included within a function must be a return statement.", 455,
+                throw SqlError("The last statement included within a function must be a return statement.", err::FunctionWithoutReturn,
                                t_[i_ > 0 ? i_ - 1 : 0].line);
         }
         s->bodyText = sourceText(startTok, i_);
@@ -1527,7 +1527,7 @@ private:
                 if (iequals(q.name, p.name))
                     throw SqlError("The variable name '" + p.name +
                                        "' has already been declared. Variable names must be unique within a query batch or stored procedure.",
-                                   134, t_[start].line);
+                                   err::VariableRedeclared, t_[start].line);
             s->procParams.push_back(std::move(p));
             if (!acceptOp(",")) break;
         }
@@ -1666,7 +1666,7 @@ private:
                     long long n = std::stoll(t_[k + 1].text);
                     if (n > 32767)
                         throw SqlError("The value " + t_[k + 1].text + " specified for the MAXRECURSION option exceeds the allowed maximum of 32767.",
-                                       310, t_[k].line);
+                                       err::MaxRecursionTooLarge, t_[k].line);
                     sel->maxRecursion = static_cast<int>(n);
                 }
         }
@@ -1881,7 +1881,7 @@ private:
             expectOp(")");
             if (!q->specs.empty() && spec.items.size() != width)
                 throw SqlError("The number of columns for each row in a table value constructor must be the same.",
-                               10709, q->line);
+                               err::RowConstructorWidth, q->line);
             width = spec.items.size();
             if (!q->specs.empty()) q->setOps.push_back("UNION ALL");
             q->specs.push_back(std::move(spec));

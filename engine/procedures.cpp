@@ -93,7 +93,7 @@ void ProcedureStore::define(const Stmt &s)
 {
     const std::string type = objectType(s);
     if (type != "P" && !s.table.object.empty() && s.table.object[0] == '#')
-        throw SqlError("Cannot create the temporary object '" + s.table.object + "'.", 2760, s.line);
+        throw SqlError("Cannot create the temporary object '" + s.table.object + "'.", err::SchemaMissing, s.line);
     if (!s.table.object.empty() && s.table.object[0] == '#')
         throw SqlError("The construct 'temporary stored procedures' is not supported by the embedded engine.",
                        err::NotSupported, s.line);
@@ -106,7 +106,7 @@ void ProcedureStore::define(const Stmt &s)
         auto target = cat_.tryResolve(s.parent, database);
         if (!target || target->view || target->catalogView || target->temp ||
             !iequals(Catalog::databaseFor(s.parent, st_.database), database))
-            throw SqlError("The object '" + s.parent.text() + "' does not exist or is invalid for this operation.", 8197,
+            throw SqlError("The object '" + s.parent.text() + "' does not exist or is invalid for this operation.", err::InvalidObjectForOperation,
                            s.line);
         parentId = target->meta->id;
     }
@@ -122,7 +122,7 @@ void ProcedureStore::define(const Stmt &s)
     }
     if (id != 0 && xtype != type && (s.alter || s.orAlter) &&
         (xtype == "P" || xtype == "FN" || xtype == "IF" || xtype == "TR" || type != "P"))
-        throw SqlError("Cannot perform alter on '" + s.table.object + "' because it is an incompatible object type.", 2010,
+        throw SqlError("Cannot perform alter on '" + s.table.object + "' because it is an incompatible object type.", err::IncompatibleObjectType,
                        s.line);
     bool replace = id != 0 && xtype == type && (s.alter || s.orAlter);
     if (id != 0 && !replace)
@@ -208,7 +208,7 @@ void ProcedureStore::enableTriggers(const Stmt &s)
     if (!target || target->view || target->catalogView)
         throw SqlError("Cannot find the object \"" + s.parent.object +
                            "\" because it does not exist or you do not have permissions.",
-                       1088, s.line);
+                       err::ObjectNotFound, s.line);
     ensureTables(schema);
     std::vector<int64_t> ids;
     if (s.objects.empty()) {
@@ -222,7 +222,7 @@ void ProcedureStore::enableTriggers(const Stmt &s)
         if (!st.step())
             throw SqlError("Cannot find the object \"" + n.object +
                                "\" because it does not exist or you do not have permissions.",
-                           1088, s.line);
+                           err::ObjectNotFound, s.line);
         ids.push_back(st.integer(0));
     }
     for (int64_t id : ids) {
@@ -252,14 +252,14 @@ void ProcedureStore::drop(const Stmt &s)
             throw SqlError(std::string("Cannot drop the ") + (function ? "function" : trigger ? "trigger" : "procedure") +
                                " '" + name.object +
                                "', because it does not exist or you do not have permission.",
-                           3701, s.line);
+                           err::DropMissing, s.line);
         }
         if (function) {
             std::string user = checkCalling(cat_, schema, name.object);
             if (!user.empty())
                 throw SqlError("Cannot DROP FUNCTION '" + name.text() + "' because it is being referenced by object '" +
                                    user + "'.",
-                               3729, s.line);
+                               err::DropReferencedObject, s.line);
         }
         SqliteStmt del(cat_.db(), "DELETE FROM " + q + ".__vt_objects WHERE id = ?1");
         del.bind(1, id);
@@ -345,9 +345,9 @@ void ProcedureStore::dropSchema(const Stmt &s)
     }
     if (changes == 0 && !s.ifExists) {
         if (builtInSchema(name))
-            throw SqlError("Cannot drop schema '" + name + "'.", 15150, s.line);
+            throw SqlError("Cannot drop schema '" + name + "'.", err::DropSchemaRefused, s.line);
         throw SqlError("Cannot drop the schema '" + name + "', because it does not exist or you do not have permission.",
-                       3701, s.line);
+                       err::DropMissing, s.line);
     }
 }
 

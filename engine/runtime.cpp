@@ -110,7 +110,7 @@ const TypeSpec *typeArg(sqlite3_context *ctx, sqlite3_value **argv, int index, T
         return nullptr;
     const auto parsed = TypeSpec::parse(text);
     if (!parsed)
-        fail(243, "Type " + text + " is not a defined system type.");
+        fail(err::UnknownType, "Type " + text + " is not a defined system type.");
     local = *parsed;
     sqlite3_set_auxdata(ctx, index, new TypeSpec(local), [](void *p) { delete static_cast<TypeSpec *>(p); });
     return &local;
@@ -147,7 +147,7 @@ void fnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         const std::string e = textArg(argv[2]);
         const std::u32string cps = toCodePoints(e);
         if (cps.size() != 1)
-            fail(506, "The invalid escape character \"" + e + "\" was specified in a LIKE predicate.");
+            fail(err::InvalidLikeEscape, "The invalid escape character \"" + e + "\" was specified in a LIKE predicate.");
         escape = cps[0];
     }
     auto *cached = static_cast<CachedLike *>(sqlite3_get_auxdata(ctx, 0));
@@ -229,7 +229,7 @@ void fnSubstring(sqlite3_context *ctx, int, sqlite3_value **argv)
     const int64_t start = intArg(argv[1]);
     const int64_t len = intArg(argv[2]);
     if (len < 0)
-        fail(537, "Invalid length parameter passed to the substring function.");
+        fail(err::InvalidSubstringLength, "Invalid length parameter passed to the substring function.");
     const int64_t first = std::max<int64_t>(start, 1);
     const int64_t end = start > std::numeric_limits<int64_t>::max() - len ? std::numeric_limits<int64_t>::max()
                                                                          : start + len; // exclusive
@@ -255,7 +255,7 @@ void leftOrRight(sqlite3_context *ctx, sqlite3_value **argv, bool left)
         return sqlite3_result_null(ctx);
     const int64_t n = intArg(argv[1]);
     if (n < 0)
-        fail(536, std::string("Invalid length parameter passed to the ") + (left ? "left" : "right") + " function.");
+        fail(err::InvalidLeftRightLength, std::string("Invalid length parameter passed to the ") + (left ? "left" : "right") + " function.");
     const std::u32string s = toCodePoints(textArg(argv[0]));
     const size_t k = std::min<size_t>(static_cast<size_t>(n), s.size());
     const std::u32string_view view(s);
@@ -471,7 +471,7 @@ Part partArg(sqlite3_value *v, const char *function)
     for (const auto &[name, part] : names)
         if (lower == name)
             return part;
-    fail(155, "'" + text + "' is not a recognized " + function + " option.");
+    fail(err::UnknownFunctionOption, "'" + text + "' is not a recognized " + function + " option.");
 }
 
 constexpr int64_t kMsPerDay = 86400000;
@@ -537,7 +537,7 @@ DateTimeParts addMonths(const DateTimeParts &p, int64_t months)
     DateTimeParts q = p;
     const int64_t year = floorDiv(total, 12);
     if (year < 1 || year > 9999)
-        fail(517, "Adding a value to a 'datetime' column caused an overflow.");
+        fail(err::DateOverflow, "Adding a value to a 'datetime' column caused an overflow.");
     q.year = static_cast<int>(year);
     q.month = static_cast<int>(floorMod(total, 12)) + 1;
     q.day = std::min(p.day, daysInMonth(q.year, q.month));
@@ -575,9 +575,9 @@ std::string dateAdd(Part part, int64_t n, const Value &d, const ConvContext &con
     if (d.kind() == Value::Kind::Text)
         parseStoredDateTime(d.asText(), &form);
     if (form == DateTimeForm::Date && isTimePart(part))
-        fail(9810, std::string("The datepart ") + partName(part) + " is not supported by date function dateadd for data type date.");
+        fail(err::DatepartNotForDate, std::string("The datepart ") + partName(part) + " is not supported by date function dateadd for data type date.");
     if (form == DateTimeForm::Time && !isTimePart(part))
-        fail(9810, std::string("The datepart ") + partName(part) + " is not supported by date function dateadd for data type time.");
+        fail(err::DatepartNotForDate, std::string("The datepart ") + partName(part) + " is not supported by date function dateadd for data type time.");
     if (part == Part::IsoWeek)
         part = Part::Week;
     const DateTimeParts p = readDateTime(d, conv);
@@ -602,7 +602,7 @@ std::string dateAdd(Part part, int64_t n, const Value &d, const ConvContext &con
         constexpr int64_t lowest = -693595LL * kMsPerDay; // 0001-01-01
         const int64_t highest = (dayNumber(9999, 12, 31) + 1) * kMsPerDay - 1;
         if (ms < lowest || ms > highest)
-            fail(517, "Adding a value to a 'datetime' column caused an overflow.");
+            fail(err::DateOverflow, "Adding a value to a 'datetime' column caused an overflow.");
         q = fromTotalMs(static_cast<int64_t>(ms));
     }
     return storeDateTime(q, form);
@@ -639,7 +639,7 @@ void fnDateAdd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         const std::string type = reinterpret_cast<const char *>(sqlite3_value_text(argv[3]));
         const bool small = type == "smalldatetime";
         if ((!small && out < "1753-01-01") || (small && (out < "1900-01-01" || out > "2079-06-06 23:59:59.999")))
-            fail(517, "Adding a value to a '" + type + "' column caused an overflow.");
+            fail(err::DateOverflow, "Adding a value to a '" + type + "' column caused an overflow.");
     }
     setText(ctx, out);
 }
@@ -652,7 +652,7 @@ void fnDateDiff(sqlite3_context *ctx, int, sqlite3_value **argv)
     const ConvContext &conv = runtimeOf(ctx).conv;
     const int64_t n = dateDiff(part, readDateTime(argValue(argv[1]), conv), readDateTime(argValue(argv[2]), conv));
     if (n > std::numeric_limits<int32_t>::max() || n < std::numeric_limits<int32_t>::min())
-        fail(535, "The datediff function resulted in an overflow. The number of dateparts separating two date/time "
+        fail(err::DateDiffOverflow, "The datediff function resulted in an overflow. The number of dateparts separating two date/time "
                   "instances is too large. Try to use datediff with a less precise datepart.");
     sqlite3_result_int64(ctx, n);
 }
@@ -713,7 +713,7 @@ void fnCast(sqlite3_context *ctx, int, sqlite3_value **argv)
     const TypeSpec *src = typeArg(ctx, argv, 1, srcLocal);
     const TypeSpec *dst = typeArg(ctx, argv, 2, dstLocal);
     if (!dst)
-        fail(243, "Type  is not a defined system type.");
+        fail(err::UnknownType, "Type  is not a defined system type.");
     const int style = isNull(argv[3]) ? -1 : static_cast<int>(intArg(argv[3]));
     setResult(ctx, convertValue(argValue(argv[0]), src, *dst, runtimeOf(ctx).conv, ConvMode::Cast, style));
 }
@@ -724,7 +724,7 @@ void fnAssign(sqlite3_context *ctx, int, sqlite3_value **argv)
     const TypeSpec *src = typeArg(ctx, argv, 1, srcLocal);
     const TypeSpec *dst = typeArg(ctx, argv, 2, dstLocal);
     if (!dst)
-        fail(243, "Type  is not a defined system type.");
+        fail(err::UnknownType, "Type  is not a defined system type.");
     setResult(ctx, convertValue(argValue(argv[0]), src, *dst, runtimeOf(ctx).conv, ConvMode::Assign));
 }
 
@@ -748,7 +748,7 @@ std::string addDays(const std::string &stored, const Value &days)
     const long double delta = static_cast<long double>(days.asReal()) * kMsPerDay;
     const long double ms = static_cast<long double>(totalMs(p)) + std::round(delta);
     if (ms < -693595.0L * kMsPerDay || ms >= (dayNumber(9999, 12, 31) + 1.0L) * kMsPerDay)
-        fail(517, "Adding a value to a 'datetime' column caused an overflow.");
+        fail(err::DateOverflow, "Adding a value to a 'datetime' column caused an overflow.");
     return storeDateTime(fromTotalMs(static_cast<int64_t>(ms)));
 }
 
@@ -784,7 +784,7 @@ Value add(const Value &a, const Value &b)
         return Value::blob(std::move(joined));
     }
     if (a.kind() == K::Blob || b.kind() == K::Blob)
-        fail(402, std::string("The data types ") + kindName(a) + " and " + kindName(b)
+        fail(err::IncompatibleOperands, std::string("The data types ") + kindName(a) + " and " + kindName(b)
                       + " are incompatible in the add operator.");
     if (isStoredDateTime(a) && isNumber(b))
         return Value::text(addDays(a.asText(), b));
@@ -854,10 +854,10 @@ void accumulate(sqlite3_context *ctx, sqlite3_value *arg, int sign, const char *
     if (v.kind() == Value::Kind::Text) {
         auto n = parseNumber(v.asText());
         if (!n)
-            fail(8117, std::string("Operand data type varchar is invalid for ") + op + " operator.");
+            fail(err::InvalidOperandType, std::string("Operand data type varchar is invalid for ") + op + " operator.");
         v = *n;
     } else if (v.kind() == Value::Kind::Blob) {
-        fail(8117, std::string("Operand data type varbinary is invalid for ") + op + " operator.");
+        fail(err::InvalidOperandType, std::string("Operand data type varbinary is invalid for ") + op + " operator.");
     }
     s->count += sign;
     if (v.kind() == Value::Kind::Int) {

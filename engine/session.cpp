@@ -92,7 +92,7 @@ SqliteConnection openConnection(const std::string &file)
     int rc = db.open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        throw SqlError("Unable to open the physical file \"" + file + "\": " + msg, 5120);
+        throw SqlError("Unable to open the physical file \"" + file + "\": " + msg, err::OpenFileFailed);
     }
     applyLockTimeout(db, kDefaultLockTimeoutMs);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
@@ -110,7 +110,7 @@ std::shared_ptr<Instance> Instance::open(const fs::path &folder)
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder))
-        throw SqlError("Cannot create the instance folder '" + folder.string() + "'.", 5123);
+        throw SqlError("Cannot create the instance folder '" + folder.string() + "'.", err::CreateFileFailed);
     auto inst = std::shared_ptr<Instance>(new Instance(fs::absolute(folder)));
     SqliteConnection db = openConnection(inst->masterFile().string());
     try {
@@ -120,7 +120,7 @@ std::shared_ptr<Instance> Instance::open(const fs::path &folder)
         Catalog cat(db, inst->masterFile().string());
         cat.ensureMetadata("main");
     } catch (const SqliteError &e) {
-        throw SqlError(std::string("Cannot open the master database: ") + e.what(), 5120);
+        throw SqlError(std::string("Cannot open the master database: ") + e.what(), err::OpenFileFailed);
     }
     return inst;
 }
@@ -173,7 +173,7 @@ public:
             modules->registerOn(db);
             state.modules = modules.get();
         } catch (const SqliteError &e) {
-            throw SqlError(std::string("Cannot open a session: ") + e.what(), 5120);
+            throw SqlError(std::string("Cannot open a session: ") + e.what(), err::OpenFileFailed);
         }
         state.machineName = instance->machineName();
         if (!iequals(database, "master")) use(database);
@@ -208,13 +208,13 @@ public:
         fs::create_directories(dir, ec);
         std::string path = (dir / (file + ".lock")).string();
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) throw SqlError("Cannot take the application lock '" + resource + "'.", 1222);
+        if (fd < 0) throw SqlError("Cannot take the application lock '" + resource + "'.", err::LockTimeout);
         auto start = std::chrono::steady_clock::now();
         while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
             if (timeoutMs >= 0 && waited.count() >= timeoutMs) {
                 ::close(fd);
-                throw SqlError("The application lock request for resource '" + resource + "' timed out.", 1222);
+                throw SqlError("The application lock request for resource '" + resource + "' timed out.", err::LockTimeout);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -227,7 +227,7 @@ public:
         if (it == appLocks.end())
             throw SqlError("Cannot release the application lock (Database Principal: 'public', Resource: '" + resource +
                                "') because it is not currently held.",
-                           1223);
+                           err::AppLockNotHeld);
         ::close(it->second);
         appLocks.erase(it);
     }
@@ -255,7 +255,7 @@ public:
         size_t p = 6;
         for (int i = 0; i < 3; ++i) {
             size_t q = msg.find(':', p);
-            if (q == std::string::npos) return SqlError(msg.substr(6), 547, line);
+            if (q == std::string::npos) return SqlError(msg.substr(6), err::ConstraintConflict, line);
             part.push_back(msg.substr(p, q - p));
             p = q + 1;
         }
@@ -265,12 +265,12 @@ public:
                 if (auto r = catalog->tryResolve(stmt->table, state.database)) {
                     std::string text = catalog->foreignKeyConflict(r->schema, r->database, std::stoll(part[2]), part[0],
                                                                    part[1] == "R");
-                    if (!text.empty()) return SqlError(text, 547, line);
+                    if (!text.empty()) return SqlError(text, err::ConstraintConflict, line);
                 }
         } catch (const std::exception &) {
             // the words made with the key stand
         }
-        return SqlError(fallback, 547, line);
+        return SqlError(fallback, err::ConstraintConflict, line);
     }
 
     // A damaged database file, named with what to do about it.
@@ -284,7 +284,7 @@ public:
         } catch (const std::exception &) {
             // the name of the database has to do
         }
-        return SqlError(damagedFileMessage(database, file, msg), 824, line);
+        return SqlError(damagedFileMessage(database, file, msg), err::DamagedFile, line);
     }
 
     SqlError mapError(const SqliteError &e, const Stmt *stmt)
@@ -307,12 +307,12 @@ public:
             return SqlError(nestedTooDeeplyMessage(), err::NestedTooDeeply, line);
         if (msg == "aggregate functions are not allowed in the GROUP BY clause")
             return SqlError("Cannot use an aggregate or a subquery in an expression used for the group by list of a GROUP BY clause.",
-                            144, line);
+                            err::AggregateInGroupBy, line);
         if (msg.rfind("misuse of aggregate", 0) == 0)
             return SqlError("An aggregate may not appear in the WHERE clause unless it is in a subquery contained in a HAVING clause or a select list, and the column being aggregated is an outer reference.",
-                            147, line);
+                            err::AggregateInWhere, line);
         if (msg.rfind("misuse of window function", 0) == 0)
-            return SqlError("Windowed functions can only appear in the SELECT or ORDER BY clauses.", 4108, line);
+            return SqlError("Windowed functions can only appear in the SELECT or ORDER BY clauses.", err::WindowFunctionPlacement, line);
         auto after = [&](const char *prefix) -> std::string {
             return msg.rfind(prefix, 0) == 0 ? msg.substr(std::strlen(prefix)) : std::string();
         };
@@ -372,15 +372,15 @@ public:
                             err::InvalidColumn, line);
         }
         rest = after("ambiguous column name: ");
-        if (!rest.empty()) return SqlError("Ambiguous column name '" + rest + "'.", 209, line);
+        if (!rest.empty()) return SqlError("Ambiguous column name '" + rest + "'.", err::AmbiguousColumn, line);
         // SQLite reports extended codes (SQLITE_BUSY_SNAPSHOT, SQLITE_LOCKED_SHAREDCACHE, ...): the
         // primary code is in the low byte.
         const int primary = e.code() & 0xff;
         if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-            return SqlError("Lock request time out period exceeded.", 1222, line);
-        if (primary == SQLITE_FULL) return SqlError("Could not allocate space: the disk is full.", 1105, line);
+            return SqlError("Lock request time out period exceeded.", err::LockTimeout, line);
+        if (primary == SQLITE_FULL) return SqlError("Could not allocate space: the disk is full.", err::DiskFull, line);
         if (primary == SQLITE_READONLY)
-            return SqlError("Failed to update database because the database is read-only.", 3906, line);
+            return SqlError("Failed to update database because the database is read-only.", err::ReadOnlyDatabase, line);
         if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return damagedFile(msg, stmt, line);
         return SqlError("Internal error of the embedded engine: " + msg, err::General, line);
     }
@@ -686,7 +686,7 @@ private:
         if (s_.state.variables.count(key) || std::find(known.begin(), known.end(), lower(stmt.table.object)) != known.end())
             throw SqlError("The variable name '" + name +
                                "' has already been declared. Variable names must be unique within a query batch or stored procedure.",
-                           134, stmt.line);
+                           err::VariableRedeclared, stmt.line);
         known.push_back(lower(stmt.table.object));
     }
 
@@ -797,7 +797,7 @@ private:
         if (c.doomed) {
             c.doomed = false;
             if (s_.state.trancount > 0) rollbackAll();
-            throw SqlError(msg::doomedAtEnd, 3998);
+            throw SqlError(msg::doomedAtEnd, err::DoomedAtBatchEnd);
         }
     }
 
@@ -1003,7 +1003,7 @@ private:
         current_ = &stmt;
         outputStatement_ = false;
         if (s_.state.control.doomed && s_.state.trancount > 0 && writes(stmt))
-            throw SqlError(msg::doomed, 3930, stmt.line);
+            throw SqlError(msg::doomed, err::DoomedTransaction, stmt.line);
         if (s_.state.trancount > 0 && !s_.writeLocked && mayWrite(stmt)) s_.takeWriteLock(&stmt);
         switch (stmt.kind) {
         case StmtKind::Select: return runSelect(stmt);
@@ -1060,7 +1060,7 @@ private:
             for (const auto &n : stmt.names) {
                 if (stmt.ifExists && !s_.catalog->findDatabase(n)) continue;
                 if (iequals(n, s_.state.database))
-                    throw SqlError("Cannot drop database \"" + n + "\" because it is currently in use.", 3702, stmt.line);
+                    throw SqlError("Cannot drop database \"" + n + "\" because it is currently in use.", err::DropDatabaseInUse, stmt.line);
                 requireNoTransaction("DROP DATABASE", stmt);
                 s_.catalog->dropDatabase(n);
                 s_.identities.forgetAll();
@@ -1086,7 +1086,7 @@ private:
                 if (s_.state.variables.count(key))
                     throw SqlError("The variable name '" + d.name +
                                        "' has already been declared. Variable names must be unique within a query batch or stored procedure.",
-                                   134, stmt.line);
+                                   err::VariableRedeclared, stmt.line);
                 Variable v{*d.type, Value::null()};
                 if (d.init) v.value = evalValue(*d.init, &*d.type, &stmt);
                 s_.state.variables[key] = std::move(v);
@@ -1097,7 +1097,7 @@ private:
         case StmtKind::SetVariable: {
             auto it = s_.state.variables.find(lower(stmt.variable));
             if (it == s_.state.variables.end())
-                throw SqlError("Must declare the scalar variable \"" + stmt.variable + "\".", 137, stmt.line);
+                throw SqlError("Must declare the scalar variable \"" + stmt.variable + "\".", err::UndeclaredVariable, stmt.line);
             if (stmt.assignOp == "=") {
                 it->second.value = evalValue(*stmt.expr, &it->second.type, &stmt);
             } else {
@@ -1172,8 +1172,8 @@ private:
             return false;
         case StmtKind::Commit:
             if (s_.state.trancount == 0)
-                throw SqlError("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", 3902, stmt.line);
-            if (s_.state.control.doomed) throw SqlError(msg::doomed, 3930, stmt.line);
+                throw SqlError("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION.", err::CommitWithoutBegin, stmt.line);
+            if (s_.state.control.doomed) throw SqlError(msg::doomed, err::DoomedTransaction, stmt.line);
             if (--s_.state.trancount == 0) {
                 s_.state.control.savepoints.clear();
                 try {
@@ -1238,7 +1238,7 @@ private:
     void requireNoTransaction(const std::string &what, const Stmt &stmt)
     {
         if (s_.state.trancount > 0)
-            throw SqlError(what + " statement not allowed within multi-statement transaction.", 226, stmt.line);
+            throw SqlError(what + " statement not allowed within multi-statement transaction.", err::NotAllowedInTransaction, stmt.line);
     }
 
     bool runSelect(const Stmt &stmt)
@@ -1280,7 +1280,7 @@ private:
                     for (size_t i = 0; i < t.assignTo.size(); ++i) {
                         auto it = s_.state.variables.find(lower(t.assignTo[i]));
                         if (it == s_.state.variables.end())
-                            throw SqlError("Must declare the scalar variable \"" + t.assignTo[i] + "\".", 137, stmt.line);
+                            throw SqlError("Must declare the scalar variable \"" + t.assignTo[i] + "\".", err::UndeclaredVariable, stmt.line);
                         it->second.value = convertValue(st.column(static_cast<int>(i)), &t.columns[i].info.type,
                                                         it->second.type, s_.state.conv);
                     }
@@ -1435,7 +1435,7 @@ private:
         std::string file = stmt.files.empty() ? std::string() : stmt.files[0].fileName;
         std::string log = stmt.logFiles.empty() ? std::string() : stmt.logFiles[0].fileName;
         if (stmt.forAttach && file.empty())
-            throw SqlError("CREATE DATABASE ... FOR ATTACH needs the data file: ON (FILENAME = '...').", 1813, stmt.line);
+            throw SqlError("CREATE DATABASE ... FOR ATTACH needs the data file: ON (FILENAME = '...').", err::AttachWithoutFile, stmt.line);
         s_.catalog->createDatabase(stmt.database, file, log, stmt.forAttach);
         s_.identities.forgetAll();
         return false;
@@ -1498,7 +1498,7 @@ private:
             if (iequals(stmt.database, s_.state.database))
                 throw SqlError("ALTER DATABASE failed because a lock could not be placed on database '" + stmt.database +
                                    "'. Try again later.",
-                               5061, stmt.line);
+                               err::AlterDatabaseLocked, stmt.line);
             s_.catalog->setDatabaseState(stmt.database, "OFFLINE");
         } else if (has("ONLINE")) {
             s_.catalog->setDatabaseState(stmt.database, "ONLINE");
@@ -1522,12 +1522,12 @@ private:
         if (!stmt.optionValue.empty() && stmt.optionValue[0] == '@') {
             auto it = s_.state.variables.find(lower(stmt.optionValue));
             if (it == s_.state.variables.end())
-                throw SqlError("Must declare the scalar variable \"" + stmt.optionValue + "\".", 137, stmt.line);
+                throw SqlError("Must declare the scalar variable \"" + stmt.optionValue + "\".", err::UndeclaredVariable, stmt.line);
             val = upper(it->second.value.asText());
         }
         if (opt == "DATEFORMAT") {
             auto f = parseDateFormat(val);
-            if (!f) throw SqlError("'" + stmt.optionValue + "' is not a valid date format.", 2741, stmt.line);
+            if (!f) throw SqlError("'" + stmt.optionValue + "' is not a valid date format.", err::InvalidDateFormat, stmt.line);
             s_.state.conv.dateFormat = *f;
             return false;
         }
@@ -1537,7 +1537,7 @@ private:
             else if (l == "british" || l.find("portugu") != std::string::npos || l == "brazilian" || l == "français" ||
                      l == "deutsch" || l == "español" || l == "italiano")
                 s_.state.conv.dateFormat = DateFormat::dmy;
-            else throw SqlError("'" + stmt.optionValue + "' is not an official language name.", 2739, stmt.line);
+            else throw SqlError("'" + stmt.optionValue + "' is not an official language name.", err::UnknownLanguage, stmt.line);
             s_.state.language = stmt.optionValue;
             return false;
         }
@@ -1553,14 +1553,14 @@ private:
             ResolvedTable r = s_.catalog->resolve(stmt.table, s_.state.database);
             if (!r.meta->identityColumn())
                 throw SqlError("Table '" + r.meta->name + "' does not have the identity property. Cannot perform SET operation.",
-                               8106, stmt.line);
+                               err::NoIdentityProperty, stmt.line);
             const std::string key = lower(r.schema + "." + r.meta->name);
             if (val == "ON") {
                 // One table of the session at a time.
                 if (!s_.state.identityInsert.empty() && s_.state.identityInsert != key)
                     throw SqlError("IDENTITY_INSERT is already ON for table '" + s_.state.identityInsertName +
                                        "'. Cannot perform SET operation for table '" + r.meta->name + "'.",
-                                   8107, stmt.line);
+                                   err::IdentityInsertElsewhere, stmt.line);
                 s_.state.identityInsert = key;
                 s_.state.identityInsertName = s_.state.database + ".dbo." + r.meta->name;
             } else if (s_.state.identityInsert == key) {
@@ -1585,7 +1585,7 @@ private:
             }
             if (!ms) throw SqlError("Incorrect syntax near '" + stmt.optionValue + "'.", err::Syntax, stmt.line);
             if (*ms < -1 || *ms > INT_MAX)
-                throw SqlError("Invalid parameter value for LOCK_TIMEOUT. Valid values are -1 and above.", 1222,
+                throw SqlError("Invalid parameter value for LOCK_TIMEOUT. Valid values are -1 and above.", err::LockTimeout,
                                stmt.line);
             s_.setLockTimeout(static_cast<int>(*ms));
             s_.state.lockTimeout = static_cast<int>(*ms);
@@ -1604,7 +1604,7 @@ private:
                                          "CURSOR_CLOSE_ON_COMMIT", "ANSI_DEFAULTS", "NOEXEC", "FMTONLY", "SHOWPLAN_ALL"};
         for (const char *a : accepted)
             if (opt == a) return false;
-        throw SqlError("'" + stmt.option + "' is not a recognized SET option.", 195, stmt.line);
+        throw SqlError("'" + stmt.option + "' is not a recognized SET option.", err::UnrecognizedName, stmt.line);
     }
 
     std::string textArg(const ExecArg &a, const Stmt &stmt)
@@ -1637,10 +1637,10 @@ private:
         std::string proc = lower(stmt.procedure.object);
         if (proc == "sp_detach_db") {
             const ExecArg *a = argNamed(stmt, "@dbname", 0);
-            if (!a) throw SqlError("Procedure or function 'sp_detach_db' expects parameter '@dbname', which was not supplied.", 201, stmt.line);
+            if (!a) throw SqlError("Procedure or function 'sp_detach_db' expects parameter '@dbname', which was not supplied.", err::ParameterNotSupplied, stmt.line);
             std::string name = textArg(*a, stmt);
             if (iequals(name, s_.state.database))
-                throw SqlError("Cannot detach the database '" + name + "' because it is currently in use.", 3703, stmt.line);
+                throw SqlError("Cannot detach the database '" + name + "' because it is currently in use.", err::DetachDatabaseInUse, stmt.line);
             requireNoTransaction("sp_detach_db", stmt);
             s_.catalog->detachDatabase(name);
             s_.identities.forgetAll();
@@ -1649,7 +1649,7 @@ private:
         if (proc == "sp_attach_db") {
             const ExecArg *a = argNamed(stmt, "@dbname", 0);
             const ExecArg *f = argNamed(stmt, "@filename1", 1);
-            if (!a || !f) throw SqlError("Procedure or function 'sp_attach_db' expects parameter '@filename1', which was not supplied.", 201, stmt.line);
+            if (!a || !f) throw SqlError("Procedure or function 'sp_attach_db' expects parameter '@filename1', which was not supplied.", err::ParameterNotSupplied, stmt.line);
             requireNoTransaction("sp_attach_db", stmt);
             s_.catalog->createDatabase(textArg(*a, stmt), textArg(*f, stmt), "", true);
             s_.identities.forgetAll();
@@ -1659,7 +1659,7 @@ private:
             const ExecArg *o = argNamed(stmt, "@objname", 0);
             const ExecArg *n = argNamed(stmt, "@newname", 1);
             const ExecArg *k = argNamed(stmt, "@objtype", 2);
-            if (!o || !n) throw SqlError("Procedure or function 'sp_rename' expects parameter '@newname', which was not supplied.", 201, stmt.line);
+            if (!o || !n) throw SqlError("Procedure or function 'sp_rename' expects parameter '@newname', which was not supplied.", err::ParameterNotSupplied, stmt.line);
             std::string obj = textArg(*o, stmt), nn = textArg(*n, stmt), kind = k ? textArg(*k, stmt) : std::string();
             SchemaEditor ed(*s_.catalog, s_.state);
             atomically(stmt, [&] { ed.rename(obj, nn, kind); });
@@ -1668,7 +1668,7 @@ private:
         }
         if (proc == "sp_getapplock" || proc == "sp_releaseapplock") {
             const ExecArg *r = argNamed(stmt, "@resource", 0);
-            if (!r) throw SqlError("Procedure or function '" + proc + "' expects parameter '@Resource', which was not supplied.", 201, stmt.line);
+            if (!r) throw SqlError("Procedure or function '" + proc + "' expects parameter '@Resource', which was not supplied.", err::ParameterNotSupplied, stmt.line);
             std::string resource = textArg(*r, stmt);
             if (proc == "sp_releaseapplock") {
                 s_.releaseAppLock(resource);
@@ -1690,7 +1690,7 @@ private:
             return false;
         }
         if (proc == "sp_executesql") {
-            if (stmt.args.empty()) throw SqlError("Procedure expects parameter '@statement', which was not supplied.", 201, stmt.line);
+            if (stmt.args.empty()) throw SqlError("Procedure expects parameter '@statement', which was not supplied.", err::ParameterNotSupplied, stmt.line);
             std::string sql = textArg(stmt.args[0], stmt);
             // declare the parameters of the inner text from the values given after the definition list
             for (size_t i = 2; i < stmt.args.size(); ++i) {
@@ -1708,7 +1708,7 @@ private:
         if (proc == "dbcc checkident") return runCheckIdent(stmt);
         ProcedureStore store(*s_.catalog, s_.state, s_.procedures);
         auto def = store.find(stmt.procedure);
-        if (!def) throw SqlError("Could not find stored procedure '" + stmt.procedure.object + "'.", 2812, stmt.line);
+        if (!def) throw SqlError("Could not find stored procedure '" + stmt.procedure.object + "'.", err::ProcedureNotFound, stmt.line);
         callProcedure(stmt, std::move(def));
         return false;
     }
@@ -1722,17 +1722,17 @@ private:
         std::string name = textArg(stmt.args.at(0), stmt);
         auto r = s_.catalog->tryResolve(parseObjectName(name), s_.state.database);
         if (!r || r->catalogView || r->view)
-            throw SqlError("Cannot find a table or object with the name \"" + name + "\". Check the system catalog.", 2501,
+            throw SqlError("Cannot find a table or object with the name \"" + name + "\". Check the system catalog.", err::TableNotFound,
                            stmt.line);
         const ColumnMeta *c = r->meta->identityColumn();
-        if (!c) throw SqlError("'" + r->meta->name + "' does not contain an identity column.", 7997, stmt.line);
+        if (!c) throw SqlError("'" + r->meta->name + "' does not contain an identity column.", err::NoIdentityColumn, stmt.line);
         auto shown = [](const std::optional<int64_t> &v) { return v ? std::to_string(*v) : std::string("NULL"); };
         std::vector<std::string> out;
         atomically(stmt, [&] {
             std::optional<int64_t> current = s_.identities.current(s_.db, r->schema, r->meta->name, r->meta->id, c->increment);
             if (stmt.option == "RESEED" && stmt.args.size() > 1) {
                 Value v = evalValue(*stmt.args[1].value, nullptr, &stmt);
-                if (v.isNull()) throw SqlError("Parameter 3 is incorrect for this DBCC statement.", 2560, stmt.line);
+                if (v.isNull()) throw SqlError("Parameter 3 is incorrect for this DBCC statement.", err::InvalidDbccParameter, stmt.line);
                 s_.identities.reseed(s_.db, r->schema, r->meta->name, r->meta->id, v.asInt(), c->increment, !current);
                 out.push_back("Checking identity information: current identity value '" + shown(current) + "'.");
                 return;
@@ -1800,7 +1800,10 @@ private:
         if (current_->kind != StmtKind::Insert && current_->kind != StmtKind::Update && current_->kind != StmtKind::Delete)
             return;
         switch (e.number()) {
-        case 2627: case 2601: case 547: case 515: case 8152: case 2628: case 8115: case 8134: terminated_ = true; break;
+        case err::PrimaryKey: case err::UniqueIndex: case err::ConstraintConflict: case err::NullInsert:
+        case err::Truncation: case err::TruncationOfValue: case err::ArithOverflow: case err::DivideByZero:
+            terminated_ = true;
+            break;
         default: break;
         }
     }

@@ -17,7 +17,7 @@ namespace {
 
 [[noreturn]] void notAllowed(const TypeSpec &from, const TypeSpec &to)
 {
-    fail(529, "Explicit conversion from data type " + from.name() + " to " + to.name() + " is not allowed.");
+    fail(err::ConversionNotAllowed, "Explicit conversion from data type " + from.name() + " to " + to.name() + " is not allowed.");
 }
 
 // How overflow messages name the converted type.
@@ -124,7 +124,7 @@ Value toInteger(const Value &v, const TypeSpec &src, const TypeSpec &target)
                                           + quoted(v.asText()) + " to data type " + target.name() + ".");
             if (target.base == BaseType::Int && (over || *i < std::numeric_limits<int32_t>::min() ||
                                                  *i > std::numeric_limits<int32_t>::max()))
-                fail(248, "The conversion of the " + src.name() + " value " + quoted(v.asText()) +
+                fail(err::ConversionOverflowsInt, "The conversion of the " + src.name() + " value " + quoted(v.asText()) +
                               " overflowed an int column.");
             if (over)
                 overflow("expression", target.name());
@@ -406,7 +406,7 @@ Value toGuid(const Value &v, const TypeSpec &src, const TypeSpec &target)
     for (size_t i = 0; ok && i < s.size(); ++i)
         ok = (i == 8 || i == 13 || i == 18 || i == 23) ? s[i] == '-' : isHex(s[i]);
     if (!ok)
-        fail(8169, "Conversion failed when converting from a character string to uniqueidentifier.");
+        fail(err::GuidConversion, "Conversion failed when converting from a character string to uniqueidentifier.");
     std::string out(s);
     for (char &c : out)
         c = asciiUpper(c);

@@ -569,7 +569,7 @@ std::string formatDateTime(std::string_view stored, int style)
     case 126: case 127:
         return yyyy + "-" + mm + "-" + dd + "T" + hms + (p.millisecond ? "." + mmm : std::string());
     default:
-        fail(281, std::to_string(style) + " is not a valid style number when converting from datetime to a character string.");
+        fail(err::InvalidDateStyle, std::to_string(style) + " is not a valid style number when converting from datetime to a character string.");
     }
 }
 

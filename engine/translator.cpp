@@ -730,7 +730,7 @@ struct Translator::Impl {
             out.type = kBit;
             if (q.columns.size() != 1)
                 fail("Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
-                     116, x.line);
+                     err::SubqueryMultipleColumns, x.line);
             out.sql = "(" + collatedIfText(v) + (x.negated ? " NOT IN (" : " IN (") + q.sql + "))";
             return out;
         }
@@ -757,7 +757,7 @@ struct Translator::Impl {
             auto q = selectSql(*x.select, inner, false);
             if (q.columns.size() != 1)
                 fail("Only one expression can be specified in the select list when the subquery is not introduced with EXISTS.",
-                     116, x.line);
+                     err::SubqueryMultipleColumns, x.line);
             TExpr out;
             out.sql = "(" + q.sql + ")";
             out.type = q.columns[0].info.type;
@@ -906,7 +906,7 @@ struct Translator::Impl {
         if (!bound.empty() && n.rfind("@@", 0) != 0) {
             // a parameter of the inline table-valued function being expanded: its argument
             auto b = bound.back().find(n);
-            if (b == bound.back().end()) fail("Must declare the scalar variable \"" + x.text + "\".", 137, x.line);
+            if (b == bound.back().end()) fail("Must declare the scalar variable \"" + x.text + "\".", err::UndeclaredVariable, x.line);
             return b->second;
         }
         if (n.rfind("@@", 0) == 0) {
@@ -952,7 +952,7 @@ struct Translator::Impl {
                 return e;
             }
         }
-        fail("Must declare the scalar variable \"" + x.text + "\".", 137, x.line);
+        fail("Must declare the scalar variable \"" + x.text + "\".", err::UndeclaredVariable, x.line);
     }
 
     TExpr literalNull()
@@ -1009,7 +1009,7 @@ struct Translator::Impl {
                 for (const auto &c : src.columns) {
                     if (iequals(c.name, name)) {
                         if (found && found != &src)
-                            fail("Ambiguous column name '" + name + "'.", 209, x.line);
+                            fail("Ambiguous column name '" + name + "'.", err::AmbiguousColumn, x.line);
                         found = &src;
                         foundCol = &c;
                         break;
@@ -1021,7 +1021,7 @@ struct Translator::Impl {
                 fail("Invalid column name '" + name + "'.", err::InvalidColumn, x.line);
         }
         if (!qualifier.empty())
-            fail("The multi-part identifier \"" + full + "\" could not be bound.", 4104, x.line);
+            fail("The multi-part identifier \"" + full + "\" could not be bound.", err::UnboundIdentifier, x.line);
         fail("Invalid column name '" + name + "'.", err::InvalidColumn, x.line);
     }
 
@@ -1039,7 +1039,7 @@ struct Translator::Impl {
             std::string n = x.text;
             fail("The " + lower(n) + " function requires " + std::to_string(lo) +
                      (lo == hi ? "" : " to " + std::to_string(hi)) + " argument(s).",
-                 174, x.line);
+                 err::FunctionArgumentCount, x.line);
         }
     }
 
@@ -1111,7 +1111,7 @@ struct Translator::Impl {
             arity(x, 1, 1);
             TExpr a = expr(*x.args[0], sc);
             if (a.type && isString(*a.type) && (f == "SUM" || f == "AVG"))
-                fail("Operand data type " + a.type->name() + " is invalid for " + lower(f) + " operator.", 8117, x.line);
+                fail("Operand data type " + a.type->name() + " is invalid for " + lower(f) + " operator.", err::InvalidOperandType, x.line);
             TExpr e;
             std::string inner = std::string(x.distinct ? "DISTINCT " : "") + a.sql;
             e.sql = lower(f) + "(" + inner + ")" + overSql(x, sc);
@@ -1141,7 +1141,7 @@ struct Translator::Impl {
             return e;
         }
         if (f == "ROW_NUMBER" || f == "RANK" || f == "DENSE_RANK" || f == "NTILE") {
-            if (!x.over) fail("The function '" + lower(f) + "' must have an OVER clause.", 10753, x.line);
+            if (!x.over) fail("The function '" + lower(f) + "' must have an OVER clause.", err::OverRequired, x.line);
             auto a = args(x, sc);
             TExpr e = call(lower(f), a, kBigInt);
             e.sql += overSql(x, sc);
@@ -1161,7 +1161,7 @@ struct Translator::Impl {
             return e;
         }
         if (f == "COALESCE") {
-            if (x.args.size() < 2) fail("The coalesce function requires 2 to n arguments.", 174, x.line);
+            if (x.args.size() < 2) fail("The coalesce function requires 2 to n arguments.", err::FunctionArgumentCount, x.line);
             auto a = args(x, sc);
             std::optional<TypeSpec> t;
             for (const auto &v : a)
@@ -1257,7 +1257,7 @@ struct Translator::Impl {
             return call("vt_reverse", a, stringTypeOf(a[0]));
         }
         if (f == "CONCAT") {
-            if (x.args.size() < 2) fail("The concat function requires 2 to 254 arguments.", 189, x.line);
+            if (x.args.size() < 2) fail("The concat function requires 2 to 254 arguments.", err::ConcatArgumentCount, x.line);
             return call("vt_concat", args(x, sc), varcharOf(-1));
         }
         if (f == "CHAR" || f == "NCHAR") {
@@ -1475,7 +1475,7 @@ struct Translator::Impl {
             f == "STRING_SPLIT" || f == "TRANSLATE" ||
             f == "DATEFROMPARTS" || f == "CHOOSE" || f == "CHECKSUM" || f == "HASHBYTES" || f == "JSON_VALUE")
             fail("The construct '" + f + "' is not supported by the embedded engine.", err::NotSupported, x.line);
-        fail("'" + (x.spelled.empty() ? f : x.spelled) + "' is not a recognized built-in function name.", 195, x.line);
+        fail("'" + (x.spelled.empty() ? f : x.spelled) + "' is not a recognized built-in function name.", err::UnrecognizedName, x.line);
     }
 
     // STUFF, EOMONTH, FORMAT and STRING_AGG (runtime functions of builtins.cpp); nullopt for
@@ -1484,11 +1484,11 @@ struct Translator::Impl {
     {
         const std::string &f = x.text;
         if (f == "STRING_AGG") {
-            if (x.over) fail("The function 'STRING_AGG' may not have a window frame.", 10757, x.line);
+            if (x.over) fail("The function 'STRING_AGG' may not have a window frame.", err::WindowFrameNotAllowed, x.line);
             arity(x, 2, 2);
             auto a = args(x, sc);
             if (!a[1].constant)
-                fail("Separator parameter for STRING_AGG must be a string literal or variable.", 8733, x.line);
+                fail("Separator parameter for STRING_AGG must be a string literal or variable.", err::StringAggSeparator, x.line);
             TExpr e;
             e.sql = "vt_string_agg(" + a[0].sql + ", " + a[1].sql;
             if (x.within)
@@ -1501,7 +1501,7 @@ struct Translator::Impl {
             e.type = max ? varcharOf(-1, unicode) : varcharOf(unicode ? 4000 : 8000, unicode);
             return e;
         }
-        if (x.within) fail("The function '" + f + "' does not take WITHIN GROUP.", 10758, x.line);
+        if (x.within) fail("The function '" + f + "' does not take WITHIN GROUP.", err::WithinGroupNotAllowed, x.line);
         if (f == "STUFF") {
             arity(x, 4, 4);
             auto a = args(x, sc);
@@ -1513,7 +1513,7 @@ struct Translator::Impl {
             auto a = args(x, sc);
             if (a[0].type && isNumeric(*a[0].type))
                 fail("Argument data type " + a[0].type->name() + " is invalid for argument 1 of eomonth function.",
-                     8116, x.line);
+                     err::InvalidArgumentType, x.line);
             return call("vt_eomonth", a, typeOf(BaseType::Date));
         }
         if (f == "FORMAT") {
@@ -1521,7 +1521,7 @@ struct Translator::Impl {
             auto a = args(x, sc);
             if (a[0].type && isString(*a[0].type))
                 fail("Argument data type " + a[0].type->name() + " is invalid for argument 1 of format function.",
-                     8116, x.line);
+                     err::InvalidArgumentType, x.line);
             std::vector<TExpr> all = {a[0], constant(Value::text(a[0].type ? a[0].type->name() : ""), varcharOf(30)), a[1]};
             if (a.size() == 3) all.push_back(a[2]);
             return call("vt_format", all, typeOf(BaseType::NVarChar, 4000));
@@ -1547,7 +1547,7 @@ struct Translator::Impl {
         if (n < 1 || static_cast<size_t>(n) > columns)
             fail("The ORDER BY position number " + x.text +
                      " is out of range of the number of items in the select list.",
-                 108, x.line);
+                 err::OrderByPositionOutOfRange, x.line);
     }
 
     ObjectName parseObjectName(const std::string &text, int line)
@@ -1567,11 +1567,11 @@ struct Translator::Impl {
             "week", "wk", "ww", "weekday", "dw", "w", "hour", "hh", "minute", "mi", "n", "second", "ss", "s",
             "millisecond", "ms"};
         if (!parts.count(part))
-            fail("'" + part + "' is not a recognized " + lower(x.text) + " option.", 155, x.line);
+            fail("'" + part + "' is not a recognized " + lower(x.text) + " option.", err::UnknownFunctionOption, x.line);
         TExpr p = constant(Value::text(part), varcharOf(static_cast<int>(part.size())));
         auto a = args(x, sc);
         if (x.text == "DATEADD") {
-            if (a.size() != 2) fail("The dateadd function requires 3 argument(s).", 174, x.line);
+            if (a.size() != 2) fail("The dateadd function requires 3 argument(s).", err::FunctionArgumentCount, x.line);
             // a text date is read as datetime first, as SQL Server does: the result is a datetime
             if (!a[1].type || a[1].type->category() != TypeCategory::DateTime) a[1] = convert(a[1], kDateTime);
             TypeSpec result = *a[1].type;
@@ -1580,10 +1580,10 @@ struct Translator::Impl {
             return call("vt_dateadd", {p, a[0], a[1]}, result);
         }
         if (x.text == "DATEDIFF" || x.text == "DATEDIFF_BIG") {
-            if (a.size() != 2) fail("The datediff function requires 3 argument(s).", 174, x.line);
+            if (a.size() != 2) fail("The datediff function requires 3 argument(s).", err::FunctionArgumentCount, x.line);
             return call("vt_datediff", {p, a[0], a[1]}, x.text == "DATEDIFF" ? kInt : kBigInt);
         }
-        if (a.size() != 1) fail("The " + lower(x.text) + " function requires 2 argument(s).", 174, x.line);
+        if (a.size() != 1) fail("The " + lower(x.text) + " function requires 2 argument(s).", err::FunctionArgumentCount, x.line);
         if (x.text == "DATEPART") return call("vt_datepart", {p, a[0]}, kInt);
         return call("vt_datename", {p, a[0]}, typeOf(BaseType::NVarChar, 30));
     }
@@ -1603,13 +1603,13 @@ struct Translator::Impl {
             if (!t.columnAliases.empty() && t.columnAliases.size() != q.columns.size())
                 fail("'" + t.alias + "' has " + (t.columnAliases.size() > q.columns.size() ? "fewer" : "more") +
                          " columns than were specified in the column list.",
-                     8158, t.line);
+                     err::DerivedColumnCount, t.line);
             for (size_t i = 0; i < q.columns.size(); ++i) {
                 BoundColumn c;
                 c.name = t.columnAliases.empty() ? q.columns[i].info.name : t.columnAliases[i];
                 if (c.name.empty())
                     fail("No column name was specified for column " + std::to_string(i + 1) + " of '" + t.alias + "'.",
-                         8155, t.line);
+                         err::DerivedColumnUnnamed, t.line);
                 c.type = q.columns[i].info.type;
                 c.nullable = q.columns[i].info.nullable;
                 b.columns.push_back(std::move(c));
@@ -1653,7 +1653,7 @@ struct Translator::Impl {
     {
         for (const auto &s : sc.sources)
             if (iequals(s.exposed, b.exposed))
-                fail("The correlation name '" + b.exposed + "' is specified multiple times in a FROM clause.", 1011, line);
+                fail("The correlation name '" + b.exposed + "' is specified multiple times in a FROM clause.", err::CorrelationNameRepeated, line);
         sc.sources.push_back(std::move(b));
     }
 
@@ -1695,7 +1695,7 @@ struct Translator::Impl {
         databases.insert(r.database);
         if (r.view) {
             uncacheable = true;
-            if (++viewDepth > 16) fail("Views or functions nest too deeply.", 217, t.line);
+            if (++viewDepth > 16) fail("Views or functions nest too deeply.", err::NestingTooDeep, t.line);
             auto stmts = parseBatch(r.meta->definition);
             if (stmts.size() != 1 || !stmts[0]->select)
                 fail("The definition of view '" + r.meta->name + "' is not a query.", err::General, t.line);
@@ -1812,7 +1812,7 @@ struct Translator::Impl {
             }
             fail("Column '" + (table.empty() ? std::string() : table + ".") + u->parts.back() +
                      "' is invalid in the select list because it is not contained in either an aggregate function or the GROUP BY clause.",
-                 8120, u->line);
+                 err::NotInGroupBy, u->line);
         }
     }
 
@@ -1854,8 +1854,8 @@ struct Translator::Impl {
                 }
                 if (!any) {
                     if (item.expr->parts.empty())
-                        fail("SELECT * with no tables specified is not valid.", 263, item.expr->line);
-                    fail("The object or alias '" + item.expr->parts.back() + "' could not be bound.", 4104, item.expr->line);
+                        fail("SELECT * with no tables specified is not valid.", err::SelectStarWithoutTables, item.expr->line);
+                    fail("The object or alias '" + item.expr->parts.back() + "' could not be bound.", err::UnboundIdentifier, item.expr->line);
                 }
                 assignTo.emplace_back();
                 continue;
@@ -1868,7 +1868,7 @@ struct Translator::Impl {
         for (const auto &a : assignTo) (a.empty() ? anyPlain : anyAssign) = true;
         if (anyAssign && anyPlain)
             fail("A SELECT statement that assigns a value to a variable must not be combined with data-retrieval operations.",
-                 141, whole ? whole->line : 0);
+                 err::AssignmentWithRetrieval, whole ? whole->line : 0);
         s += items;
         std::string body; // FROM ... HAVING
         if (!from.empty()) body += " FROM " + from;
@@ -1879,7 +1879,7 @@ struct Translator::Impl {
                 TExpr g = expr(*q.groupBy[i], sc);
                 // a constant names no column (SQLite would read an integer as a column number)
                 if (g.constant)
-                    fail("Each GROUP BY expression must contain at least one column that is not an outer reference.", 164,
+                    fail("Each GROUP BY expression must contain at least one column that is not an outer reference.", err::GroupByWithoutColumn,
                          q.groupBy[i]->line);
                 body += (i ? ", " : "") + collatedIfText(g);
             }
@@ -1912,7 +1912,7 @@ struct Translator::Impl {
             }
             if (q.withTies) {
                 if (!orderBy || orderBy->empty())
-                    fail("The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.", 1062,
+                    fail("The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause.", err::TopWithTiesWithoutOrderBy,
                          whole ? whole->line : 0);
                 // the first n rows and every row that ties with the last of them: as many rows as
                 // rank() numbers n or less
@@ -2018,7 +2018,7 @@ struct Translator::Impl {
                 auto q = selectSql(*c.select, inner, false);
                 const size_t hidden = level.active() ? 1 : 0;
                 if (!c.columns.empty() && c.columns.size() + hidden != q.columns.size())
-                    fail("'" + c.name + "' has more columns than were specified in the column list.", 8158, sel.line);
+                    fail("'" + c.name + "' has more columns than were specified in the column list.", err::DerivedColumnCount, sel.line);
                 CteDef &stored = sc.ctes.back();
                 stored.columns.clear();
                 std::string colList = "(";
@@ -2031,7 +2031,7 @@ struct Translator::Impl {
                     bc.name = c.columns.empty() ? q.columns[k].info.name : c.columns[k];
                     if (bc.name.empty())
                         fail("No column name was specified for column " + std::to_string(k + 1) + " of '" + c.name + "'.",
-                             8155, sel.line);
+                             err::DerivedColumnUnnamed, sel.line);
                     bc.type = q.columns[k].info.type;
                     stored.columns.push_back(bc);
                     colList += (k ? ", " : "") + quoteIdent(bc.name);
@@ -2063,7 +2063,7 @@ struct Translator::Impl {
             } else {
                 if (cols.size() != r.columns.size())
                     fail("All queries combined using a UNION, INTERSECT or EXCEPT operator must have an equal number of expressions in their target lists.",
-                         205, sel.line);
+                         err::SetOperationColumnCount, sel.line);
                 for (size_t k = 0; k < cols.size(); ++k)
                     r.columns[k].info.type = dominantType(r.columns[k].info.type, cols[k].info.type);
                 body += " " + sel.setOps[i - 1] + " ";
@@ -2172,12 +2172,12 @@ struct Translator::Impl {
         if (stmts.size() != 1 || !stmts[0]->select) fail("Invalid object name '" + name + "'.", err::InvalidObject, line);
         const Select &sel = *stmts[0]->select;
         if (sel.specs.size() != 1 || !sel.ctes.empty())
-            fail("View or function '" + name + "' is not updatable because it contains aggregates, or a DISTINCT or GROUP BY clause, or PIVOT or UNPIVOT operator.", 4403, line);
+            fail("View or function '" + name + "' is not updatable because it contains aggregates, or a DISTINCT or GROUP BY clause, or PIVOT or UNPIVOT operator.", err::ViewNotUpdatable, line);
         const QuerySpec &q = sel.specs[0];
         if (q.distinct || q.top || !q.groupBy.empty() || q.having)
-            fail("View or function '" + name + "' is not updatable because it contains aggregates, or a DISTINCT or GROUP BY clause, or PIVOT or UNPIVOT operator.", 4403, line);
+            fail("View or function '" + name + "' is not updatable because it contains aggregates, or a DISTINCT or GROUP BY clause, or PIVOT or UNPIVOT operator.", err::ViewNotUpdatable, line);
         if (q.from.size() != 1 || q.from[0]->kind != TableSource::Kind::Named)
-            fail("View or function '" + name + "' is not updatable because the modification affects multiple base tables.", 4405, line);
+            fail("View or function '" + name + "' is not updatable because the modification affects multiple base tables.", err::ViewUpdateManyTables, line);
         std::vector<std::string> columns;
         for (const auto &item : q.items) {
             if (item.expr->kind == ExprKind::Star) {
@@ -2186,13 +2186,13 @@ struct Translator::Impl {
             }
             if (item.expr->kind != ExprKind::Column ||
                 (!item.alias.empty() && !iequals(item.alias, item.expr->parts.back())))
-                fail("Update or insert of view or function '" + name + "' failed because it contains a derived or constant field.", 4406, line);
+                fail("Update or insert of view or function '" + name + "' failed because it contains a derived or constant field.", err::ViewDerivedField, line);
             columns.push_back(item.expr->parts.back());
         }
         if (q.items.size() == 1 && q.items[0].expr->kind == ExprKind::Star) columns.clear();
         ResolvedTable base = cat.resolve(q.from[0]->name, view.database);
         if (base.view && !base.catalogView) {
-            if (++viewDepth > 16) fail("Views or functions nest too deeply.", 217, line);
+            if (++viewDepth > 16) fail("Views or functions nest too deeply.", err::NestingTooDeep, line);
             base = viewBase(base, line); // sets the inner views' filter and columns
         } else {
             viewFilter.clear();
@@ -2345,30 +2345,30 @@ struct Translator::Impl {
                 if (s.columns.empty() && t.column(n) && t.column(n)->identity && !idInsert) continue;
                 const ColumnMeta *c = t.column(n);
                 if (!c) fail("Invalid column name '" + n + "'.", err::InvalidColumn, s.line);
-                if (c->computed) fail(computedRefusal(*c), 271, s.line);
+                if (c->computed) fail(computedRefusal(*c), err::ComputedColumnChanged, s.line);
                 for (auto *p : targets)
                     if (p == c)
                         fail("The column name '" + c->name +
                                  "' is specified more than once in the SET clause or column list of an INSERT. A column cannot be assigned more than one value in the same clause. Modify the clause to make sure that a column is updated only once. If this statement updates or inserts columns into a view, column aliasing can conceal the duplication in your code.",
-                             264, s.line);
+                             err::ColumnAssignedTwice, s.line);
                 if (c->identity && !idInsert)
                     fail("Cannot insert explicit value for identity column in table '" + t.name +
                              "' when IDENTITY_INSERT is set to OFF.",
-                         544, s.line);
+                         err::IdentityInsertOff, s.line);
                 targets.push_back(c);
             }
         }
         if (idInsert && s.columns.empty() && t.identityColumn() && !s.defaultValues)
             fail("An explicit value for the identity column in table '" + t.name +
                      "' can only be specified when a column list is used and IDENTITY_INSERT is ON.",
-                 8101, s.line);
+                 err::IdentityNeedsColumnList, s.line);
         if (idInsert && t.identityColumn()) {
             bool listed = false;
             for (auto *p : targets) listed |= p->identity;
             if (!listed || s.defaultValues)
                 fail("Explicit value must be specified for identity column in table '" + t.name +
                          "' either when IDENTITY_INSERT is set to ON or when a replication user is inserting into a NOT FOR REPLICATION identity column.",
-                     545, s.line);
+                     err::IdentityValueRequired, s.line);
         }
         if (s.defaultValues) targets.clear(); // every column takes its default (or NULL)
         std::vector<const ColumnMeta *> defaults;
@@ -2404,13 +2404,13 @@ struct Translator::Impl {
             for (size_t row = 0; row < s.values.size(); ++row) {
                 const auto &vals = s.values[row];
                 if (vals.size() != targets.size() && s.columns.empty())
-                    fail("Column name or number of supplied values does not match table definition.", 213, s.line);
+                    fail("Column name or number of supplied values does not match table definition.", err::ColumnCountMismatch, s.line);
                 if (vals.size() > targets.size())
                     fail("There are fewer columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.",
-                         110, s.line);
+                         err::InsertFewerColumnsThanValues, s.line);
                 if (vals.size() < targets.size())
                     fail("There are more columns in the INSERT statement than values specified in the VALUES clause. The number of values in the VALUES clause must match the number of columns specified in the INSERT statement.",
-                         109, s.line);
+                         err::InsertMoreColumnsThanValues, s.line);
                 sql += oneSelect ? "SELECT " : row ? ", (" : "(";
                 Scope none;
                 for (size_t i = 0; i < vals.size(); ++i) {
@@ -2424,7 +2424,7 @@ struct Translator::Impl {
             Scope sc;
             auto q = selectSql(*s.select, sc, true);
             if (q.columns.size() != targets.size() && s.columns.empty())
-                fail("Column name or number of supplied values does not match table definition.", 213, s.line);
+                fail("Column name or number of supplied values does not match table definition.", err::ColumnCountMismatch, s.line);
             if (q.columns.size() != targets.size())
                 fail(q.columns.size() > targets.size()
                          ? "The select list for the INSERT statement contains more items than the insert list. The number of SELECT values must match the number of INSERT columns."
@@ -2440,7 +2440,7 @@ struct Translator::Impl {
             for (size_t i = 0; i < defaults.size(); ++i) sql += ", " + defaultFor(*defaults[i]).sql;
             sql += " FROM (" + q.sql + ") AS \"__ins\" WHERE 1";
         } else {
-            fail("Incorrect syntax near the keyword 'INSERT'.", 156, s.line);
+            fail("Incorrect syntax near the keyword 'INSERT'.", err::SyntaxNearKeyword, s.line);
         }
         sql += returning(s.output, r, true, out.columns);
         out.sql = sql;
@@ -2492,8 +2492,8 @@ struct Translator::Impl {
             const std::string &cname = a.column.back();
             const ColumnMeta *c = t.column(cname);
             if (!c) fail("Invalid column name '" + cname + "'.", err::InvalidColumn, s.line);
-            if (c->identity) fail("Cannot update identity column '" + c->name + "'.", 8102, s.line);
-            if (c->computed) fail(computedRefusal(*c), 271, s.line);
+            if (c->identity) fail("Cannot update identity column '" + c->name + "'.", err::IdentityUpdate, s.line);
+            if (c->computed) fail(computedRefusal(*c), err::ComputedColumnChanged, s.line);
             TExpr v;
             if (!a.value) {
                 v = defaultFor(*c);
