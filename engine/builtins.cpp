@@ -39,29 +39,11 @@ RuntimeContext &contextOf(sqlite3_context *ctx) { return *static_cast<RuntimeCon
 
 bool isNullArg(sqlite3_value *v) { return sqlite3_value_type(v) == SQLITE_NULL; }
 
-Value valueOf(sqlite3_value *v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return Value::integer(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return Value::real(sqlite3_value_double(v));
-    case SQLITE_TEXT: {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
-        return Value::text(std::string(p, static_cast<size_t>(sqlite3_value_bytes(v))));
-    }
-    case SQLITE_BLOB: {
-        const auto *p = static_cast<const unsigned char *>(sqlite3_value_blob(v));
-        const auto n = static_cast<size_t>(sqlite3_value_bytes(v));
-        return Value::blob(p ? std::vector<unsigned char>(p, p + n) : std::vector<unsigned char>());
-    }
-    default: return Value::null();
-    }
-}
-
-std::string textOf(sqlite3_value *v) { return valueText(valueOf(v)); }
+std::string textOf(sqlite3_value *v) { return valueText(argValue(v)); }
 
 int64_t integerOf(sqlite3_value *v)
 {
-    Value x = valueOf(v);
+    Value x = argValue(v);
     if (x.kind() == Value::Kind::Text) {
         if (auto n = parseNumber(x.asText())) return n->asInt();
         throw SqlError("Conversion failed when converting the varchar value '" + x.asText() + "' to data type int.",
@@ -145,7 +127,7 @@ void fnStuff(sqlite3_context *ctx, int, sqlite3_value **argv)
 void fnEoMonth(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (isNullArg(argv[0]) || (argc > 1 && isNullArg(argv[1]))) return sqlite3_result_null(ctx);
-    DateTimeParts d = readDateTime(valueOf(argv[0]), contextOf(ctx).conv);
+    DateTimeParts d = readDateTime(argValue(argv[0]), contextOf(ctx).conv);
     int64_t month = static_cast<int64_t>(d.year) * 12 + (d.month - 1) + (argc > 1 ? integerOf(argv[1]) : 0);
     const int64_t year = month / 12;
     if (month < 0 || year < 1 || year > 9999)
@@ -410,7 +392,7 @@ void fnFormat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (!culture) throw SqlError("'" + textOf(argv[3]) + "' is not a supported culture.", err::UnsupportedCulture);
     const bool isDate = type.rfind("date", 0) == 0 || type == "smalldatetime" || type == "time";
     if (isDate) {
-        DateTimeParts d = readDateTime(valueOf(argv[0]), contextOf(ctx).conv);
+        DateTimeParts d = readDateTime(argValue(argv[0]), contextOf(ctx).conv);
         std::string p = pattern;
         if (p.size() == 1) {
             switch (p[0]) {
@@ -431,7 +413,7 @@ void fnFormat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         }
         return resultText(ctx, formatDate(d, p, *culture));
     }
-    const auto text = formatNumber(valueOf(argv[0]), pattern, *culture);
+    const auto text = formatNumber(argValue(argv[0]), pattern, *culture);
     if (!text) return sqlite3_result_null(ctx);
     resultText(ctx, *text);
 }
@@ -477,7 +459,7 @@ void stringAggStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (isNullArg(argv[0])) return;
     AggRow row;
     row.text = textOf(argv[0]);
-    for (int i = 2; i + 1 < argc; i += 2) row.keys.push_back(valueOf(argv[i]));
+    for (int i = 2; i + 1 < argc; i += 2) row.keys.push_back(argValue(argv[i]));
     (*slot)->rows.push_back(std::move(row));
 }
 

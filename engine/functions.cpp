@@ -182,6 +182,22 @@ struct Prepared {
     bool busy = false;
 };
 
+// Marks a prepared statement as running while it lives; resets it when the run ends.
+class Running {
+public:
+    explicit Running(Prepared &prepared) : p_(prepared) { p_.busy = true; }
+    ~Running()
+    {
+        p_.st.reset();
+        p_.busy = false;
+    }
+    Running(const Running &) = delete;
+    Running &operator=(const Running &) = delete;
+
+private:
+    Prepared &p_;
+};
+
 struct ModuleHost::Compiled {
     std::shared_ptr<const ProcedureDef> def;
     uint64_t generation = 0;
@@ -247,15 +263,7 @@ private:
     // Steps `p` once for a single value.
     Value single(Prepared &p, TypeSpec *sourceType)
     {
-        struct Busy {
-            Prepared &p;
-            ~Busy()
-            {
-                p.st.reset();
-                p.busy = false;
-            }
-        } busy{p};
-        p.busy = true;
+        Running running(p);
         bind(p);
         try {
             if (!p.st.step()) return Value::null();
@@ -323,15 +331,7 @@ private:
         }
         case StmtKind::Select: {
             Prepared &p = prepared(&s, Use::Select, nullptr, s.select.get());
-            struct Busy {
-                Prepared &p;
-                ~Busy()
-                {
-                    p.st.reset();
-                    p.busy = false;
-                }
-            } busy{p};
-            p.busy = true;
+            Running running(p);
             bind(p);
             try {
                 while (p.st.step()) {

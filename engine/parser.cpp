@@ -1193,7 +1193,7 @@ private:
         if (acceptWord("DROP")) {
             if (acceptWord("COLUMN")) {
                 s->alterAction = "DROP COLUMN";
-                if (acceptWord("IF")) { expectWord("EXISTS"); s->ifExists = true; }
+                ifExists(*s);
                 do {
                     s->columns.push_back(anyName());
                 } while (acceptOp(",") && !isWord("CONSTRAINT"));
@@ -1201,10 +1201,8 @@ private:
             }
             s->alterAction = "DROP CONSTRAINT";
             acceptWord("CONSTRAINT");
-            if (acceptWord("IF")) { expectWord("EXISTS"); s->ifExists = true; }
-            do {
-                s->names.push_back(anyName());
-            } while (acceptOp(","));
+            ifExists(*s);
+            nameList(*s);
             return s;
         }
         if (acceptWord("ALTER")) {
@@ -1222,27 +1220,44 @@ private:
         syntaxError();
     }
 
+    // [IF EXISTS], after DROP and the kind of object.
+    void ifExists(Stmt &s)
+    {
+        if (acceptWord("IF")) {
+            expectWord("EXISTS");
+            s.ifExists = true;
+        }
+    }
+
+    // name, ...: the objects a statement acts on.
+    void objectList(Stmt &s)
+    {
+        do {
+            s.objects.push_back(objectName());
+        } while (acceptOp(","));
+    }
+
+    // name, ...: the names (databases, constraints) a statement acts on.
+    void nameList(Stmt &s)
+    {
+        do {
+            s.names.push_back(anyName());
+        } while (acceptOp(","));
+    }
+
     StmtPtr dropStatement()
     {
         ++i_; // DROP
         if (acceptWord("TABLE") || acceptWord("VIEW")) {
             bool view = iequals(t_[i_ - 1].text, "VIEW");
             auto s = std::make_unique<Stmt>(view ? StmtKind::DropView : StmtKind::DropTable);
-            if (acceptWord("IF")) {
-                expectWord("EXISTS");
-                s->ifExists = true;
-            }
-            do {
-                s->objects.push_back(objectName());
-            } while (acceptOp(","));
+            ifExists(*s);
+            objectList(*s);
             return s;
         }
         if (acceptWord("INDEX")) {
             auto s = std::make_unique<Stmt>(StmtKind::DropIndex);
-            if (acceptWord("IF")) {
-                expectWord("EXISTS");
-                s->ifExists = true;
-            }
+            ifExists(*s);
             ObjectName n = objectName();
             if (acceptWord("ON")) {
                 s->indexName = n.object;
@@ -1256,41 +1271,30 @@ private:
             }
             return s;
         }
-        if (acceptWord("PROCEDURE") || acceptWord("PROC") || acceptWord("SCHEMA")) {
-            bool schema = iequals(t_[i_ - 1].text, "SCHEMA");
-            auto s = std::make_unique<Stmt>(schema ? StmtKind::DropSchema : StmtKind::DropProcedure);
-            if (acceptWord("IF")) {
-                expectWord("EXISTS");
-                s->ifExists = true;
-            }
-            do {
-                if (schema) s->names.push_back(name());
-                else s->objects.push_back(objectName());
-            } while (!schema && acceptOp(","));
+        if (acceptWord("PROCEDURE") || acceptWord("PROC")) {
+            auto s = std::make_unique<Stmt>(StmtKind::DropProcedure);
+            ifExists(*s);
+            objectList(*s);
+            return s;
+        }
+        if (acceptWord("SCHEMA")) {
+            auto s = std::make_unique<Stmt>(StmtKind::DropSchema);
+            ifExists(*s);
+            s->names.push_back(name());
             return s;
         }
         if (acceptWord("FUNCTION") || acceptWord("TRIGGER")) {
             bool trigger = iequals(t_[i_ - 1].text, "TRIGGER");
             auto s = std::make_unique<Stmt>(trigger ? StmtKind::DropTrigger : StmtKind::DropFunction);
-            if (acceptWord("IF")) {
-                expectWord("EXISTS");
-                s->ifExists = true;
-            }
-            do {
-                s->objects.push_back(objectName());
-            } while (acceptOp(","));
+            ifExists(*s);
+            objectList(*s);
             if (trigger && isWord("ON")) unsupported("DDL triggers");
             return s;
         }
         if (acceptWord("DATABASE")) {
             auto s = std::make_unique<Stmt>(StmtKind::DropDatabase);
-            if (acceptWord("IF")) {
-                expectWord("EXISTS");
-                s->ifExists = true;
-            }
-            do {
-                s->names.push_back(anyName());
-            } while (acceptOp(","));
+            ifExists(*s);
+            nameList(*s);
             return s;
         }
         if (cur().kind == TokenKind::Identifier) unsupported("DROP " + upper(cur().text));
@@ -1321,15 +1325,16 @@ private:
     void firstOfBatch(const std::vector<StmtPtr> &out, size_t batchStart) const
     {
         if (out.size() < batchStart + 2) return;
-        StmtKind k = out.back()->kind;
-        if (k == StmtKind::CreateProcedure)
-            throw SqlError("'CREATE/ALTER PROCEDURE' must be the first statement in a query batch.", err::CreateModuleNotFirst, out.back()->line);
-        if (k == StmtKind::CreateSchema)
-            throw SqlError("'CREATE SCHEMA' must be the first statement in a query batch.", err::CreateModuleNotFirst, out.back()->line);
-        if (k == StmtKind::CreateFunction)
-            throw SqlError("'CREATE FUNCTION' must be the first statement in a query batch.", err::CreateModuleNotFirst, out.back()->line);
-        if (k == StmtKind::CreateTrigger)
-            throw SqlError("'CREATE TRIGGER' must be the first statement in a query batch.", err::CreateModuleNotFirst, out.back()->line);
+        const char *what = nullptr;
+        switch (out.back()->kind) {
+        case StmtKind::CreateProcedure: what = "CREATE/ALTER PROCEDURE"; break;
+        case StmtKind::CreateSchema: what = "CREATE SCHEMA"; break;
+        case StmtKind::CreateFunction: what = "CREATE FUNCTION"; break;
+        case StmtKind::CreateTrigger: what = "CREATE TRIGGER"; break;
+        default: return;
+        }
+        throw SqlError("'" + std::string(what) + "' must be the first statement in a query batch.",
+                       err::CreateModuleNotFirst, out.back()->line);
     }
 
     // ENABLE | DISABLE TRIGGER name, ... | ALL (the ON part is read by the caller).
@@ -1338,11 +1343,7 @@ private:
         auto s = std::make_unique<Stmt>(StmtKind::EnableTrigger);
         s->enable = isWord("ENABLE");
         i_ += 2;
-        if (!acceptWord("ALL")) {
-            do {
-                s->objects.push_back(objectName());
-            } while (acceptOp(","));
-        }
+        if (!acceptWord("ALL")) objectList(*s);
         return s;
     }
 
@@ -1379,16 +1380,36 @@ private:
         }
     }
 
+    // EXECUTE AS CALLER | SELF | OWNER | 'user' among a module's options; false for another option.
+    bool executeAs()
+    {
+        if (!acceptWord("EXECUTE") && !acceptWord("EXEC")) return false;
+        expectWord("AS");
+        if (cur().kind == TokenKind::String) ++i_;
+        else anyName();
+        return true;
+    }
+
+    // The statements of a procedure or trigger: they run to the end of the batch.
+    void bodyToEndOfBatch(Stmt &s)
+    {
+        int depth = loopDepth_;
+        loopDepth_ = 0;
+        while (!atEnd()) {
+            if (acceptOp(";")) continue;
+            if (isWord("GO") && (peek(1).kind == TokenKind::End || peek(1).line != cur().line)) break;
+            s.body.push_back(statement());
+        }
+        loopDepth_ = depth;
+    }
+
     // WITH option, ... of a module (SCHEMABINDING, RETURNS NULL ON NULL INPUT, EXECUTE AS ..., ENCRYPTION).
     void moduleOptions()
     {
         if (!acceptWord("WITH")) return;
         do {
-            if (acceptWord("EXECUTE") || acceptWord("EXEC")) {
-                expectWord("AS");
-                if (cur().kind == TokenKind::String) ++i_;
-                else anyName();
-            } else if (acceptWord("RETURNS") || acceptWord("CALLED")) {
+            if (executeAs()) continue;
+            if (acceptWord("RETURNS") || acceptWord("CALLED")) {
                 while (!isOp(",") && !isWord("AS") && !isWord("BEGIN") && !isWord("RETURN") && !atEnd() &&
                        !isWord("FOR") && !isWord("AFTER") && !isWord("INSTEAD"))
                     ++i_; // NULL ON NULL INPUT
@@ -1484,14 +1505,7 @@ private:
             expectWord("REPLICATION");
         }
         expectWord("AS");
-        int depth = loopDepth_;
-        loopDepth_ = 0;
-        while (!atEnd()) {
-            if (acceptOp(";")) continue;
-            if (isWord("GO") && (peek(1).kind == TokenKind::End || peek(1).line != cur().line)) break;
-            s->body.push_back(statement());
-        }
-        loopDepth_ = depth;
+        bodyToEndOfBatch(*s);
         if (s->body.empty()) syntaxError();
         s->bodyText = sourceText(startTok, i_);
         return s;
@@ -1507,52 +1521,16 @@ private:
         s->table = objectName();
         if (isOp(";") && peek(1).kind == TokenKind::Integer) unsupported("numbered procedures");
         bool paren = acceptOp("(");
-        while (cur().kind == TokenKind::Variable) {
-            ProcParam p;
-            p.name = t_[i_++].text;
-            acceptWord("AS");
-            if (isWord("TABLE") || isWord("CURSOR")) unsupported("table-valued and cursor parameters");
-            size_t start = i_;
-            p.type = dataType();
-            p.typeText = sourceText(start, i_);
-            acceptWord("VARYING");
-            acceptWord("NULL");
-            if (acceptOp("=")) {
-                p.hasDefault = true;
-                p.defaultValue = expr();
-            }
-            if (acceptWord("OUTPUT") || acceptWord("OUT")) p.output = true;
-            acceptWord("READONLY");
-            for (const auto &q : s->procParams)
-                if (iequals(q.name, p.name))
-                    throw SqlError("The variable name '" + p.name +
-                                       "' has already been declared. Variable names must be unique within a query batch or stored procedure.",
-                                   err::VariableRedeclared, t_[start].line);
-            s->procParams.push_back(std::move(p));
-            if (!acceptOp(",")) break;
-        }
+        moduleParameters(*s, false);
         if (paren) expectOp(")");
         if (acceptWord("WITH")) {
             do {
-                if (acceptWord("EXECUTE") || acceptWord("EXEC")) {
-                    expectWord("AS");
-                    if (cur().kind == TokenKind::String) ++i_;
-                    else anyName();
-                } else {
-                    anyName(); // RECOMPILE, ENCRYPTION, NATIVE_COMPILATION, SCHEMABINDING
-                }
+                if (!executeAs()) anyName(); // RECOMPILE, ENCRYPTION, NATIVE_COMPILATION, SCHEMABINDING
             } while (acceptOp(","));
         }
         if (acceptWord("FOR")) expectWord("REPLICATION");
         expectWord("AS");
-        int depth = loopDepth_;
-        loopDepth_ = 0;
-        while (!atEnd()) {
-            if (acceptOp(";")) continue;
-            if (isWord("GO") && (peek(1).kind == TokenKind::End || peek(1).line != cur().line)) break;
-            s->body.push_back(statement());
-        }
-        loopDepth_ = depth;
+        bodyToEndOfBatch(*s);
         s->bodyText = sourceText(startTok, i_);
         return s;
     }

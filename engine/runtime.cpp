@@ -8,7 +8,10 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -982,6 +985,20 @@ void registerRuntime(sqlite3 *db, RuntimeContext *ctx)
                                              aggregateValue<avgOf>, guarded<avgInverse>, nullptr),
           "avg");
     registerBuiltins(db, ctx);
+}
+
+std::string localNow()
+{
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
+    return buf;
 }
 
 Value argValue(sqlite3_value *v)

@@ -19,6 +19,9 @@ struct RuntimeContext {
     std::function<std::string()> now;
 };
 
+// The system clock's local date and time as stored datetime text "YYYY-MM-DD HH:MM:SS.mmm".
+std::string localNow();
+
 // Registers on `db`, for the context `ctx` (which must outlive the connection's use):
 //   collation VT_CI                                 compareText
 //   upper(x), lower(x)                              Unicode (override SQLite's ASCII ones)

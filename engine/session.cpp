@@ -51,20 +51,6 @@ const char *masterDdl =
     "INSERT OR IGNORE INTO main.sqlite_sequence(name, seq)"
     " SELECT '__vt_databases', 4 WHERE NOT EXISTS (SELECT 1 FROM main.sqlite_sequence WHERE name = '__vt_databases');";
 
-std::string localNow()
-{
-    using namespace std::chrono;
-    auto now = system_clock::now();
-    auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::time_t t = system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(ms));
-    return buf;
-}
-
 void divisorFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     int t = sqlite3_value_type(argv[0]);
@@ -966,6 +952,14 @@ private:
         if (!own) execSql(s_.db, "RELEASE vt_stmt");
     }
 
+    // A change of the schema made as one statement (see atomically).
+    bool editSchema(const Stmt &stmt, void (SchemaEditor::*change)(const Stmt &))
+    {
+        SchemaEditor ed(*s_.catalog, s_.state);
+        atomically(stmt, [&] { (ed.*change)(stmt); });
+        return false;
+    }
+
     // True for a statement that may change data or schema (it needs the write lock inside a
     // transaction); false for those that only read or set session state.
     static bool mayWrite(const Stmt &stmt)
@@ -1010,42 +1004,15 @@ private:
         case StmtKind::Insert:
         case StmtKind::Update:
         case StmtKind::Delete: return runChange(stmt);
-        case StmtKind::CreateTable: {
+        case StmtKind::CreateTable:
             if (stmt.tableVariable) declareTableVariable(stmt);
-            SchemaEditor ed(*s_.catalog, s_.state);
-            atomically(stmt, [&] { ed.createTable(stmt); });
-            return false;
-        }
-        case StmtKind::AlterTable: {
-            SchemaEditor ed(*s_.catalog, s_.state);
-            atomically(stmt, [&] { ed.alterTable(stmt); });
-            return false;
-        }
-        case StmtKind::DropTable: {
-            SchemaEditor ed(*s_.catalog, s_.state);
-            atomically(stmt, [&] { ed.dropTables(stmt); });
-            return false;
-        }
-        case StmtKind::CreateIndex: {
-            SchemaEditor ed(*s_.catalog, s_.state);
-            atomically(stmt, [&] { ed.createIndex(stmt); });
-            return false;
-        }
-        case StmtKind::DropIndex: {
-            SchemaEditor ed(*s_.catalog, s_.state);
-            atomically(stmt, [&] { ed.dropIndex(stmt); });
-            return false;
-        }
-        case StmtKind::CreateView: {
-            SchemaEditor ed(*s_.catalog, s_.state);
-            atomically(stmt, [&] { ed.createView(stmt); });
-            return false;
-        }
-        case StmtKind::DropView: {
-            SchemaEditor ed(*s_.catalog, s_.state);
-            atomically(stmt, [&] { ed.dropViews(stmt); });
-            return false;
-        }
+            return editSchema(stmt, &SchemaEditor::createTable);
+        case StmtKind::AlterTable: return editSchema(stmt, &SchemaEditor::alterTable);
+        case StmtKind::DropTable: return editSchema(stmt, &SchemaEditor::dropTables);
+        case StmtKind::CreateIndex: return editSchema(stmt, &SchemaEditor::createIndex);
+        case StmtKind::DropIndex: return editSchema(stmt, &SchemaEditor::dropIndex);
+        case StmtKind::CreateView: return editSchema(stmt, &SchemaEditor::createView);
+        case StmtKind::DropView: return editSchema(stmt, &SchemaEditor::dropViews);
         case StmtKind::Truncate: {
             SchemaEditor ed(*s_.catalog, s_.state);
             atomically(stmt, [&] {

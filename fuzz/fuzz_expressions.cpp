@@ -4,6 +4,7 @@
 // sanitizer report, another exception or an "Internal error" of the engine is a bug.
 #include "engine/session.h"
 #include "engine/sqlerror.h"
+#include "fuzzsession.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -129,17 +130,10 @@ private:
 
 eng::Session &session()
 {
-    static std::shared_ptr<eng::Instance> instance;
-    static std::unique_ptr<eng::Session> s;
-    if (!s) {
-        char folder[] = "/tmp/vantiro-fuzz-XXXXXX";
-        if (!mkdtemp(folder)) std::abort();
-        instance = eng::Instance::open(std::filesystem::path(folder) / "instance");
-        s = std::make_unique<eng::Session>(instance);
-        s->exec("CREATE TABLE t (id int NOT NULL PRIMARY KEY, name varchar(20), amount decimal(10,2), d datetime)");
-        s->exec("INSERT INTO t VALUES (1, 'Ana', 10.5, '2026-12-14'), (2, 'ana ', NULL, NULL), (3, NULL, -2, '1900-01-01')");
-    }
-    return *s;
+    return vantiro::fuzz::fuzzSession({
+        "CREATE TABLE t (id int NOT NULL PRIMARY KEY, name varchar(20), amount decimal(10,2), d datetime)",
+        "INSERT INTO t VALUES (1, 'Ana', 10.5, '2026-12-14'), (2, 'ana ', NULL, NULL), (3, NULL, -2, '1900-01-01')",
+    });
 }
 
 } // namespace

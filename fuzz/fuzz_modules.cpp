@@ -6,6 +6,7 @@
 // engine is a bug.
 #include "engine/session.h"
 #include "engine/sqlerror.h"
+#include "fuzzsession.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -190,21 +191,14 @@ private:
 
 eng::Session &session()
 {
-    static std::shared_ptr<eng::Instance> instance;
-    static std::unique_ptr<eng::Session> s;
-    if (!s) {
-        char folder[] = "/tmp/vantiro-fuzz-XXXXXX";
-        if (!mkdtemp(folder)) std::abort();
-        instance = eng::Instance::open(std::filesystem::path(folder) / "instance");
-        s = std::make_unique<eng::Session>(instance);
-        s->exec("CREATE TABLE t (id int NOT NULL PRIMARY KEY, name varchar(20), amount decimal(10,2), d datetime)");
-        s->exec("CREATE TABLE u (id int)");
-        s->exec("CREATE TABLE log (name varchar(50))");
-        s->exec("CREATE PROCEDURE p AS INSERT INTO log VALUES ('p')");
-        s->exec("CREATE FUNCTION dbo.f(@a int = 1) RETURNS int AS BEGIN RETURN @a END");
-        s->exec("CREATE FUNCTION dbo.tv(@a int) RETURNS TABLE AS RETURN (SELECT id, name FROM t WHERE id >= @a)");
-    }
-    return *s;
+    return vantiro::fuzz::fuzzSession({
+        "CREATE TABLE t (id int NOT NULL PRIMARY KEY, name varchar(20), amount decimal(10,2), d datetime)",
+        "CREATE TABLE u (id int)",
+        "CREATE TABLE log (name varchar(50))",
+        "CREATE PROCEDURE p AS INSERT INTO log VALUES ('p')",
+        "CREATE FUNCTION dbo.f(@a int = 1) RETURNS int AS BEGIN RETURN @a END",
+        "CREATE FUNCTION dbo.tv(@a int) RETURNS TABLE AS RETURN (SELECT id, name FROM t WHERE id >= @a)",
+    });
 }
 
 void run(const std::string &sql)

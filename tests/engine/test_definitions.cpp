@@ -2,6 +2,7 @@
 // IDENT_CURRENT, DBCC CHECKIDENT, values not handed out twice), computed columns, schemas and the
 // catalogue's wording of them. Each row: a script (batches separated by "GO" lines) and the
 // transcript SQL Server gives for it (see transcript.h).
+#include "scriptrows.h"
 #include "transcript.h"
 
 #include "engine/session.h"
@@ -24,27 +25,9 @@ class DefinitionsTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    std::shared_ptr<Instance> instance_;
-    std::unique_ptr<Session> session_;
-    int fresh_ = 0;
+    ScriptRows rows_{transcript::script, "CREATE DATABASE Defs\nGO\nUSE Defs"};
 
-    void freshSession()
-    {
-        session_.reset();
-        instance_ = Instance::open(dir_.path().toStdString() + "/i" + std::to_string(++fresh_));
-        session_ = std::make_unique<Session>(instance_);
-        const std::string out = transcript::script(*session_, "CREATE DATABASE Defs\nGO\nUSE Defs");
-        QVERIFY2(out.find('!') == std::string::npos, out.c_str());
-    }
-
-    void runRows()
-    {
-        QFETCH(QString, script);
-        QFETCH(QString, expected);
-        freshSession();
-        QCOMPARE(QString::fromStdString(transcript::script(*session_, script.toStdString())), expected);
-    }
+    void runRows() { rows_.runRow(); }
 
     static void row(const char *name, const std::string &script, const std::string &expected)
     {
@@ -57,8 +40,8 @@ private:
     }
 
 private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
-    void cleanup() { session_.reset(); }
+    void initTestCase() { QVERIFY(rows_.valid()); }
+    void cleanup() { rows_.session.reset(); }
 
     void identity_data();
     void identity() { runRows(); }
@@ -299,15 +282,15 @@ void DefinitionsTest::recursion_data()
 
 void DefinitionsTest::identityKeptInTheFile()
 {
-    freshSession();
-    std::string out = transcript::script(*session_,
+    rows_.freshSession();
+    std::string out = transcript::script(*rows_.session,
                                          "CREATE TABLE t (id int IDENTITY(1, 1), v int)\nINSERT INTO t (v) VALUES (1)\n"
                                          "BEGIN TRAN\nINSERT INTO t (v) VALUES (2)\nROLLBACK\n"
                                          "CREATE TABLE old (id int IDENTITY(500, 1), v int)\n"
                                          "SELECT physical_name FROM sys.databases WHERE name = 'Defs'");
     QVERIFY2(out.find('!') == std::string::npos, out.c_str());
     const std::string file = out.substr(out.rfind('\n') + 1);
-    session_.reset();
+    rows_.session.reset();
     {
         // how files made before kept a seed other than 1: a sequence row at seed - 1
         sqlite3 *db = nullptr;
@@ -316,8 +299,8 @@ void DefinitionsTest::identityKeptInTheFile()
                  SQLITE_OK);
         sqlite3_close(db);
     }
-    session_ = std::make_unique<Session>(instance_, "Defs");
-    QCOMPARE(QString::fromStdString(transcript::script(*session_,
+    rows_.session = std::make_unique<Session>(rows_.instance, "Defs");
+    QCOMPARE(QString::fromStdString(transcript::script(*rows_.session,
                                                        "INSERT INTO old (v) VALUES (1)\nINSERT INTO t (v) VALUES (3)\n"
                                                        "SELECT id FROM old\nSELECT id FROM t ORDER BY id")),
              QString("500\n1\n3"));

@@ -3,6 +3,7 @@
 // SQLite would answer otherwise. Each row: a script (batches separated by "GO" lines) and the text
 // SQL Server gives for it (see conformance.h for the text form).
 #include "conformance.h"
+#include "scriptrows.h"
 
 #include "engine/session.h"
 
@@ -27,38 +28,19 @@ class TsqlRulesTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    std::shared_ptr<Instance> instance_;
-    std::unique_ptr<Session> session_;
-    int fresh_ = 0;
-
     // A new database with a small table of mixed-case names: t(id int, name varchar(20), code varchar(12)).
-    void freshSession()
-    {
-        session_.reset();
-        instance_ = Instance::open(dir_.path().toStdString() + "/i" + std::to_string(++fresh_));
-        session_ = std::make_unique<Session>(instance_);
-        session_->setClock([] { return std::string("2026-12-14 10:30:00.123"); });
-        const std::string setup =
-            "CREATE DATABASE Rules\nGO\nUSE Rules\nGO\n"
-            "CREATE TABLE t (id int NOT NULL PRIMARY KEY, name varchar(20) NULL, code varchar(12) NULL)\nGO\n"
-            "INSERT INTO t VALUES (1, 'Ana', '0012'), (2, 'ana ', '7'), (3, 'BETO', NULL), (4, 'beto', '12'),"
-            " (5, 'Caio', '99999999999')";
-        const std::string out = conformance::runScript(*session_, setup);
-        QVERIFY2(out.find('!') == std::string::npos, out.c_str());
-    }
+    ScriptRows rows_{conformance::runScript,
+                     "CREATE DATABASE Rules\nGO\nUSE Rules\nGO\n"
+                     "CREATE TABLE t (id int NOT NULL PRIMARY KEY, name varchar(20) NULL, code varchar(12) NULL)\nGO\n"
+                     "INSERT INTO t VALUES (1, 'Ana', '0012'), (2, 'ana ', '7'), (3, 'BETO', NULL), (4, 'beto', '12'),"
+                     " (5, 'Caio', '99999999999')",
+                     [] { return std::string("2026-12-14 10:30:00.123"); }};
 
-    void runRows()
-    {
-        QFETCH(QString, script);
-        QFETCH(QString, expected);
-        freshSession();
-        QCOMPARE(QString::fromStdString(conformance::runScript(*session_, script.toStdString())), expected);
-    }
+    void runRows() { rows_.runRow(); }
 
 private slots:
-    void initTestCase() { QVERIFY(dir_.isValid()); }
-    void cleanup() { session_.reset(); }
+    void initTestCase() { QVERIFY(rows_.valid()); }
+    void cleanup() { rows_.session.reset(); }
 
     void operatorChains_data();
     void operatorChains() { runRows(); }
