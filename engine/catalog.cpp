@@ -464,12 +464,12 @@ std::shared_ptr<TableMeta> Catalog::loadTable(const std::string &schema, std::st
         m.sqliteName = idx.text(1);
         m.unique = idx.integer(2) != 0;
         m.primaryKey = idx.integer(3) != 0;
-        std::string cols = idx.text(5);
+        std::string list = idx.text(5);
         size_t p = 0;
-        while (p <= cols.size()) {
-            size_t q = cols.find(',', p);
-            if (q == std::string::npos) q = cols.size();
-            if (q > p) m.columns.push_back(cols.substr(p, q - p));
+        while (p <= list.size()) {
+            size_t q = list.find(',', p);
+            if (q == std::string::npos) q = list.size();
+            if (q > p) m.columns.push_back(list.substr(p, q - p));
             p = q + 1;
         }
         if (idx.integer(4) != 0) t->keys.push_back({idx.integer(4), m.name, m.primaryKey, m.columns});

@@ -259,24 +259,24 @@ struct Translator::Impl {
     }
 
     // Converts `e` to `target` for a comparison or a CAST: folded when the value is known.
-    TExpr convert(const TExpr &e, const TypeSpec &target, ConvMode mode = ConvMode::Cast, int style = -1,
+    TExpr convert(const TExpr &e, const TypeSpec &to, ConvMode mode = ConvMode::Cast, int style = -1,
                   const std::string &column = {})
     {
         if (e.nullLiteral) {
             TExpr n = e;
-            n.type = target;
+            n.type = to;
             return n;
         }
         if (e.constant) {
-            Value v = convertValue(e.value, e.type ? &*e.type : nullptr, target, st.conv, mode, style);
-            TExpr r = constant(v, target);
+            Value v = convertValue(e.value, e.type ? &*e.type : nullptr, to, st.conv, mode, style);
+            TExpr r = constant(v, to);
             if (e.slot >= 0) {
                 // converted again when the statement runs with its own literal
                 SlotSpec &sp = slots[e.slot];
-                if (sp.converted && !(sp.target == target && sp.mode == mode && sp.style == style)) uncacheable = true;
+                if (sp.converted && !(sp.target == to && sp.mode == mode && sp.style == style)) uncacheable = true;
                 if (!sp.converted) sp.source = e.type;
                 sp.converted = true;
-                sp.target = target;
+                sp.target = to;
                 sp.mode = mode;
                 sp.style = style;
                 sp.column = column;
@@ -286,13 +286,13 @@ struct Translator::Impl {
             return r;
         }
         TExpr r;
-        r.type = target;
+        r.type = to;
         std::string src = e.type ? quoteString(e.type->text()) : "''";
         if (mode == ConvMode::Assign) {
-            r.sql = "vt_assign(" + e.sql + ", " + src + ", " + quoteString(target.text()) + ", " +
+            r.sql = "vt_assign(" + e.sql + ", " + src + ", " + quoteString(to.text()) + ", " +
                     quoteString(column) + ")";
         } else {
-            r.sql = "vt_cast(" + e.sql + ", " + src + ", " + quoteString(target.text()) + ", " +
+            r.sql = "vt_cast(" + e.sql + ", " + src + ", " + quoteString(to.text()) + ", " +
                     std::to_string(style) + ")";
         }
         return r;
@@ -2545,14 +2545,14 @@ struct Translator::Impl {
         return out;
     }
 
-    const TableSource *findNamedSource(const std::vector<TableSourcePtr> &from, const ObjectName &target)
+    const TableSource *findNamedSource(const std::vector<TableSourcePtr> &from, const ObjectName &wanted)
     {
         std::function<const TableSource *(const TableSource &)> walk = [&](const TableSource &t) -> const TableSource * {
             if (t.kind == TableSource::Kind::Named) {
-                if (target.database.empty() && target.schema.empty() && !t.alias.empty() && iequals(t.alias, target.object))
+                if (wanted.database.empty() && wanted.schema.empty() && !t.alias.empty() && iequals(t.alias, wanted.object))
                     return &t;
-                if (t.alias.empty() && iequals(t.name.object, target.object)) return &t;
-                if (!t.alias.empty() && iequals(t.name.object, target.object) && !target.database.empty()) return &t;
+                if (t.alias.empty() && iequals(t.name.object, wanted.object)) return &t;
+                if (!t.alias.empty() && iequals(t.name.object, wanted.object) && !wanted.database.empty()) return &t;
                 return nullptr;
             }
             if (t.kind == TableSource::Kind::Join) {
