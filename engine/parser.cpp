@@ -2037,7 +2037,24 @@ private:
             return e;
         }
         ExprPtr l = additive();
+        // A comparison, LIKE, BETWEEN, IN or IS answers true or false, which is not a value another
+        // of them can take ("a = b = c", "x IS NULL IS NULL" are syntax errors): one per operand.
+        bool predicated = false;
         for (;;) {
+            if (predicated) {
+                if (cur().kind == TokenKind::Operator) {
+                    const std::string &op = cur().text;
+                    if (op == "=" || op == "<>" || op == "!=" || op == "<" || op == ">" || op == "<=" ||
+                        op == ">=" || op == "!<" || op == "!>")
+                        syntaxError();
+                    return l;
+                }
+                if (isWord("LIKE") || isWord("BETWEEN") || isWord("IN") || isWord("IS")) syntaxError();
+                if (isWord("NOT") && (isWordAt(1, "LIKE") || isWordAt(1, "BETWEEN") || isWordAt(1, "IN")))
+                    syntaxError();
+                return l;
+            }
+            predicated = true;
             if (cur().kind == TokenKind::Operator) {
                 const std::string &op = cur().text;
                 if (op == "=" || op == "<>" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=" ||

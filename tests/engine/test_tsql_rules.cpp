@@ -115,6 +115,18 @@ void TsqlRulesTest::operatorChains_data()
     row("exclusive or chains", "SELECT " + repeatJoin("5", " ^ ", 41) + ", 6 ^ 3, " + repeatJoin("id", " ^ ", 3001) + " FROM t WHERE id = 2",
         "5|5|2");
     row("a long unary run", "SELECT " + repeatJoin("-", " ", 200) + " 3", "3");
+    // a predicate's answer is not a value: chained predicates are refused where they stand, however
+    // many follow
+    row("comparisons chained after IN", "SELECT 1 WHERE " + repeatJoin("1 IN (1, 1)", " < ", 3000),
+        "!Incorrect syntax near '<'.");
+    row("IS NULL after IS NULL", "SELECT 1 WHERE 1" + repeatJoin(" IS NULL", "", 20000), "!Incorrect syntax near the keyword 'IS'.");
+    row("BETWEEN after BETWEEN", "SELECT 1 WHERE 1" + repeatJoin(" BETWEEN 0 AND 2", "", 20000),
+        "!Incorrect syntax near the keyword 'BETWEEN'.");
+    row("LIKE after a comparison", "SELECT 1 WHERE 'a' = 'a' LIKE 'a'", "!Incorrect syntax near the keyword 'LIKE'.");
+    row("NOT IN after IN", "SELECT 1 WHERE 1 IN (1) NOT IN (2)", "!Incorrect syntax near the keyword 'NOT'.");
+    row("comparison after comparison", "SELECT 1 WHERE 1 = 1 = 1", "!Incorrect syntax near '='.");
+    row("one predicate each side of AND", "SELECT count(*) FROM t WHERE id IN (1, 2) AND name LIKE 'a%' AND id BETWEEN 0 AND 9 "
+        "AND name IS NOT NULL AND id <> 5", "2");
 }
 
 void TsqlRulesTest::collation_data()
