@@ -89,6 +89,11 @@ void TsqlRulesTest::operatorChains_data()
     row("a column added 3000 times", "SELECT " + repeatJoin("id", " + ", 3000) + " FROM t WHERE id = 2", "6000");
     row("6000 ORs over a column", "SELECT count(*) FROM t WHERE " + repeatJoin("id = 9", " OR ", 5999) + " OR id = 3", "1");
     row("10000 ANDs", "SELECT count(*) FROM t WHERE " + repeatJoin("id > 0", " AND ", 10000), "5");
+    row("a condition of more terms than can be planned", "SELECT count(*) FROM t WHERE " + repeatJoin("1 = 1", " AND ", 30000),
+        "!The query processor ran out of internal resources and could not produce a query plan. This is a rare event and "
+        "only expected for extremely complex queries or queries that reference a very large number of tables or "
+        "partitions. Please simplify the query. If you believe you have received this message in error, contact "
+        "Customer Support Services for more information.");
     row("text joined 2000 times", "SELECT len(" + repeatJoin("name", " + ", 2000) + ") FROM t WHERE id = 1", "6000");
     row("decimal terms keep their sum exact", "SELECT " + repeatJoin("0.10", " + ", 1000), "100.0000");
     row("multiplications", "SELECT " + repeatJoin("1", " * ", 3000) + " * 7", "7");
