@@ -1,47 +1,10 @@
 #include "console/insertscript.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QLocale>
+#include "data/valuetext.h"
+
 #include <QRegularExpression>
-#include <QTime>
 
 namespace vantiro::console {
-
-namespace {
-
-QString quoted(QString text)
-{
-    text.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
-} // namespace
-
-QString TInsertScript::valor(const QVariant &value, const data::FieldInfo &field, bool ultimaColuna)
-{
-    if (value.isNull() || !value.isValid())
-        return QStringLiteral("NULL");
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        if (ultimaColuna && field.typeName.compare(QLatin1String("bit"), Qt::CaseInsensitive) == 0)
-            return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-        return quoted(value.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return quoted(QLocale::c().toString(value.toDouble(), 'f', QLocale::FloatingPointShortest));
-    case QMetaType::QDateTime:
-        return quoted(value.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
-    case QMetaType::QDate:
-        return quoted(value.toDate().toString(QStringLiteral("yyyyMMdd")));
-    case QMetaType::QTime:
-        return quoted(value.toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
-    case QMetaType::QByteArray:
-        return QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex().toUpper());
-    default:
-        return quoted(value.toString());
-    }
-}
 
 QString TInsertScript::nomeColuna(const QString &name)
 {
@@ -62,7 +25,7 @@ QString TInsertScript::instrucao(const QString &tabela, const data::FieldList &f
         const int c = colunas[k];
         const bool last = k == colunas.size() - 1;
         names += nomeColuna(fields[c].name);
-        values += valor(row.value(c), fields[c], last);
+        values += data::insertLiteral(row.value(c), fields[c], last);
         if (!last) {
             names += QLatin1Char(',');
             values += QLatin1Char(',');
@@ -94,11 +57,7 @@ TResultWalker::Outcome TInsertScript::gerar(TResultWalker &walker, const QString
     if (fetched != TResultWalker::Outcome::Done)
         return fetched;
     const data::FieldList &fields = walker.snapshot().fields();
-    QList<int> columns = colunas;
-    if (columns.isEmpty()) {
-        for (int i = 0; i < fields.size(); ++i)
-            columns.append(i);
-    }
+    const QList<int> columns = walker.columnsOrAll(colunas);
     linhas.clear();
     return walker.visit([&](const QVariantList &row, int) { linhas.append(instrucao(tabela, fields, row, columns)); });
 }

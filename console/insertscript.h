@@ -1,5 +1,6 @@
 // INSERT script of a result: one statement per row into a chosen table, every value written as a
-// literal that the server reads back to the same value whatever its language and date settings.
+// literal that the server reads back to the same value whatever its language and date settings
+// (data::insertLiteral).
 #pragma once
 
 #include "console/resultwalker.h"
@@ -14,12 +15,6 @@ namespace vantiro::console {
 
 class TInsertScript {
 public:
-    // The literal of a value: NULL for NULL, 0x... for binary data, otherwise the text between
-    // single quotes with every inner quote doubled: numbers with a decimal point, date and time
-    // as 'yyyy-MM-ddTHH:mm:ss.zzz' (dates 'yyyyMMdd', times 'HH:mm:ss.zzz'), true/false as
-    // 'True'/'False'. As the last column, true/false give 1 and 0 without quotes.
-    static QString valor(const QVariant &value, const data::FieldInfo &field, bool ultimaColuna);
-
     // A column name as written in the statement; brackets only when the name needs them.
     static QString nomeColuna(const QString &name);
 

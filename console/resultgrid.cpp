@@ -2,6 +2,7 @@
 
 #include "console/resulttext.h"
 #include "data/resultmodel.h"
+#include "data/valuetext.h"
 #include "ui/dialogservice.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ QString cellText(const QModelIndex &index)
     const data::ResultModel *model = resultOf(index);
     if (!model || !index.isValid())
         return index.data().toString();
-    return textoDoCampo(model->value(index.row(), index.column()), model->fields().value(index.column()));
+    return data::gridText(model->value(index.row(), index.column()));
 }
 
 bool celulaNula(const QModelIndex &index)
@@ -78,7 +79,7 @@ TResultDelegate::TResultDelegate(bool destacar, QObject *parent) : QStyledItemDe
 
 QString TResultDelegate::displayText(const QVariant &value, const QLocale &) const
 {
-    return textoDoCampo(value, data::FieldInfo(), localeDasGrades());
+    return data::gridText(value, localeDasGrades());
 }
 
 void TResultDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
@@ -98,7 +99,7 @@ bool TResultDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, cons
 {
     if (event && event->type() == QEvent::ToolTip && index.isValid()) {
         const QString texto = celulaNula(index) ? NullText
-                                                : textoDoCampo(index.data(Qt::EditRole), data::FieldInfo(), localeDasGrades());
+                                                : data::gridText(index.data(Qt::EditRole), localeDasGrades());
         // Only a value the column cuts; elsewhere the grid's own hint.
         if (!texto.isEmpty() && option.fontMetrics.horizontalAdvance(texto) + 8 > option.rect.width()) {
             QToolTip::showText(event->globalPos(), texto, view, option.rect);

@@ -7,42 +7,6 @@
 
 namespace vantiro::console {
 
-QString textoDoCampo(const QVariant &value, const data::FieldInfo &field, const QLocale &locale)
-{
-    Q_UNUSED(field);
-    if (value.isNull() || !value.isValid())
-        return QString();
-    QLocale numbers = locale;
-    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return numbers.toString(value.toDouble(), 'f', QLocale::FloatingPointShortest);
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::Long:
-        return numbers.toString(value.toLongLong());
-    case QMetaType::QDateTime: {
-        const QDateTime dt = value.toDateTime();
-        const QString date = dt.date().toString(locale.dateFormat(QLocale::ShortFormat));
-        if (dt.time() == QTime(0, 0))
-            return date;
-        return date + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
-    }
-    case QMetaType::QDate:
-        return value.toDate().toString(locale.dateFormat(QLocale::ShortFormat));
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QByteArray:
-        return QStringLiteral("0x") + QString::fromLatin1(value.toByteArray().toHex().toUpper());
-    default:
-        return value.toString();
-    }
-}
-
 QVariant valorDoTexto(const QString &text, const data::FieldInfo &field, const QLocale &locale)
 {
     const QMetaType type = field.metaType();

@@ -1,4 +1,4 @@
-// The text of a result value as the console's grids show it and its exports write it.
+// The way back from a grid text (data::gridText) to a result value, for edits typed in the grids.
 #pragma once
 
 #include "data/fieldinfo.h"
@@ -8,10 +8,6 @@
 #include <QVariant>
 
 namespace vantiro::console {
-
-// NULL gives an empty text; true/false give "True"/"False"; numbers and dates follow `locale`
-// (decimal comma in Brazil, no group separators); a date and time at midnight shows the date only.
-QString textoDoCampo(const QVariant &value, const data::FieldInfo &field, const QLocale &locale = QLocale());
 
 // The value a typed text stands for in a column: empty gives NULL (an empty text in character
 // columns); numbers are read in `locale` or with a decimal point, dates as `locale` writes them or

@@ -58,6 +58,16 @@ void TResultWalker::breathe(int done, int total, const QString &label)
     QCoreApplication::processEvents();
 }
 
+QList<int> TResultWalker::columnsOrAll(const QList<int> &columns) const
+{
+    if (!columns.isEmpty())
+        return columns;
+    QList<int> all;
+    for (int i = 0; i < snapshot_.fields().size(); ++i)
+        all.append(i);
+    return all;
+}
+
 TResultWalker::Outcome TResultWalker::fetchAll()
 {
     QElapsedTimer clock;

@@ -33,6 +33,9 @@ public:
     // Reads every row of the result into the model and freezes them.
     Outcome fetchAll();
     const data::ResultModel::Snapshot &snapshot() const { return snapshot_; }
+    // `columns` (field positions in grid order) as given, or every field of the snapshot in
+    // result order when it is empty.
+    QList<int> columnsOrAll(const QList<int> &columns) const;
 
     // Calls `visit` for each row of the snapshot, in display order. A visit that throws ends the
     // walk (the exception goes on to the caller).

@@ -1,6 +1,6 @@
 #include "console/rowwriter.h"
 
-#include "console/resulttext.h"
+#include "data/valuetext.h"
 #include "data/connection.h"
 #include "data/dberror.h"
 #include "data/query.h"
@@ -297,9 +297,9 @@ QVariantList TRowWriter::update(const QVariantList &original, const QVariantList
         }
     }
     const data::FieldInfo &field = fields_[shown];
-    const QString feito = descricaoAlteracao(field.name, textoDoCampo(original.value(shown), field),
-                                             textoDoCampo(changed.value(shown), field), tabela_, chave_.last(),
-                                             textoDoCampo(params.last().second, fields_[chaveNoResultado_.last()]));
+    const QString feito = descricaoAlteracao(field.name, data::gridText(original.value(shown)),
+                                             data::gridText(changed.value(shown)), tabela_, chave_.last(),
+                                             data::gridText(params.last().second));
     data::Query q(connection_);
     q.setSql(sql);
     bindAll(q, params);
@@ -370,7 +370,7 @@ void TRowWriter::remove(const QVariantList &original)
     const QVariantList keys = valoresChave(original);
     const QString sql = QStringLiteral("DELETE FROM ") + tabela_ + ondeChave(params, keys);
     const QString feito = QStringLiteral("Excluiu registro da tabela <") + tabela_ + QStringLiteral("> Onde ") + chave_.last()
-                          + QStringLiteral(" = \"") + textoDoCampo(keys.last(), fields_.value(chaveNoResultado_.last()))
+                          + QStringLiteral(" = \"") + data::gridText(keys.last())
                           + QStringLiteral("\"");
     data::Query q(connection_);
     q.setSql(sql);

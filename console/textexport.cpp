@@ -1,7 +1,6 @@
 #include "console/textexport.h"
 
-#include "console/fieldformatter.h"
-#include "console/resulttext.h"
+#include "data/valuetext.h"
 
 #include <QSaveFile>
 
@@ -34,29 +33,45 @@ QString TTextExport::linha(const QStringList &textos, const Opcoes &opcoes)
     return line;
 }
 
+namespace {
+
+// The columns an export writes, and the text of their values made ready once for the whole walk.
+struct ExportColumns {
+    QList<int> positions;
+    data::ColumnText text;
+};
+
+// Appends the line of `row` (without its end) to `out`, as TTextExport::linha makes it.
+void appendLine(const QVariantList &row, const ExportColumns &columns, const TTextExport::Opcoes &opcoes, QString &out)
+{
+    for (qsizetype k = 0; k < columns.positions.size(); ++k) {
+        if (!opcoes.larguraFixa && k > 0)
+            out += opcoes.delimitador;
+        const qsizetype textStart = out.size();
+        const int c = columns.positions[k];
+        if (c >= 0 && c < row.size())
+            columns.text.append(row.at(c), out);
+        const qsizetype length = out.size() - textStart;
+        if (opcoes.larguraFixa && length < opcoes.largura)
+            out.append(QString(opcoes.largura - length, QLatin1Char(' ')));
+    }
+}
+
+} // namespace
+
 TResultWalker::Outcome TTextExport::gerar(TResultWalker &walker, const Opcoes &opcoes, const QList<int> &colunas,
                                           QStringList &linhas, const QLocale &locale)
 {
     const TResultWalker::Outcome fetched = walker.fetchAll();
     if (fetched != TResultWalker::Outcome::Done)
         return fetched;
-    const data::FieldList &fields = walker.snapshot().fields();
-    QList<int> columns = colunas;
-    if (columns.isEmpty()) {
-        for (int i = 0; i < fields.size(); ++i)
-            columns.append(i);
-    }
-    std::vector<TFormatoCampo> formats;
-    for (int c : columns)
-        formats.emplace_back(fields[c], locale);
+    const ExportColumns columns{walker.columnsOrAll(colunas), data::ColumnText(locale)};
     linhas.clear();
     linhas.reserve(walker.snapshot().rowCount());
-    QStringList texts;
     return walker.visit([&](const QVariantList &row, int) {
-        texts.clear();
-        for (qsizetype k = 0; k < columns.size(); ++k)
-            texts.append(formats[size_t(k)].texto(row.value(columns[k])));
-        linhas.append(linha(texts, opcoes));
+        QString line;
+        appendLine(row, columns, opcoes, line);
+        linhas.append(line);
     });
 }
 
@@ -66,15 +81,7 @@ TResultWalker::Outcome TTextExport::gravar(TResultWalker &walker, const Opcoes &
     const TResultWalker::Outcome fetched = walker.fetchAll();
     if (fetched != TResultWalker::Outcome::Done)
         return fetched;
-    const data::FieldList &fields = walker.snapshot().fields();
-    QList<int> columns = colunas;
-    if (columns.isEmpty()) {
-        for (int i = 0; i < fields.size(); ++i)
-            columns.append(i);
-    }
-    std::vector<TFormatoCampo> formats;
-    for (int c : columns)
-        formats.emplace_back(fields[c], locale);
+    const ExportColumns columns{walker.columnsOrAll(colunas), data::ColumnText(locale)};
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -90,16 +97,7 @@ TResultWalker::Outcome TTextExport::gravar(TResultWalker &walker, const Opcoes &
         block.clear();
     };
     const TResultWalker::Outcome outcome = walker.visit([&](const QVariantList &row, int) {
-        for (qsizetype k = 0; k < columns.size(); ++k) {
-            if (!opcoes.larguraFixa && k > 0)
-                block += opcoes.delimitador;
-            const qsizetype textStart = block.size();
-            if (columns[k] < row.size())
-                formats[size_t(k)].acrescentar(row.at(columns[k]), block);
-            const qsizetype length = block.size() - textStart;
-            if (opcoes.larguraFixa && length < opcoes.largura)
-                block.append(QString(opcoes.largura - length, QLatin1Char(' ')));
-        }
+        appendLine(row, columns, opcoes, block);
         block += QLatin1String("\r\n");
         if (block.size() >= Block)
             flush();

@@ -1,7 +1,7 @@
 #include "console/xlsxexport.h"
 
-#include "console/fieldformatter.h"
 #include "console/textexport.h"
+#include "data/valuetext.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,29 +23,7 @@ namespace {
 constexpr int MaxCellText = 32767;           // longest text a cell holds
 constexpr double ExactIntegerLimit = 9007199254740992.0; // 2^53
 
-enum class CellKind { Text, Integer, Number, Money, DateTime, Date, Time, Boolean };
-
-CellKind kindOf(const data::FieldInfo &field)
-{
-    const QString t = field.typeName.toLower();
-    if (t == QLatin1String("bit"))
-        return CellKind::Boolean;
-    if (t == QLatin1String("tinyint") || t == QLatin1String("smallint") || t == QLatin1String("int")
-        || t == QLatin1String("bigint"))
-        return CellKind::Integer;
-    if (t == QLatin1String("money") || t == QLatin1String("smallmoney"))
-        return CellKind::Money;
-    if (t == QLatin1String("decimal") || t == QLatin1String("numeric") || t == QLatin1String("float")
-        || t == QLatin1String("real"))
-        return CellKind::Number;
-    if (t == QLatin1String("datetime") || t == QLatin1String("smalldatetime") || t == QLatin1String("datetime2"))
-        return CellKind::DateTime;
-    if (t == QLatin1String("date"))
-        return CellKind::Date;
-    if (t == QLatin1String("time"))
-        return CellKind::Time;
-    return CellKind::Text;
-}
+using Category = data::FieldInfo::Category;
 
 lxw_datetime toLxw(const QDate &d, const QTime &t)
 {
@@ -158,18 +136,16 @@ TResultWalker::Outcome TXlsxExport::gerar(TResultWalker &walker, const QString &
     lxw_format *time = workbook_add_format(wb.book);
     format_set_num_format(time, "hh:mm:ss");
 
-    std::vector<CellKind> kinds;
+    std::vector<Category> kinds;
     std::vector<int> widths;
     for (qsizetype c = 0; c < fields.size(); ++c) {
-        kinds.push_back(kindOf(fields[c]));
+        kinds.push_back(fields[c].category());
         widths.push_back(int(fields[c].name.size()));
         check(worksheet_write_string(sheet, 0, lxw_col_t(c), fields[c].name.toUtf8().constData(), header));
     }
 
     const QLocale locale;
-    std::vector<TFormatoCampo> formats;
-    for (qsizetype c = 0; c < fields.size(); ++c)
-        formats.emplace_back(fields[c], locale);
+    const data::ColumnText textForm(locale);
     // Only a text cell is measured; the other kinds take the width of their display form, worked
     // out from the value without writing it as text.
     static const int DateTimeWidth = int(QStringLiteral("00/00/0000 00:00:00").size());
@@ -189,13 +165,13 @@ TResultWalker::Outcome TXlsxExport::gerar(TResultWalker &walker, const QString &
                     continue;
                 int shown = 0;
                 // a text in a typed column (an edit the server has not taken yet) stays text
-                const CellKind kind = v.typeId() == QMetaType::QString ? CellKind::Text : kinds[size_t(c)];
+                const Category kind = v.typeId() == QMetaType::QString ? Category::Text : kinds[size_t(c)];
                 switch (kind) {
-                case CellKind::Boolean:
+                case Category::Boolean:
                     check(worksheet_write_boolean(sheet, r, col, v.toBool() ? 1 : 0, nullptr));
                     shown = BooleanWidth;
                     break;
-                case CellKind::Integer: {
+                case Category::Integer: {
                     const double d = v.toDouble();
                     if (std::abs(d) < ExactIntegerLimit) {
                         check(worksheet_write_number(sheet, r, col, d, nullptr));
@@ -207,39 +183,41 @@ TResultWalker::Outcome TXlsxExport::gerar(TResultWalker &walker, const QString &
                     }
                     break;
                 }
-                case CellKind::Number: {
+                case Category::Decimal:
+                case Category::Float: {
                     const double d = v.toDouble();
                     check(worksheet_write_number(sheet, r, col, d, nullptr));
                     shown = numberWidth(d, fields[c].scale);
                     break;
                 }
-                case CellKind::Money: {
+                case Category::Money: {
                     const double d = v.toDouble();
                     check(worksheet_write_number(sheet, r, col, d, money));
                     shown = moneyWidth(d);
                     break;
                 }
-                case CellKind::DateTime: {
+                case Category::DateTime: {
                     const QDateTime dt = v.toDateTime();
                     lxw_datetime x = toLxw(dt.date(), dt.time());
                     check(worksheet_write_datetime(sheet, r, col, &x, dateTime));
                     shown = DateTimeWidth;
                     break;
                 }
-                case CellKind::Date: {
+                case Category::Date: {
                     lxw_datetime x = toLxw(v.toDate(), QTime(0, 0));
                     check(worksheet_write_datetime(sheet, r, col, &x, date));
                     shown = DateWidth;
                     break;
                 }
-                case CellKind::Time: {
+                case Category::Time: {
                     lxw_datetime x = toLxw(QDate(), v.toTime());
                     check(worksheet_write_datetime(sheet, r, col, &x, time));
                     shown = TimeWidth;
                     break;
                 }
-                case CellKind::Text: {
-                    QString text = formats[size_t(c)].texto(v);
+                case Category::Binary:
+                case Category::Text: {
+                    QString text = textForm.text(v);
                     if (text.size() > MaxCellText)
                         text.truncate(MaxCellText);
                     utf8 = text.toUtf8();

@@ -1,28 +1,20 @@
 #include "data/applock.h"
 
 #include "data/query.h"
+#include "data/sqltext.h"
 
 namespace vantiro::data {
 
-namespace {
-
-QString literal(const QString &text)
-{
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-}
-
-} // namespace
-
 QString AppLock::takeStatement(const QString &resource, int timeoutMs)
 {
-    return QStringLiteral("EXEC sp_getapplock @Resource = ") + literal(resource) +
+    return QStringLiteral("EXEC sp_getapplock @Resource = ") + quotedLiteral(resource) +
            QStringLiteral(", @LockMode = 'Exclusive', @LockOwner = 'Session', @LockTimeout = ") +
            QString::number(timeoutMs);
 }
 
 QString AppLock::releaseStatement(const QString &resource)
 {
-    return QStringLiteral("EXEC sp_releaseapplock @Resource = ") + literal(resource) +
+    return QStringLiteral("EXEC sp_releaseapplock @Resource = ") + quotedLiteral(resource) +
            QStringLiteral(", @LockOwner = 'Session'");
 }
 

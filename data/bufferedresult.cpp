@@ -47,6 +47,14 @@ std::unique_ptr<BufferedResult> BufferedResult::drain(ProviderResult &source, bo
     return result;
 }
 
+std::unique_ptr<BufferedResult> BufferedResult::takeOver(ProviderResult &source, bool onSet)
+{
+    auto result = drain(source, onSet);
+    if (onSet)
+        result->nextResultSet();
+    return result;
+}
+
 std::optional<DbError> BufferedResult::error() const
 {
     for (const Set &set : sets_) {

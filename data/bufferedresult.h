@@ -22,6 +22,10 @@ public:
     // its first set; the rest of the current set, if taken, is that first set.
     static std::unique_ptr<BufferedResult> drain(ProviderResult &source, bool fromCurrentSet);
 
+    // The same, positioned as `source` was: on the rest of its current set when `onSet`, before
+    // the next set otherwise. A provider's result detaches with it and answers from memory.
+    static std::unique_ptr<BufferedResult> takeOver(ProviderResult &source, bool onSet);
+
     // The error that stopped the batch, if one did.
     std::optional<DbError> error() const;
 

@@ -132,12 +132,9 @@ void EmbeddedResult::detach()
     if (buffer_ || !batch_)
         return;
     // Read through this object while the batch is still live, then answer from memory.
-    const bool positioned = onSet_;
-    auto buffer = BufferedResult::drain(*this, positioned);
+    auto buffer = BufferedResult::takeOver(*this, onSet_);
     release();
     buffer_ = std::move(buffer);
-    if (positioned)
-        buffer_->nextResultSet();
 }
 
 } // namespace vantiro::data

@@ -20,23 +20,50 @@ bool oneOf(const QString &name, std::initializer_list<const char *> names)
 
 } // namespace
 
-QMetaType FieldInfo::metaTypeFor(const QString &typeName)
+FieldInfo::Category FieldInfo::categoryOf(const QString &typeName)
 {
     if (oneOf(typeName, {"bit"}))
-        return QMetaType::fromType<bool>();
+        return Category::Boolean;
     if (oneOf(typeName, {"tinyint", "smallint", "int", "bigint"}))
-        return QMetaType::fromType<qlonglong>();
-    if (oneOf(typeName, {"money", "smallmoney", "decimal", "numeric", "float", "real"}))
-        return QMetaType::fromType<double>();
+        return Category::Integer;
+    if (oneOf(typeName, {"money", "smallmoney"}))
+        return Category::Money;
+    if (oneOf(typeName, {"decimal", "numeric"}))
+        return Category::Decimal;
+    if (oneOf(typeName, {"float", "real"}))
+        return Category::Float;
     if (oneOf(typeName, {"datetime", "smalldatetime", "datetime2"}))
-        return QMetaType::fromType<QDateTime>();
+        return Category::DateTime;
     if (oneOf(typeName, {"date"}))
-        return QMetaType::fromType<QDate>();
+        return Category::Date;
     if (oneOf(typeName, {"time"}))
-        return QMetaType::fromType<QTime>();
+        return Category::Time;
     if (oneOf(typeName, {"binary", "varbinary", "image", "timestamp", "rowversion"}))
-        return QMetaType::fromType<QByteArray>();
+        return Category::Binary;
+    return Category::Text;
+}
+
+QMetaType FieldInfo::metaTypeFor(const QString &typeName)
+{
+    switch (categoryOf(typeName)) {
+    case Category::Boolean: return QMetaType::fromType<bool>();
+    case Category::Integer: return QMetaType::fromType<qlonglong>();
+    case Category::Money:
+    case Category::Decimal:
+    case Category::Float: return QMetaType::fromType<double>();
+    case Category::DateTime: return QMetaType::fromType<QDateTime>();
+    case Category::Date: return QMetaType::fromType<QDate>();
+    case Category::Time: return QMetaType::fromType<QTime>();
+    case Category::Binary: return QMetaType::fromType<QByteArray>();
+    case Category::Text: break;
+    }
     return QMetaType::fromType<QString>();
+}
+
+bool FieldInfo::isExactNumber() const
+{
+    const Category c = category();
+    return c == Category::Money || c == Category::Decimal;
 }
 
 bool FieldInfo::isNumeric() const

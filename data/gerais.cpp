@@ -92,13 +92,13 @@ void TGerais::Cria_Banco(bool Automatica, const QString &P, const QString &A, co
     if (Existe_Base(A))
         return;
 
-    QString fileFolder = dataFolder;
-    fileFolder.replace(QLatin1Char('\''), QLatin1String("''")); // the folder goes inside literals
     const QString sql = QStringLiteral(" CREATE DATABASE ") + A + QStringLiteral("  ON  ( ") +
-                        QStringLiteral("    NAME = ") + A + QStringLiteral("_dat,     FILENAME = '") + fileFolder + A +
-                        QStringLiteral(".mdf',  SIZE = 5200KB, ") + QStringLiteral("      MAXSIZE = UNLIMITED,  FILEGROWTH = 1 ") +
-                        QStringLiteral("  )  LOG ON (   NAME = ") + A + QStringLiteral("_log,  FILENAME = '") + fileFolder + A +
-                        QStringLiteral("_Log.ldf',   SIZE = 512KB, MAXSIZE = UNLIMITED, ") +
+                        QStringLiteral("    NAME = ") + A + QStringLiteral("_dat,     FILENAME = ") +
+                        quotedLiteral(dataFolder + A + QStringLiteral(".mdf")) +
+                        QStringLiteral(",  SIZE = 5200KB, ") + QStringLiteral("      MAXSIZE = UNLIMITED,  FILEGROWTH = 1 ") +
+                        QStringLiteral("  )  LOG ON (   NAME = ") + A + QStringLiteral("_log,  FILENAME = ") +
+                        quotedLiteral(dataFolder + A + QStringLiteral("_Log.ldf")) +
+                        QStringLiteral(",   SIZE = 512KB, MAXSIZE = UNLIMITED, ") +
                         QStringLiteral("      FILEGROWTH = 10%  ) ; ");
     try {
         Query q(&FConexao);

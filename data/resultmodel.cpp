@@ -2,6 +2,7 @@
 
 #include "data/dberror.h"
 #include "data/query.h"
+#include "engine/sqltypes.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -56,13 +57,11 @@ bool isNumber(Family f)
     return f == Family::Integer || f == Family::Real;
 }
 
-// Character columns compare without their trailing blanks, as the server compares them.
-QString withoutTrailingBlanks(const QString &s)
+// Texts compare as the server's character columns do (engine::compareText: case ignored, accents
+// kept, trailing blanks ignored), on their UTF-8 bytes.
+std::string textKey(const QVariant &v)
 {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1) == QLatin1Char(' '))
-        --n;
-    return n == s.size() ? s : s.left(n);
+    return v.toString().toStdString();
 }
 
 template<typename T>
@@ -76,9 +75,8 @@ int threeWay(const T &a, const T &b)
 RowWriteBack::~RowWriteBack() = default;
 
 ResultModel::ResultModel(QObject *parent)
-    : QAbstractTableModel(parent), collator_(QLocale(QLocale::Portuguese, QLocale::Brazil))
+    : QAbstractTableModel(parent)
 {
-    collator_.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 ResultModel::~ResultModel() = default;
@@ -226,18 +224,7 @@ void ResultModel::fetchMore(const QModelIndex &parent)
 
 namespace {
 
-int compareValues(const QCollator &collator, const QVariant &a, const QVariant &b);
-
-} // namespace
-
-int ResultModel::compare(const QVariant &a, const QVariant &b) const
-{
-    return compareValues(collator_, a, b);
-}
-
-namespace {
-
-int compareValues(const QCollator &collator_, const QVariant &a, const QVariant &b)
+int compareValues(const QVariant &a, const QVariant &b)
 {
     const Family fa = familyOf(a);
     const Family fb = familyOf(b);
@@ -257,12 +244,17 @@ int compareValues(const QCollator &collator_, const QVariant &a, const QVariant 
         default: break;
         }
     }
-    return collator_.compare(withoutTrailingBlanks(a.toString()), withoutTrailingBlanks(b.toString()));
+    return engine::compareText(textKey(a), textKey(b));
 }
 
 struct SortCancelled {};
 
 } // namespace
+
+int ResultModel::compare(const QVariant &a, const QVariant &b) const
+{
+    return compareValues(a, b);
+}
 
 ResultModel::SortJob ResultModel::prepareSort(int column, Qt::SortOrder order) const
 {
@@ -270,7 +262,6 @@ ResultModel::SortJob ResultModel::prepareSort(int column, Qt::SortOrder order) c
     job.column_ = column;
     job.order_ = order;
     job.rows_ = rows_;
-    job.collator_ = collator_;
     job.textColumn_ = column >= 0 && column < fields_.size() && fields_[column].metaType().id() == QMetaType::QString;
     return job;
 }
@@ -283,7 +274,7 @@ bool ResultModel::SortJob::run(const std::atomic_bool &cancel)
         for (int r = 0; r < n; ++r) {
             if ((r & 1023) == 0 && cancel.load())
                 return false;
-            keys_.push_back(collator_.sortKey(withoutTrailingBlanks(rows_.at(r).value(column_).toString())));
+            keys_.push_back(textKey(rows_.at(r).value(column_)));
         }
     }
     result_.resize(size_t(n));
@@ -295,8 +286,8 @@ bool ResultModel::SortJob::run(const std::atomic_bool &cancel)
             throw SortCancelled();
         const QVariant &va = rows_.at(a).at(column_); // const access: the rows stay shared with the model
         const QVariant &vb = rows_.at(b).at(column_);
-        const int c = textColumn_ && !va.isNull() && !vb.isNull() ? keys_[size_t(a)].compare(keys_[size_t(b)])
-                                                                   : compareValues(collator_, va, vb);
+        const int c = textColumn_ && !va.isNull() && !vb.isNull() ? engine::compareText(keys_[size_t(a)], keys_[size_t(b)])
+                                                                   : compareValues(va, vb);
         return order_ == Qt::AscendingOrder ? c < 0 : c > 0;
     };
     try {
@@ -329,7 +320,7 @@ bool ResultModel::lessThan(int a, int b) const
     const QVariant &vb = rows_[b][sortColumn_];
     int c = 0;
     if (!textKeys_.empty() && !va.isNull() && !vb.isNull())
-        c = textKeys_[size_t(a)].compare(textKeys_[size_t(b)]);
+        c = engine::compareText(textKeys_[size_t(a)], textKeys_[size_t(b)]);
     else
         c = compare(va, vb);
     return sortOrder_ == Qt::AscendingOrder ? c < 0 : c > 0;
@@ -346,7 +337,7 @@ void ResultModel::addSortKeys(int from)
         return;
     textKeys_.reserve(size_t(rows_.size()));
     for (qsizetype r = from; r < rows_.size(); ++r)
-        textKeys_.push_back(collator_.sortKey(withoutTrailingBlanks(rows_[r][sortColumn_].toString())));
+        textKeys_.push_back(textKey(rows_[r][sortColumn_]));
 }
 
 void ResultModel::applyOrder(std::vector<int> order)
@@ -416,7 +407,7 @@ void ResultModel::setRowValues(int row, const QVariantList &values)
         return;
     rows_[source] = values;
     if (sortColumn_ >= 0 && size_t(source) < textKeys_.size())
-        textKeys_[size_t(source)] = collator_.sortKey(withoutTrailingBlanks(values.value(sortColumn_).toString()));
+        textKeys_[size_t(source)] = textKey(values.value(sortColumn_));
     emit dataChanged(index(row, 0), index(row, int(fields_.size()) - 1));
 }
 

@@ -9,13 +9,12 @@
 #include "data/fieldinfo.h"
 
 #include <QAbstractTableModel>
-#include <QCollator>
-#include <QCollatorSortKey>
 #include <QList>
 #include <QVariant>
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vantiro::data {
@@ -133,9 +132,8 @@ public:
         int column_ = -1;
         Qt::SortOrder order_ = Qt::AscendingOrder;
         QList<QVariantList> rows_;
-        QCollator collator_;
         bool textColumn_ = false;
-        std::vector<QCollatorSortKey> keys_;
+        std::vector<std::string> keys_;
         std::vector<int> result_;
     };
     SortJob prepareSort(int column, Qt::SortOrder order) const;
@@ -177,8 +175,7 @@ private:
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     bool atEnd_ = true;
-    QCollator collator_;
-    std::vector<QCollatorSortKey> textKeys_; // sort keys of the sorted text column, by source row
+    std::vector<std::string> textKeys_; // texts of the sorted text column as UTF-8, by source row
 };
 
 } // namespace vantiro::data

@@ -100,8 +100,7 @@ private:
         const auto *fonte = static_cast<const data::ResultModel *>(sourceModel());
         if (column < 0 || column >= fonte->fields().size())
             return false;
-        const QString tipo = fonte->fields().at(column).typeName;
-        return tipo == QLatin1String("money") || tipo == QLatin1String("smallmoney");
+        return fonte->fields().at(column).category() == data::FieldInfo::Category::Money;
     }
 
     QHash<QString, QString> titulos_;

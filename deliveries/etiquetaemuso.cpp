@@ -1,5 +1,6 @@
 #include "deliveries/etiquetaemuso.h"
 
+#include "data/sqltext.h"
 #include "deliveries/tbetiquetas.h"
 
 #include <QStringList>
@@ -12,9 +13,7 @@ QString condicaoEtiquetaEmUso(const QString &etiqueta)
     bool digitos = true;
     for (const QChar c : etiqueta) digitos = digitos && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     if (!digitos) {
-        QString texto = etiqueta;
-        return QStringLiteral("Etiqueta = '") + texto.replace(QLatin1Char('\''), QStringLiteral("''")) +
-               QLatin1Char('\'');
+        return QStringLiteral("Etiqueta = ") + data::quotedLiteral(etiqueta);
     }
     qsizetype zeros = 0;
     while (zeros + 1 < etiqueta.size() && etiqueta.at(zeros) == QLatin1Char('0')) ++zeros;

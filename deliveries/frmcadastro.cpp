@@ -7,7 +7,7 @@
 #include "data/notifier.h"
 #include "data/resultmodel.h"
 #include "data/sqltext.h"
-#include "deliveries/moneytext.h"
+#include "data/valuetext.h"
 #include "ui/dialogservice.h"
 #include "ui/panelbutton.h"
 
@@ -95,11 +95,6 @@ QString condicaoDuplicado(const QString &descricao, int chave)
     return condicao;
 }
 
-QString textoValor(const QString &digitado)
-{
-    return moneyLiteral(digitado);
-}
-
 QString gravar(const TDescricaoCadastro &d, const QString &descricao, const QString &valor, int chave)
 {
     if (chave != 0) {
@@ -132,19 +127,6 @@ QString inativar(const TDescricaoCadastro &d, int chave)
 QString ativar(const TDescricaoCadastro &d, int chave)
 {
     return d.sqlAtivar + QString::number(chave);
-}
-
-QString valorParaEdicao(const QVariant &valor)
-{
-    if (valor.isNull())
-        return QString();
-    QString texto = QString::number(valor.toDouble(), 'f', 4);
-    while (texto.endsWith(QLatin1Char('0')))
-        texto.chop(1);
-    if (texto.endsWith(QLatin1Char('.')))
-        texto.chop(1);
-    texto.replace(QLatin1Char('.'), QLatin1Char(','));
-    return texto;
 }
 
 bool caractereDeValor(QChar c)
@@ -189,7 +171,7 @@ QVariant TModeloRegistros::data(const QModelIndex &index, int role) const
         return QBrush(inativo(index.row()) ? CorInativo : CorAtivo);
     if (role == Qt::DisplayRole && index.column() == coluna(QStringLiteral("Valor"))) {
         const QVariant v = QIdentityProxyModel::data(index, Qt::EditRole);
-        return v.isNull() ? QVariant(QString()) : QVariant(formatMoney(v.toDouble(), MoneyPattern::WithZero));
+        return v.isNull() ? QVariant(QString()) : QVariant(data::formatMoney(v.toDouble(), data::MoneyPattern::WithZero));
     }
     return QIdentityProxyModel::data(index, role);
 }
@@ -600,7 +582,7 @@ void TFrmCadastro::ImgEditarClick()
     EdtDescricao->setProperty(kTag, chaveAtual());
     EdtDescricao->setText(valorAtual(QStringLiteral("Descricao")).toString());
     if (EdtValor)
-        EdtValor->setText(sql_cadastro::valorParaEdicao(valorAtual(QStringLiteral("Valor"))));
+        EdtValor->setText(data::moneyEditText(valorAtual(QStringLiteral("Valor"))));
     EdtDescricao->setFocus();
 }
 
@@ -613,7 +595,7 @@ void TFrmCadastro::Gravar()
 {
     // Blanks around a description would make " DINHEIRO" a second "DINHEIRO".
     const QString descricao = EdtDescricao->text().trimmed();
-    const QString valor = EdtValor ? sql_cadastro::textoValor(EdtValor->text()) : QString();
+    const QString valor = EdtValor ? data::moneyLiteral(EdtValor->text()) : QString();
     if (descricao.isEmpty() || (D.temValor && valor.isEmpty()))
         return;
 

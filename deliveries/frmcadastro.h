@@ -74,15 +74,11 @@ namespace sql_cadastro {
 // The condition of the duplicate test: "Descricao =" + quoted description, and while a record is
 // being edited (chave != 0), that its Ordem differs from that key.
 QString condicaoDuplicado(const QString &descricao, int chave);
-// The value text as the server receives it: '.' removed, ',' -> '.'.
-QString textoValor(const QString &digitado);
 QString gravar(const TDescricaoCadastro &d, const QString &descricao, const QString &valor, int chave);
 QString condicaoUso(const TDescricaoCadastro &d, int chave);
 QString excluir(const TDescricaoCadastro &d, int chave);
 QString inativar(const TDescricaoCadastro &d, int chave);
 QString ativar(const TDescricaoCadastro &d, int chave);
-// A stored value as the value edit shows it: decimal comma, no thousands, no trailing zeros.
-QString valorParaEdicao(const QVariant &valor);
 // The characters the value edit takes: the digits 0 to 9 and the comma.
 bool caractereDeValor(QChar c);
 } // namespace sql_cadastro

@@ -2,12 +2,12 @@
 
 #include "deliveries/etiquetaemuso.h"
 
+#include "data/valuetext.h"
 #include "data/connectionsingleton.h"
 #include "data/dberror.h"
 #include "data/gerais.h"
 #include "data/query.h"
 #include "deliveries/gravarsaida.h"
-#include "deliveries/moneytext.h"
 #include "deliveries/tbetiquetas.h"
 #include "ui/colunas.h"
 #include "ui/dialogservice.h"
@@ -506,7 +506,7 @@ void TFrmRealizarEntrega::FormShow()
             const QVariant valor = q.value(QStringLiteral("Valor"));
             const QString descricao = q.value(QStringLiteral("Descricao")).toString();
             const double preco = valor.isNull() ? 0.0 : valor.toDouble();
-            auto *item = new QListWidgetItem(descricao + QStringLiteral(" - ") + formatMoney(preco, MoneyPattern::WithZero));
+            auto *item = new QListWidgetItem(descricao + QStringLiteral(" - ") + data::formatMoney(preco, data::MoneyPattern::WithZero));
             item->setData(kChave, q.value(QStringLiteral("Ordem")).toInt());
             item->setData(kDescricao, descricao.trimmed());
             item->setData(kPreco, preco);
@@ -567,9 +567,9 @@ void TFrmRealizarEntrega::FormShow()
     // The opened delivery's own count and total.
     V_Total = 0;
     for (const PacoteSaida &p : TbEtiquetas->linhas())
-        V_Total += readMoney(p.Valor);
+        V_Total += data::readMoney(p.Valor);
     LblTotalEtiquetas->setText(QString::number(TbEtiquetas->rowCount()));
-    LblValorTotal->setText(formatMoney(V_Total, MoneyPattern::CurrencyBare));
+    LblValorTotal->setText(data::formatMoney(V_Total, data::MoneyPattern::CurrencyBare));
     PnlFundo->setEnabled(false);
     visualizando_ = true;
 }
@@ -645,12 +645,12 @@ void TFrmRealizarEntrega::ImgAdicionarClick()
 
     const QString nomeTipo = tipos.first()->data(kDescricao).toString();
     const double preco = std::round(tipos.first()->data(kPreco).toDouble() * 100) / 100; // as shown
-    const QString valor = formatMoney(preco, MoneyPattern::Bare).trimmed();
+    const QString valor = data::formatMoney(preco, data::MoneyPattern::Bare).trimmed();
 
     Inserir_Etiqueta(*TbEtiquetas, QString::number(tagDe(LBoxTipo)), nomeTipo, valor, etiqueta);
 
     V_Total += preco;
-    LblValorTotal->setText(formatMoney(V_Total, MoneyPattern::CurrencyBare));
+    LblValorTotal->setText(data::formatMoney(V_Total, data::MoneyPattern::CurrencyBare));
     LblTotalEtiquetas->setText(QString::number(TbEtiquetas->rowCount()));
     EdtEtiqueta->clear();
     EdtEtiqueta->setFocus();
@@ -675,12 +675,12 @@ void TFrmRealizarEntrega::imgExcluirClick()
     int linha = linhaAtual();
     if (linha < 0)
         linha = 0;
-    const double valor = readMoney(TbEtiquetas->linha(linha).Valor);
+    const double valor = data::readMoney(TbEtiquetas->linha(linha).Valor);
     V_Total -= valor;
     TbEtiquetas->excluir(linha);
     irPara(std::min(linha, TbEtiquetas->rowCount() - 1));
     LblTotalEtiquetas->setText(QString::number(TbEtiquetas->rowCount()));
-    LblValorTotal->setText(formatMoney(V_Total, MoneyPattern::CurrencyBare));
+    LblValorTotal->setText(data::formatMoney(V_Total, data::MoneyPattern::CurrencyBare));
     EdtEtiqueta->setFocus();
 }
 

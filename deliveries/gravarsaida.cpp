@@ -4,27 +4,21 @@
 #include "data/dberror.h"
 #include "data/query.h"
 #include "data/transaction.h"
-#include "deliveries/moneytext.h"
+#include "data/sqltext.h"
+#include "data/valuetext.h"
 
 namespace vantiro::deliveries {
-
-QString textoCitado(const QString &texto)
-{
-    QString dobrado = texto;
-    dobrado.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + dobrado + QLatin1Char('\'');
-}
 
 QString sqlInserirSaida(const QString &Cliente, const QString &Fone, const QString &Ordem_Rec)
 {
     if (Ordem_Rec != QLatin1String("-1"))
         return QStringLiteral(" Insert Into QN_Principal..Vantiro  (Cliente,Fone,Data_Hora_Recebimento,Ordem_FormaPagamento)  "
                               "Output Inserted.Ordem  Values (")
-             + textoCitado(Cliente) + QLatin1Char(',') + textoCitado(Fone) + QStringLiteral(",Getdate(),") + Ordem_Rec
+             + data::quotedLiteral(Cliente) + QLatin1Char(',') + data::quotedLiteral(Fone) + QStringLiteral(",Getdate(),") + Ordem_Rec
              + QStringLiteral(") ");
     return QStringLiteral(" Insert Into QN_Principal..Vantiro  (Cliente,Fone,Ordem_FormaPagamento)  Output Inserted.Ordem  "
                           "Values (")
-         + textoCitado(Cliente) + QLatin1Char(',') + textoCitado(Fone) + QLatin1Char(',') + Ordem_Rec
+         + data::quotedLiteral(Cliente) + QLatin1Char(',') + data::quotedLiteral(Fone) + QLatin1Char(',') + Ordem_Rec
          + QStringLiteral(") ");
 }
 
@@ -32,8 +26,8 @@ QString sqlInserirEtiqueta(const QString &numero, const PacoteSaida &pacote)
 {
     return QStringLiteral(" Insert Into QN_Principal..Vantiro_Etiquetas  (Ordem_Vantiro,Etiqueta,Valor,Ordem_TipoEncomendas)  "
                           "Values (")
-         + numero + QLatin1Char(',') + textoCitado(pacote.Etiqueta) + QLatin1Char(',')
-         + textoCitado(moneyLiteral(pacote.Valor)) + QLatin1Char(',') + pacote.Ordem_Tipo + QLatin1Char(')');
+         + numero + QLatin1Char(',') + data::quotedLiteral(pacote.Etiqueta) + QLatin1Char(',')
+         + data::quotedLiteral(data::moneyLiteral(pacote.Valor)) + QLatin1Char(',') + pacote.Ordem_Tipo + QLatin1Char(')');
 }
 
 int gravarSaida(data::Connection &con, const std::vector<PacoteSaida> &pacotes, const QString &Cliente,
@@ -41,7 +35,7 @@ int gravarSaida(data::Connection &con, const std::vector<PacoteSaida> &pacotes, 
 {
     // Every value is turned into its statement before anything is written.
     for (const PacoteSaida &p : pacotes)
-        (void)readMoney(p.Valor);
+        (void)data::readMoney(p.Valor);
 
     data::Transaction transacao(con);
     int numero = 0;

@@ -22,9 +22,6 @@ struct PacoteSaida {
     QString Etiqueta;
 };
 
-// A text value as a T-SQL literal: in single quotes, every inner single quote doubled.
-QString textoCitado(const QString &texto);
-
 // The delivery statement: with the payment method's key the server time is recorded as the time
 // of payment; with "-1" (collected on the route) that time is left empty.
 QString sqlInserirSaida(const QString &Cliente, const QString &Fone, const QString &Ordem_Rec);

@@ -1,29 +1,19 @@
 #include "deliveries/tbetiquetas.h"
 
 #include "data/query.h"
+#include "data/valuetext.h"
 
 namespace vantiro::deliveries {
 
 namespace {
 
+// A field of the packages' query as the list holds it; money with a decimal comma and no trailing
+// zeros ("1234,5", "0,5"), as the entry window's edits write it.
 QString campoTexto(const QVariant &v)
 {
-    if (v.isNull())
-        return QString();
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        // Money as the server gives it, with a decimal comma and no trailing zeros ("1234,5", "0,5").
-        QString t = QString::number(v.toDouble(), 'f', 4);
-        while (t.endsWith(QLatin1Char('0')))
-            t.chop(1);
-        if (t.endsWith(QLatin1Char('.')))
-            t.chop(1);
-        return t.replace(QLatin1Char('.'), QLatin1Char(','));
-    }
-    default:
-        return v.toString();
-    }
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return data::moneyEditText(v);
+    return v.isNull() ? QString() : v.toString();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "reports/expression.h"
 
-#include "deliveries/moneytext.h"
+#include "data/valuetext.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -791,7 +791,7 @@ QString formatValue(const QVariant &v, const QString &fmt)
         return QString();
     static const QLocale br(QLocale::Portuguese, QLocale::Brazil);
     if (fmt == QLatin1String("money"))
-        return deliveries::formatMoney(v.toDouble(), deliveries::MoneyPattern::WithZero);
+        return data::formatMoney(v.toDouble(), data::MoneyPattern::WithZero);
     if (fmt == QLatin1String("date"))
         return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("dd/MM/yyyy"))
                                               : v.toDateTime().toString(QStringLiteral("dd/MM/yyyy"));

@@ -4,7 +4,6 @@
 #include "data/connection.h"
 #include "data/dberror.h"
 #include "data/query.h"
-#include "deliveries/moneytext.h"
 #include "reports/expression.h"
 #include "reports/layout.h"
 #include "reports/parameters.h"

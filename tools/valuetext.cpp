@@ -28,24 +28,13 @@ std::string shortestReal(double d)
     return std::string(buf, res.ptr);
 }
 
-namespace {
-
-bool isExactType(const QString &typeName)
-{
-    for (const char *t : {"money", "smallmoney", "decimal", "numeric"})
-        if (typeName.compare(QLatin1String(t), Qt::CaseInsensitive) == 0) return true;
-    return false;
-}
-
-} // namespace
-
 std::string formatVariant(const QVariant &v, const data::FieldInfo &field)
 {
     switch (v.metaType().id()) {
     case QMetaType::Bool: return v.toBool() ? "1" : "0";
     case QMetaType::LongLong: return std::to_string(v.toLongLong());
     case QMetaType::Double:
-        return isExactType(field.typeName) ? fixedDecimals(v.toDouble(), std::max(0, field.scale))
+        return field.isExactNumber() ? fixedDecimals(v.toDouble(), std::max(0, field.scale))
                                            : shortestReal(v.toDouble());
     case QMetaType::QDateTime: {
         const bool minutes = field.typeName.compare(QLatin1String("smalldatetime"), Qt::CaseInsensitive) == 0;

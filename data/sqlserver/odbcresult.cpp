@@ -292,10 +292,10 @@ void OdbcResult::describe(SQLSMALLINT count)
         f.nullable = nullable != SQL_NO_NULLS;
         if (isCharacterType(f.typeName))
             f.length = (columnSize == 0 || columnSize >= 0x3FFFFFFF) ? -1 : int(columnSize);
-        if (f.typeName == QLatin1String("decimal") || f.typeName == QLatin1String("numeric")) {
+        if (f.category() == FieldInfo::Category::Decimal) {
             f.precision = int(columnSize);
             f.scale = decimalDigits;
-        } else if (f.typeName == QLatin1String("money") || f.typeName == QLatin1String("smallmoney")) {
+        } else if (f.category() == FieldInfo::Category::Money) {
             f.precision = int(columnSize);
             f.scale = 4;
         }
@@ -491,12 +491,9 @@ void OdbcResult::detach()
 {
     if (buffer_ || !stmt_)
         return;
-    const bool positioned = onSet_;
-    auto buffer = BufferedResult::drain(*this, positioned);
+    auto buffer = BufferedResult::takeOver(*this, onSet_);
     release();
     buffer_ = std::move(buffer);
-    if (positioned)
-        buffer_->nextResultSet();
 }
 
 } // namespace vantiro::data

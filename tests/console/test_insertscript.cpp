@@ -42,38 +42,6 @@ private slots:
     void init() { f_ = std::make_unique<ResultFixture>(); }
     void cleanup() { f_.reset(); }
 
-    void values_data()
-    {
-        QTest::addColumn<QVariant>("value");
-        QTest::addColumn<QString>("type");
-        QTest::addColumn<bool>("last");
-        QTest::addColumn<QString>("literal");
-        QTest::newRow("quote doubled") << QVariant(QStringLiteral("D'Ávila")) << "varchar" << false << "'D''Ávila'";
-        QTest::newRow("true in the middle") << QVariant(true) << "bit" << false << "'True'";
-        QTest::newRow("false in the middle") << QVariant(false) << "bit" << false << "'False'";
-        QTest::newRow("true last") << QVariant(true) << "bit" << true << "1";
-        QTest::newRow("false last") << QVariant(false) << "bit" << true << "0";
-        QTest::newRow("text True last stays text") << QVariant(QStringLiteral("True")) << "varchar" << true << "'True'";
-        QTest::newRow("NULL") << QVariant(QMetaType::fromType<QString>()) << "varchar" << false << "NULL";
-        QTest::newRow("decimal point") << QVariant(1234.5678) << "money" << false << "'1234.5678'";
-        QTest::newRow("integer") << QVariant(qlonglong(-7)) << "int" << false << "'-7'";
-        QTest::newRow("datetime") << QVariant(QDateTime(QDate(2026, 3, 1), QTime(10, 30, 5, 120))) << "datetime" << false
-                                  << "'2026-03-01T10:30:05.120'";
-        QTest::newRow("date") << QVariant(QDate(2026, 12, 14)) << "date" << false << "'20261214'";
-        QTest::newRow("binary") << QVariant(QByteArray("\x01\xAB", 2)) << "varbinary" << false << "0x01AB";
-    }
-
-    void values()
-    {
-        QFETCH(QVariant, value);
-        QFETCH(QString, type);
-        QFETCH(bool, last);
-        QFETCH(QString, literal);
-        data::FieldInfo field;
-        field.typeName = type;
-        QCOMPARE(TInsertScript::valor(value, field, last), literal);
-    }
-
     // The line of one row, exactly, into the table chosen in the drop-down.
     void statementText()
     {

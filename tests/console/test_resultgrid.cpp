@@ -4,6 +4,7 @@
 #include "console/resultgrid.h"
 #include "console/resulttext.h"
 #include "console/rowwriter.h"
+#include "data/valuetext.h"
 #include "resultfixture.h"
 
 #include <QHeaderView>
@@ -90,7 +91,7 @@ private slots:
         QCOMPARE(got, value);
         // and what is shown reads back to the same value
         if (!value.isNull() && value.typeId() != QMetaType::QString)
-            QCOMPARE(valorDoTexto(textoDoCampo(value, field, QLocale(QLocale::Portuguese, QLocale::Brazil)), field,
+            QCOMPARE(valorDoTexto(data::gridText(value, QLocale(QLocale::Portuguese, QLocale::Brazil)), field,
                                   QLocale(QLocale::Portuguese, QLocale::Brazil)), value);
     }
 

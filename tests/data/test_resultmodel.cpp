@@ -232,6 +232,50 @@ private slots:
         QCOMPARE((reverse > 0) - (reverse < 0), -sign);
     }
 
+    // A title click sorts texts the way the server's ORDER BY does (case ignored, accents kept,
+    // trailing blanks ignored); equal texts keep the server's order.
+    void textSortMatchesOrderBy_data()
+    {
+        QTest::addColumn<Qt::SortOrder>("order");
+        QTest::addColumn<QString>("orderBy");
+        QTest::newRow("ascending") << Qt::AscendingOrder << "Nome, Id";
+        QTest::newRow("descending") << Qt::DescendingOrder << "Nome DESC, Id";
+    }
+
+    void textSortMatchesOrderBy()
+    {
+        QFETCH(Qt::SortOrder, order);
+        QFETCH(QString, orderBy);
+        VT_TRY(test::exec(*c_, QStringLiteral("CREATE TABLE Palavra (Id int not null, Nome nvarchar(20))")));
+        const QStringList words{QStringLiteral("ação"), QStringLiteral("acao"), QStringLiteral("Açaí"),
+                                QStringLiteral("abc"), QStringLiteral("ABC  "), QStringLiteral("a-b"),
+                                QStringLiteral("ab"), QStringLiteral("Zebra"), QStringLiteral("zé"),
+                                QStringLiteral("é"), QStringLiteral("E"), QStringLiteral("ç"), QStringLiteral("C"),
+                                QStringLiteral("straße"), QStringLiteral("strasse"), QStringLiteral("10"),
+                                QStringLiteral("9"), QString(), QStringLiteral("Ñandu"), QStringLiteral("nandu"),
+                                QStringLiteral("ábaco"), QStringLiteral("abaco")};
+        QString insert;
+        for (qsizetype i = 0; i < words.size(); ++i)
+            insert += QStringLiteral("INSERT INTO Palavra VALUES (%1, N'%2');").arg(i + 1).arg(words[i]);
+        VT_TRY(test::exec(*c_, insert));
+
+        Query sorted(c_.get());
+        sorted.setSql(QStringLiteral("SELECT Id FROM Palavra ORDER BY ") + orderBy);
+        VT_TRY(sorted.open());
+        IdList expected;
+        for (; !sorted.isEof(); sorted.next())
+            expected << sorted.value(QStringLiteral("Id")).toLongLong();
+        QCOMPARE(expected.size(), words.size());
+
+        Query q(c_.get());
+        q.setSql(QStringLiteral("SELECT Id, Nome FROM Palavra ORDER BY Id"));
+        VT_TRY(q.open());
+        ResultModel model;
+        model.setQuery(&q);
+        model.sort(1, order);
+        QCOMPARE(ids(model), expected);
+    }
+
     // Rows fetched after a sort are merged into the sorted order.
     void fetchingWhileSorted()
     {

@@ -1,4 +1,4 @@
-// The registers' statements and value texts, without a window or a database.
+// The registers' statements, without a window or a database.
 #include "deliveries/frmcadastro.h"
 
 #include <QtTest>
@@ -10,46 +10,6 @@ class CadastroSqlTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // The value edit's text of a stored money value: decimal comma, no thousands separator,
-    // no exponent, no trailing zeros.
-    void valorParaEdicao_data()
-    {
-        QTest::addColumn<QVariant>("valor");
-        QTest::addColumn<QString>("texto");
-        QTest::newRow("half") << QVariant(12.5) << QStringLiteral("12,5");
-        QTest::newRow("whole") << QVariant(10.0) << QStringLiteral("10");
-        QTest::newRow("cents") << QVariant(0.05) << QStringLiteral("0,05");
-        QTest::newRow("four decimals") << QVariant(1.2345) << QStringLiteral("1,2345");
-        QTest::newRow("millions") << QVariant(1234567.5) << QStringLiteral("1234567,5");
-        QTest::newRow("zero") << QVariant(0.0) << QStringLiteral("0");
-        QTest::newRow("null") << QVariant(QMetaType(QMetaType::Double)) << QString();
-    }
-    void valorParaEdicao()
-    {
-        QFETCH(QVariant, valor);
-        QFETCH(QString, texto);
-        QCOMPARE(sc::valorParaEdicao(valor), texto);
-        // and back: what the edit shows is what the server receives, with a point
-        if (!texto.isEmpty())
-            QCOMPARE(sc::textoValor(texto).toDouble(), valor.toDouble());
-    }
-
-    void textoValor_data()
-    {
-        QTest::addColumn<QString>("digitado");
-        QTest::addColumn<QString>("enviado");
-        QTest::newRow("comma") << QStringLiteral("12,5") << QStringLiteral("12.5");
-        QTest::newRow("thousands") << QStringLiteral("1.234,50") << QStringLiteral("1234.50");
-        QTest::newRow("two commas") << QStringLiteral("1,2,3") << QStringLiteral("1.2.3");
-        QTest::newRow("empty") << QString() << QString();
-    }
-    void textoValor()
-    {
-        QFETCH(QString, digitado);
-        QFETCH(QString, enviado);
-        QCOMPARE(sc::textoValor(digitado), enviado);
-    }
-
     void condicaoDuplicado_data()
     {
         QTest::addColumn<QString>("descricao");

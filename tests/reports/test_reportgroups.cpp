@@ -4,7 +4,7 @@
 // pixels, "Fechamento do Dia" against SQL aggregates of the same day, and pages written as PNG.
 #include "reportfixture.h"
 
-#include "deliveries/moneytext.h"
+#include "data/valuetext.h"
 #include "reports/layout.h"
 #include "ui/idioma.h"
 
@@ -75,7 +75,7 @@ QList<QStringList> linesOf(const QStringList &texts, const QString &kind)
     return out;
 }
 
-QString money(double v) { return deliveries::formatMoney(v, deliveries::MoneyPattern::WithZero); }
+QString money(double v) { return data::formatMoney(v, data::MoneyPattern::WithZero); }
 
 } // namespace
 

@@ -1,11 +1,12 @@
-// Money text both ways, for the three patterns of the delivery screens.
-#include "deliveries/moneytext.h"
+// Money text both ways, for the three patterns of the delivery screens, and the text of a money
+// value in the registers' value edit.
+#include "data/valuetext.h"
 
 #include <QtTest>
 
-using namespace vantiro::deliveries;
+using namespace vantiro::data;
 
-Q_DECLARE_METATYPE(vantiro::deliveries::MoneyPattern)
+Q_DECLARE_METATYPE(vantiro::data::MoneyPattern)
 
 class MoneyTextTest : public QObject {
     Q_OBJECT
@@ -56,6 +57,47 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, literal);
         QCOMPARE(moneyLiteral(text), literal);
+    }
+
+    // The value edit's text of a stored money value: decimal comma, no thousands separator,
+    // no exponent, no trailing zeros.
+    void editText_data()
+    {
+        QTest::addColumn<QVariant>("valor");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("half") << QVariant(12.5) << QStringLiteral("12,5");
+        QTest::newRow("whole") << QVariant(10.0) << QStringLiteral("10");
+        QTest::newRow("cents") << QVariant(0.05) << QStringLiteral("0,05");
+        QTest::newRow("four decimals") << QVariant(1.2345) << QStringLiteral("1,2345");
+        QTest::newRow("millions") << QVariant(1234567.5) << QStringLiteral("1234567,5");
+        QTest::newRow("zero") << QVariant(0.0) << QStringLiteral("0");
+        QTest::newRow("null") << QVariant(QMetaType(QMetaType::Double)) << QString();
+    }
+    void editText()
+    {
+        QFETCH(QVariant, valor);
+        QFETCH(QString, texto);
+        QCOMPARE(moneyEditText(valor), texto);
+        // and back: what the edit shows is what the server receives, with a point
+        if (!texto.isEmpty())
+            QCOMPARE(moneyLiteral(texto).toDouble(), valor.toDouble());
+    }
+
+    // What the value edit sends for what was typed.
+    void typedValue_data()
+    {
+        QTest::addColumn<QString>("digitado");
+        QTest::addColumn<QString>("enviado");
+        QTest::newRow("comma") << QStringLiteral("12,5") << QStringLiteral("12.5");
+        QTest::newRow("thousands") << QStringLiteral("1.234,50") << QStringLiteral("1234.50");
+        QTest::newRow("two commas") << QStringLiteral("1,2,3") << QStringLiteral("1.2.3");
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void typedValue()
+    {
+        QFETCH(QString, digitado);
+        QFETCH(QString, enviado);
+        QCOMPARE(moneyLiteral(digitado), enviado);
     }
 
     void unreadable()
