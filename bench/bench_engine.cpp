@@ -64,7 +64,7 @@ std::string isoDate(sys_days d)
 // "YYYY-MM-DD HH:MM:SS.mmm", the stored datetime form on both sides.
 std::string storedDateTime(const Stamp &s)
 {
-    char buf[16];
+    char buf[32];
     std::snprintf(buf, sizeof buf, " %02d:%02d:%02d.000", s.secondOfDay / 3600, s.secondOfDay / 60 % 60,
                   s.secondOfDay % 60);
     return isoDate(s.day) + buf;

@@ -3,10 +3,30 @@
 #include "sqlerror.h"
 
 #include <cctype>
+#include <set>
+#include <string>
 
 namespace vantiro::engine {
 
 namespace {
+
+// Words that end an expression or a table source and so can never be read as an alias.
+const std::set<std::string, std::less<>> &reservedWords()
+{
+    static const std::set<std::string, std::less<>> words = {
+        "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BEGIN", "BETWEEN", "BREAK", "BY", "CASE",
+        "CHECK", "CLUSTERED", "COLLATE", "COLUMN", "COMMIT", "CONSTRAINT", "CONTINUE", "CREATE", "CROSS",
+        "CURRENT_TIMESTAMP", "DECLARE", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END",
+        "ESCAPE", "EXCEPT", "EXEC", "EXECUTE", "EXISTS", "FETCH", "FOR", "FOREIGN", "FROM", "FULL", "GO",
+        "GOTO", "GROUP", "HAVING", "IDENTITY", "IF", "IN", "INDEX", "INNER", "INSERT", "INTERSECT", "INTO",
+        "IS", "JOIN", "KEY", "LEFT", "LIKE", "NOT", "NULL", "OFFSET", "ON", "OPTION", "OR", "ORDER", "OUTER",
+        "OUTPUT", "OVER", "PERCENT", "PRIMARY", "PRINT", "PROC", "PROCEDURE", "RAISERROR", "REFERENCES",
+        "RETURN", "RIGHT", "ROLLBACK", "SAVE", "SELECT", "SET", "SOME", "TABLE", "THEN", "TOP", "TRAN",
+        "TRANSACTION", "TRUNCATE", "UNION", "UNIQUE", "UPDATE", "USE", "VALUES", "VIEW", "WHEN", "WHERE",
+        "WHILE", "WITH", "CROSS", "APPLY", "PIVOT", "UNPIVOT", "MERGE", "TRY", "CATCH", "THROW", "WAITFOR",
+    };
+    return words;
+}
 
 bool isNameStart(unsigned char c)
 {
@@ -25,20 +45,27 @@ public:
     std::vector<Token> run()
     {
         std::vector<Token> out;
-        for (;;) {
-            skipBlanksAndComments();
-            Token t;
-            t.line = line_;
-            t.offset = pos_;
-            if (pos_ >= s_.size()) {
-                t.kind = TokenKind::End;
-                out.push_back(std::move(t));
-                return out;
-            }
-            lexOne(t);
-            t.length = pos_ - t.offset;
-            out.push_back(std::move(t));
+        out.reserve(s_.size() / 6 + 8); // about one token per six bytes of SQL
+        do {
+            out.push_back(next());
+        } while (out.back().kind != TokenKind::End);
+        return out;
+    }
+
+    Token next()
+    {
+        skipBlanksAndComments();
+        Token t;
+        t.line = line_;
+        t.offset = pos_;
+        if (pos_ >= s_.size()) {
+            t.kind = TokenKind::End;
+            return t;
         }
+        lexOne(t);
+        t.length = pos_ - t.offset;
+        if (t.kind == TokenKind::Identifier) t.reserved = isReservedWord(t.text);
+        return t;
     }
 
 private:
@@ -223,6 +250,26 @@ private:
 std::vector<Token> tokenize(std::string_view sql)
 {
     return Lexer(sql).run();
+}
+
+struct TokenReader::Impl : Lexer {
+    using Lexer::Lexer;
+};
+
+TokenReader::TokenReader(std::string_view sql) : impl_(std::make_unique<Impl>(sql)) {}
+TokenReader::~TokenReader() = default;
+
+Token TokenReader::next()
+{
+    return impl_->next();
+}
+
+bool isReservedWord(std::string_view word)
+{
+    if (word.size() > 17) return false;
+    char key[18];
+    for (size_t i = 0; i < word.size(); ++i) key[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[i])));
+    return reservedWords().count(std::string_view(key, word.size())) > 0;
 }
 
 } // namespace vantiro::engine

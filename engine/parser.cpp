@@ -5,6 +5,9 @@
 #include "sqlerror.h"
 #include "textutil.h"
 
+#include <algorithm>
+#include <deque>
+#include <memory>
 #include <set>
 
 namespace vantiro::engine {
@@ -22,62 +25,78 @@ std::string ObjectName::text() const
 
 namespace {
 
-// Words that end an expression or a table source and so can never be read as an alias.
-const std::set<std::string> &reservedWords()
-{
-    static const std::set<std::string> words = {
-        "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "BEGIN", "BETWEEN", "BREAK", "BY", "CASE",
-        "CHECK", "CLUSTERED", "COLLATE", "COLUMN", "COMMIT", "CONSTRAINT", "CONTINUE", "CREATE", "CROSS",
-        "CURRENT_TIMESTAMP", "DECLARE", "DEFAULT", "DELETE", "DESC", "DISTINCT", "DROP", "ELSE", "END",
-        "ESCAPE", "EXCEPT", "EXEC", "EXECUTE", "EXISTS", "FETCH", "FOR", "FOREIGN", "FROM", "FULL", "GO",
-        "GOTO", "GROUP", "HAVING", "IDENTITY", "IF", "IN", "INDEX", "INNER", "INSERT", "INTERSECT", "INTO",
-        "IS", "JOIN", "KEY", "LEFT", "LIKE", "NOT", "NULL", "OFFSET", "ON", "OPTION", "OR", "ORDER", "OUTER",
-        "OUTPUT", "OVER", "PERCENT", "PRIMARY", "PRINT", "PROC", "PROCEDURE", "RAISERROR", "REFERENCES",
-        "RETURN", "RIGHT", "ROLLBACK", "SAVE", "SELECT", "SET", "SOME", "TABLE", "THEN", "TOP", "TRAN",
-        "TRANSACTION", "TRUNCATE", "UNION", "UNIQUE", "UPDATE", "USE", "VALUES", "VIEW", "WHEN", "WHERE",
-        "WHILE", "WITH", "CROSS", "APPLY", "PIVOT", "UNPIVOT", "MERGE", "TRY", "CATCH", "THROW", "WAITFOR",
-    };
-    return words;
-}
+
+// The tokens the parser reads: a batch's whole token list, or tokens lexed as the parser reaches
+// them and let go once the statements that read them are done (a long script's tokens are never
+// all in memory). Indexes are the token's place in the batch either way; past the end is End.
+class TokenWindow {
+public:
+    explicit TokenWindow(const std::vector<Token> &all) : all_(&all) {}
+    explicit TokenWindow(std::string_view sql) : reader_(std::make_unique<TokenReader>(sql)) {}
+
+    const Token &operator[](size_t i) const
+    {
+        if (all_) return (*all_)[std::min(i, all_->size() - 1)];
+        while (i >= base_ + buf_.size() && !ended_) {
+            buf_.push_back(reader_->next());
+            ended_ = buf_.back().kind == TokenKind::End;
+        }
+        return i >= base_ + buf_.size() ? buf_.back() : buf_[i - base_];
+    }
+
+    // Tokens before `i` are not read again.
+    void release(size_t i)
+    {
+        if (all_) return;
+        while (base_ < i && buf_.size() > 1) {
+            buf_.pop_front();
+            ++base_;
+        }
+    }
+
+private:
+    const std::vector<Token> *all_ = nullptr;
+    std::unique_ptr<TokenReader> reader_;
+    mutable std::deque<Token> buf_;
+    mutable size_t base_ = 0;
+    mutable bool ended_ = false;
+};
 
 class Parser {
 public:
-    Parser(std::string_view sql, const std::vector<Token> &tokens) : sql_(sql), t_(tokens)
+    Parser(std::string_view sql, const std::vector<Token> &tokens) : sql_(sql), t_(tokens) {}
+    explicit Parser(std::string_view sql) : sql_(sql), t_(sql) {}
+
+    // The next statement of the batch, or nullptr at its end; semicolons and GO lines between
+    // statements are skipped.
+    StmtPtr nextStatement()
     {
-        // Decide once per token whether it is a reserved word; the parser asks often.
-        reserved_.resize(t_.size());
-        const auto &words = reservedWords();
-        std::string key;
-        for (size_t i = 0; i < t_.size(); ++i) {
-            const Token &t = t_[i];
-            if (t.kind != TokenKind::Identifier || t.text.size() > 17) continue;
-            key.assign(t.text);
-            for (auto &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            reserved_[i] = words.count(key) > 0;
+        for (;;) {
+            t_.release(i_);
+            if (atEnd()) return nullptr;
+            if (acceptOp(";")) continue;
+            if (isWord("GO") && (peek(1).kind == TokenKind::End || peek(1).line != cur().line)) {
+                ++i_;
+                sinceGo_ = 0;
+                continue;
+            }
+            StmtPtr s = statement();
+            firstOfBatch(*s, ++sinceGo_);
+            return s;
         }
     }
 
     std::vector<StmtPtr> parseAll()
     {
         std::vector<StmtPtr> out;
-        size_t batchStart = 0; // first statement after the last GO line
-        while (!atEnd()) {
-            if (acceptOp(";")) continue;
-            if (isWord("GO") && (peek(1).kind == TokenKind::End || peek(1).line != cur().line)) {
-                ++i_;
-                batchStart = out.size();
-                continue;
-            }
-            out.push_back(statement());
-            firstOfBatch(out, batchStart);
-        }
+        while (StmtPtr s = nextStatement()) out.push_back(std::move(s));
         return out;
     }
 
 private:
     // ---- token helpers -------------------------------------------------------------------
     const Token &cur() const { return t_[i_]; }
-    const Token &peek(size_t n) const { return t_[std::min(i_ + n, t_.size() - 1)]; }
+    const Token &peek(size_t n) const { return t_[i_ + n]; }
     bool atEnd() const { return cur().kind == TokenKind::End; }
 
     static bool wordIs(const Token &t, std::string_view w)
@@ -109,7 +128,7 @@ private:
         if (t.kind == TokenKind::End)
             throw SqlError("Incorrect syntax near the end of the batch.", err::Syntax, t.line);
         std::string shown = t.kind == TokenKind::String ? t.text : std::string(sql_.substr(t.offset, t.length));
-        if (t.kind == TokenKind::Identifier && reservedWords().count(upper(t.text)))
+        if (t.kind == TokenKind::Identifier && t.reserved)
             throw SqlError("Incorrect syntax near the keyword '" + shown + "'.", 156, t.line);
         throw SqlError("Incorrect syntax near '" + shown + "'.", err::Syntax, t.line);
     }
@@ -132,7 +151,7 @@ private:
     }
     bool isReserved(const Token &t) const
     {
-        return t.kind == TokenKind::Identifier && reserved_[static_cast<size_t>(&t - t_.data())];
+        return t.kind == TokenKind::Identifier && t.reserved;
     }
     bool isName(const Token &t) const
     {
@@ -506,7 +525,7 @@ private:
         }
         // Several options may share one value: SET ANSI_NULLS, QUOTED_IDENTIFIER ON
         while (acceptOp(",")) s->names.push_back(upper(anyName()));
-        if (isOp("-") && i_ + 1 < t_.size() && t_[i_ + 1].kind == TokenKind::Integer) {
+        if (isOp("-") && t_[i_ + 1].kind == TokenKind::Integer) {
             s->optionValue = "-" + t_[i_ + 1].text; // SET LOCK_TIMEOUT -1
             i_ += 2;
         } else if (cur().kind == TokenKind::Integer || cur().kind == TokenKind::String ||
@@ -1318,18 +1337,19 @@ private:
 
     // ---- procedures and error handling -----------------------------------------------------
     // CREATE/ALTER PROCEDURE, SCHEMA and the like open their batch (SQL Server's Msg 111).
-    void firstOfBatch(const std::vector<StmtPtr> &out, size_t batchStart) const
+    // `s` is statement number `ordinal` (from 1) after the last GO line.
+    void firstOfBatch(const Stmt &s, size_t ordinal) const
     {
-        if (out.size() < batchStart + 2) return;
-        StmtKind k = out.back()->kind;
+        if (ordinal < 2) return;
+        StmtKind k = s.kind;
         if (k == StmtKind::CreateProcedure)
-            throw SqlError("'CREATE/ALTER PROCEDURE' must be the first statement in a query batch.", 111, out.back()->line);
+            throw SqlError("'CREATE/ALTER PROCEDURE' must be the first statement in a query batch.", 111, s.line);
         if (k == StmtKind::CreateSchema)
-            throw SqlError("'CREATE SCHEMA' must be the first statement in a query batch.", 111, out.back()->line);
+            throw SqlError("'CREATE SCHEMA' must be the first statement in a query batch.", 111, s.line);
         if (k == StmtKind::CreateFunction)
-            throw SqlError("'CREATE FUNCTION' must be the first statement in a query batch.", 111, out.back()->line);
+            throw SqlError("'CREATE FUNCTION' must be the first statement in a query batch.", 111, s.line);
         if (k == StmtKind::CreateTrigger)
-            throw SqlError("'CREATE TRIGGER' must be the first statement in a query batch.", 111, out.back()->line);
+            throw SqlError("'CREATE TRIGGER' must be the first statement in a query batch.", 111, s.line);
     }
 
     // ENABLE | DISABLE TRIGGER name, ... | ALL (the ON part is read by the caller).
@@ -1993,6 +2013,7 @@ private:
         std::vector<ExprPtr> terms;
         terms.push_back(andExpr());
         while (acceptWord("OR")) terms.push_back(andExpr());
+        logicalLimit(terms.size());
         return balanced("OR", terms, 0, terms.size());
     }
 
@@ -2001,8 +2022,18 @@ private:
         std::vector<ExprPtr> terms;
         terms.push_back(notExpr());
         while (acceptWord("AND")) terms.push_back(notExpr());
+        logicalLimit(terms.size());
         return balanced("AND", terms, 0, terms.size());
     }
+
+    // SQLite's planner compares the terms of a condition with one another, so its time grows with
+    // the square of their number: past this many (10,000 take about a second) the statement is
+    // refused the way SQL Server refuses a query too complex to plan.
+    void logicalLimit(size_t terms) const
+    {
+        if (terms > kMaxLogicalTerms) throw SqlError(queryTooComplexMessage(), err::QueryTooComplex, cur().line);
+    }
+    static constexpr size_t kMaxLogicalTerms = 15000;
 
     // terms[lo, hi) joined by `op`, halves first: depth log2(hi - lo).
     ExprPtr balanced(const char *op, std::vector<ExprPtr> &terms, size_t lo, size_t hi)
@@ -2037,7 +2068,24 @@ private:
             return e;
         }
         ExprPtr l = additive();
+        // A comparison, LIKE, BETWEEN, IN or IS answers true or false, which is not a value another
+        // of them can take ("a = b = c", "x IS NULL IS NULL" are syntax errors): one per operand.
+        bool predicated = false;
         for (;;) {
+            if (predicated) {
+                if (cur().kind == TokenKind::Operator) {
+                    const std::string &op = cur().text;
+                    if (op == "=" || op == "<>" || op == "!=" || op == "<" || op == ">" || op == "<=" ||
+                        op == ">=" || op == "!<" || op == "!>")
+                        syntaxError();
+                    return l;
+                }
+                if (isWord("LIKE") || isWord("BETWEEN") || isWord("IN") || isWord("IS")) syntaxError();
+                if (isWord("NOT") && (isWordAt(1, "LIKE") || isWordAt(1, "BETWEEN") || isWordAt(1, "IN")))
+                    syntaxError();
+                return l;
+            }
+            predicated = true;
             if (cur().kind == TokenKind::Operator) {
                 const std::string &op = cur().text;
                 if (op == "=" || op == "<>" || op == "!=" || op == "<" || op == ">" || op == "<=" || op == ">=" ||
@@ -2419,8 +2467,8 @@ private:
     }
 
     std::string_view sql_;
-    const std::vector<Token> &t_;
-    std::vector<bool> reserved_;
+    TokenWindow t_;
+    size_t sinceGo_ = 0; // statements read since the last GO line
     int loopDepth_ = 0; // WHILE bodies being read: BREAK and CONTINUE belong inside one
     size_t i_ = 0;
     int depth_ = 0;
@@ -2438,6 +2486,18 @@ std::vector<StmtPtr> parseTokens(std::string_view sql, const std::vector<Token> 
 {
     Parser p(sql, tokens);
     return p.parseAll();
+}
+
+struct StatementReader::Impl : Parser {
+    using Parser::Parser;
+};
+
+StatementReader::StatementReader(std::string_view sql) : impl_(std::make_unique<Impl>(sql)) {}
+StatementReader::~StatementReader() = default;
+
+StmtPtr StatementReader::next()
+{
+    return impl_->nextStatement();
 }
 
 } // namespace vantiro::engine

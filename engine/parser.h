@@ -4,6 +4,7 @@
 #include "ast.h"
 #include "lexer.h"
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,21 @@ std::vector<ast::StmtPtr> parseBatch(std::string_view sql);
 // The same for a batch already split into tokens (the last one End). Literal expressions remember
 // the index of their token in `slot`.
 std::vector<ast::StmtPtr> parseTokens(std::string_view sql, const std::vector<Token> &tokens);
+
+// Reads a batch one statement at a time, lexing only as far as it has read: the memory a long
+// script takes does not grow with its length. `sql` must outlive the reader.
+class StatementReader {
+public:
+    explicit StatementReader(std::string_view sql);
+    ~StatementReader();
+    StatementReader(const StatementReader &) = delete;
+    StatementReader &operator=(const StatementReader &) = delete;
+    ast::StmtPtr next(); // nullptr after the last statement; throws SqlError as parseBatch does
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 } // namespace vantiro::engine
 

@@ -681,6 +681,7 @@ private:
         const Stmt *owner = nullptr;     // Try: the TRY ... CATCH statement
         std::shared_ptr<CallFrame> call; // Call
         std::shared_ptr<TriggerCall> trigger; // Trigger
+        bool stream = false;             // the batch's own statements, read one by one (reader_)
     };
 
     // DECLARE @t TABLE: a variable of the batch, kept as the temporary table "#@t".
@@ -724,6 +725,19 @@ private:
         c.handling.clear();
         s_.state.params = params_;
         s_.catalog->newEpoch();
+        if (sql_.size() > kStreamFrom) {
+            // A long script is read as it runs, one statement at a time, after a first reading
+            // that keeps nothing but finds a syntax error anywhere before anything runs.
+            {
+                StatementReader check(sql_);
+                while (check.next()) {}
+            }
+            reader_ = std::make_unique<StatementReader>(sql_);
+            Frame top(nullptr, 0, 0, nullptr);
+            top.stream = true;
+            frames_.push_back(std::move(top));
+            return;
+        }
         tokens_ = tokenize(sql_);
         std::string key;
         if (params_.empty()) {
@@ -827,6 +841,18 @@ private:
         while (!frames_.empty()) {
             Frame &f = frames_.back();
             if (f.index < f.count) return f.items[f.index++].get();
+            if (f.stream) {
+                // nothing refers to the statement before any more: let it go
+                current_ = nullptr;
+                declared_.clear();
+                streamed_ = reader_->next();
+                if (streamed_) {
+                    f.items = &streamed_;
+                    f.count = 1;
+                    f.index = 1;
+                    return streamed_.get();
+                }
+            }
             if (f.loop) {
                 if (evalCondition(*f.loop->expr, f.loop)) {
                     f.index = 0;
@@ -1776,6 +1802,10 @@ private:
     size_t recordIndex_ = 0;            // the statement whose translation is kept
     std::vector<size_t> literalTokens_;
     std::shared_ptr<std::vector<StmtPtr>> stmts_; // shared with a plan kept from this batch
+    // Batches longer than this are read statement by statement (reader_, streamed_) and not kept.
+    static constexpr size_t kStreamFrom = 64 * 1024;
+    std::unique_ptr<StatementReader> reader_;
+    StmtPtr streamed_;
     std::vector<std::vector<StmtPtr>> nested_;
     std::vector<Frame> frames_;
     bool started_ = false;

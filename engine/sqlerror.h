@@ -27,6 +27,7 @@ constexpr int DatabaseExists = 1801;    // Database '%s' already exists. Choose 
 constexpr int FileExists = 5170;        // Cannot create file '%s' because it already exists.
 constexpr int Cancelled = 3617;         // the batch was stopped by a cancel from the client
 constexpr int NestedTooDeeply = 191;   // Some part of your SQL statement is nested too deeply. ...
+constexpr int QueryTooComplex = 8623;   // The query processor ran out of internal resources ...
 constexpr int NotSupported = 40000;     // engine-specific: a construct outside the supported T-SQL subset
 constexpr int General = 50000;
 } // namespace err
@@ -36,6 +37,14 @@ inline std::string damagedFileMessage(const std::string &database, const std::st
 {
     return (file.empty() ? "The file" : "The file \"" + file + "\"") + " of database '" + database +
            "' is damaged (" + detail + "). Restore the database from a backup copy; keep the damaged file aside.";
+}
+
+inline const char *queryTooComplexMessage()
+{
+    return "The query processor ran out of internal resources and could not produce a query plan. This is a rare "
+           "event and only expected for extremely complex queries or queries that reference a very large number of "
+           "tables or partitions. Please simplify the query. If you believe you have received this message in error, "
+           "contact Customer Support Services for more information.";
 }
 
 inline const char *nestedTooDeeplyMessage()

@@ -40,7 +40,8 @@ fi
 
 [[ "${1:-}" == "--no-build" ]] && exit 0
 
+# VANTIRO_WERROR=ON (CI sets it) makes every compiler warning an error.
 if [[ ! -f "$BUILD_DIR/build.ninja" ]]; then
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTIRO_WERROR="${VANTIRO_WERROR:-OFF}"
 fi
 cmake --build "$BUILD_DIR" -j "$JOBS"

@@ -89,6 +89,11 @@ void TsqlRulesTest::operatorChains_data()
     row("a column added 3000 times", "SELECT " + repeatJoin("id", " + ", 3000) + " FROM t WHERE id = 2", "6000");
     row("6000 ORs over a column", "SELECT count(*) FROM t WHERE " + repeatJoin("id = 9", " OR ", 5999) + " OR id = 3", "1");
     row("10000 ANDs", "SELECT count(*) FROM t WHERE " + repeatJoin("id > 0", " AND ", 10000), "5");
+    row("a condition of more terms than can be planned", "SELECT count(*) FROM t WHERE " + repeatJoin("1 = 1", " AND ", 30000),
+        "!The query processor ran out of internal resources and could not produce a query plan. This is a rare event and "
+        "only expected for extremely complex queries or queries that reference a very large number of tables or "
+        "partitions. Please simplify the query. If you believe you have received this message in error, contact "
+        "Customer Support Services for more information.");
     row("text joined 2000 times", "SELECT len(" + repeatJoin("name", " + ", 2000) + ") FROM t WHERE id = 1", "6000");
     row("decimal terms keep their sum exact", "SELECT " + repeatJoin("0.10", " + ", 1000), "100.0000");
     row("multiplications", "SELECT " + repeatJoin("1", " * ", 3000) + " * 7", "7");
@@ -115,6 +120,18 @@ void TsqlRulesTest::operatorChains_data()
     row("exclusive or chains", "SELECT " + repeatJoin("5", " ^ ", 41) + ", 6 ^ 3, " + repeatJoin("id", " ^ ", 3001) + " FROM t WHERE id = 2",
         "5|5|2");
     row("a long unary run", "SELECT " + repeatJoin("-", " ", 200) + " 3", "3");
+    // a predicate's answer is not a value: chained predicates are refused where they stand, however
+    // many follow
+    row("comparisons chained after IN", "SELECT 1 WHERE " + repeatJoin("1 IN (1, 1)", " < ", 3000),
+        "!Incorrect syntax near '<'.");
+    row("IS NULL after IS NULL", "SELECT 1 WHERE 1" + repeatJoin(" IS NULL", "", 20000), "!Incorrect syntax near the keyword 'IS'.");
+    row("BETWEEN after BETWEEN", "SELECT 1 WHERE 1" + repeatJoin(" BETWEEN 0 AND 2", "", 20000),
+        "!Incorrect syntax near the keyword 'BETWEEN'.");
+    row("LIKE after a comparison", "SELECT 1 WHERE 'a' = 'a' LIKE 'a'", "!Incorrect syntax near the keyword 'LIKE'.");
+    row("NOT IN after IN", "SELECT 1 WHERE 1 IN (1) NOT IN (2)", "!Incorrect syntax near the keyword 'NOT'.");
+    row("comparison after comparison", "SELECT 1 WHERE 1 = 1 = 1", "!Incorrect syntax near '='.");
+    row("one predicate each side of AND", "SELECT count(*) FROM t WHERE id IN (1, 2) AND name LIKE 'a%' AND id BETWEEN 0 AND 9 "
+        "AND name IS NOT NULL AND id <> 5", "2");
 }
 
 void TsqlRulesTest::collation_data()
