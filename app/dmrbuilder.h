@@ -26,17 +26,3 @@ public:
 extern TDMRBuilder *DMRBuilder;
 
 } // namespace vantiro::app
-
-namespace vantiro::data {
-class TGerais;
-}
-
-namespace vantiro::app {
-
-// The statement that creates the report folder `folderName` under `parentId` unless it exists.
-QString Criar_Pasta_RB_Sql(const QString &parentId, const QString &folderName);
-
-// Creates the report folder through gerais.ExecuteQry on `con` (which reports and rethrows errors).
-void Criar_Pasta_RB(data::TGerais &gerais, data::Connection &con, const QString &parentId, const QString &folderName);
-
-} // namespace vantiro::app

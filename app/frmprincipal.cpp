@@ -14,6 +14,7 @@
 #include "data/tablemanager.h"
 #include "reports/explorerwindow.h"
 #include "reports/printroutines.h"
+#include "ui/forms.h"
 #include "ui/panelbutton.h"
 
 #include <QApplication>
@@ -65,24 +66,6 @@ const QString kGravarTicket = QStringLiteral(" Update Vantiro_Parametros_Gerais 
 const QString kGravarUltimaEtiqueta =
     QStringLiteral(" Update QN_Principal..Vantiro_Parametros_Gerais  Set UltimaEtiqueta = ");
 
-QString mensagem(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const data::DbError *>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
-}
-
-// Runs a handler; an error that leaves it reaches the default error report, which shows its message.
-template <typename F>
-void protegido(F &&acao)
-{
-    try {
-        acao();
-    } catch (const std::exception &e) {
-        data::notifier().error(mensagem(e));
-    }
-}
-
 // The shared connection and its routines, for handlers that need the database.
 data::Connection &conectada()
 {
@@ -122,16 +105,16 @@ TFrmPrincipal::~TFrmPrincipal()
 
 void TFrmPrincipal::ligarImpressao()
 {
-    connect(Image5, &ui::PanelButton::clicked, this, [this] { protegido([this] { Image5Click(); }); });
+    connect(Image5, &ui::PanelButton::clicked, this, [this] { ui::protegido([this] { Image5Click(); }); });
     connect(LBoxListaRelatorios, &QListWidget::itemClicked, this,
-            [this] { protegido([this] { LBoxListaRelatoriosClick(); }); });
+            [this] { ui::protegido([this] { LBoxListaRelatoriosClick(); }); });
     connect(Panel4, &ui::PanelButton::clicked, this, &TFrmPrincipal::Panel4Click);
     // Only a choice made by the user: filling the list at connect time stores nothing.
     connect(CBoxTicketComprovanteEntrega, &QComboBox::activated, this,
-            [this] { protegido([this] { CBoxTicketComprovanteEntregaChange(); }); });
+            [this] { ui::protegido([this] { CBoxTicketComprovanteEntregaChange(); }); });
     connect(PnlImpressaoEtiqueta, &ui::PanelButton::clicked, this,
-            [this] { protegido([this] { PnlImpressaoEtiquetaClick(); }); });
-    connect(Image2, &ui::PanelButton::clicked, this, [this] { protegido([this] { Image2Click(); }); });
+            [this] { ui::protegido([this] { PnlImpressaoEtiquetaClick(); }); });
+    connect(Image2, &ui::PanelButton::clicked, this, [this] { ui::protegido([this] { Image2Click(); }); });
 
     // The delivery window's receipt, once its layout is found, prints through the report module.
     deliveries::TFrmRealizarEntrega::setReceiptPrinter(
@@ -198,7 +181,7 @@ void TFrmPrincipal::ConectarBanco()
         copiaDiaria().startIfDue(*Conexao);
     } catch (const std::exception &e) {
         setIndicador(CorDesconectado);
-        data::notifier().plain(QStringLiteral("Erro ao conectar: ") + mensagem(e));
+        data::notifier().plain(QStringLiteral("Erro ao conectar: ") + ui::mensagemDe(e));
     }
 }
 
@@ -211,14 +194,9 @@ data::DailyBackup &TFrmPrincipal::copiaDiaria()
 void TFrmPrincipal::PosConexao()
 {
     data::TTableManager tabelas(*Conexao);
-    // The report folders live in rb_folder, so the report tables come first; their stamp makes
-    // this a lookup once they exist.
-    const bool tabelasNovas = tabelas.CreateReportBuildTable();
-    Criar_Pasta_RB(*Gerais, *Conexao, QStringLiteral("0"), QStringLiteral("App_Vantiro"));
-    Criar_Pasta_RB(*Gerais, *Conexao, QStringLiteral("0"), QStringLiteral("App_VantiroRel"));
-    // The layouts that ship with the product go into the folders when they are first made (with the
-    // report tables), never over a stored one; a technician's later deletion stays deleted.
-    if (tabelasNovas) reports::gravarLayoutsEmbarcados(*Gerais, *Conexao);
+    // The report tables and folders first; the layouts that ship with the product go into the
+    // folders when they are first made.
+    reports::prepararPastasRelatorios(*Gerais, tabelas, *Conexao);
 
     setIndicador(CorConectado);
 
@@ -300,7 +278,7 @@ void TFrmPrincipal::AbrirGerenciadorRelatorios()
         reports::TReportBuilderSetting(*Conexao).InitDB();
         emit reportExplorerRequested();
     } catch (const std::exception &e) {
-        data::notifier().plain(mensagem(e));
+        data::notifier().plain(ui::mensagemDe(e));
     }
 }
 

@@ -36,19 +36,6 @@ const QColor kAreaDeTrabalho(171, 171, 171); // application workspace
 const QColor kDestaqueQuente(0, 102, 204);   // hot-light
 
 
-// A label with a caption in the given colour and font.
-QLabel *rotulo(QWidget *parent, const QString &name, const QString &caption, const QColor &color, const QFont &font)
-{
-    auto *l = criar<QLabel>(parent, name);
-    l->setText(caption);
-    l->setFont(font);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    l->adjustSize();
-    return l;
-}
-
 QLineEdit *numerico(QWidget *parent, const QString &name)
 {
     auto *e = criar<QLineEdit>(parent, name);
@@ -205,7 +192,8 @@ void TFrmPrincipal::montarImpressao()
     PnlFundoImpressaoEtq->raise();
     const QFont legenda = tahoma(13, true);
 
-    Label3 = rotulo(PnlFundoImpressaoEtq, QStringLiteral("Label3"), QStringLiteral("Última Etiqueta"), kBranco, legenda);
+    Label3 = ui::rotulo(PnlFundoImpressaoEtq, QStringLiteral("Label3"), QStringLiteral("Última Etiqueta"), legenda, kBranco);
+    Label3->adjustSize();
     Label3->move(9, 18);
     EdtUltimaEtiqueta = numerico(PnlFundoImpressaoEtq, QStringLiteral("EdtUltimaEtiqueta"));
     EdtUltimaEtiqueta->setGeometry(9, 39, 152, 27);
@@ -214,7 +202,8 @@ void TFrmPrincipal::montarImpressao()
     Image2->setGeometry(137, 73, 24, 24);
     Image2->setPixmap(artwork::gravar(24));
     Image2->setToolTip(QStringLiteral("Gravar"));
-    Label4 = rotulo(PnlFundoImpressaoEtq, QStringLiteral("Label4"), QStringLiteral("Gerar"), kBranco, legenda);
+    Label4 = ui::rotulo(PnlFundoImpressaoEtq, QStringLiteral("Label4"), QStringLiteral("Gerar"), legenda, kBranco);
+    Label4->adjustSize();
     Label4->move(9, 107);
     EdtGerar = numerico(PnlFundoImpressaoEtq, QStringLiteral("EdtGerar"));
     EdtGerar->setGeometry(9, 125, 154, 27);

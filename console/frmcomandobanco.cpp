@@ -21,6 +21,7 @@
 #include "data/notifier.h"
 #include "data/query.h"
 #include "ui/dialogservice.h"
+#include "ui/forms.h"
 #include "ui/panelbutton.h"
 
 #include <QAction>
@@ -51,12 +52,7 @@ namespace {
 
 constexpr int kAlturaItemBase = 29;
 
-QString mensagem(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const data::DbError *>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
-}
+using ui::protegido;
 
 } // namespace
 
@@ -97,16 +93,6 @@ TFrmComandoBanco *TFrmComandoBanco::abrir(QWidget *owner)
     FrmComandoBanco->raise();
     FrmComandoBanco->activateWindow();
     return FrmComandoBanco;
-}
-
-// Errors that no handler catches reach the default error report: a box with the message.
-template <typename F> void TFrmComandoBanco::protegido(F &&acao)
-{
-    try {
-        acao();
-    } catch (const std::exception &e) {
-        data::notifier().error(mensagem(e));
-    }
 }
 
 void TFrmComandoBanco::ligarEventos()
@@ -284,7 +270,7 @@ void TFrmComandoBanco::ImgAtuBasesClick()
         }
     } catch (const std::exception &e) {
         LBoxBases->clear();
-        data::notifier().error(mensagem(e));
+        data::notifier().error(ui::mensagemDe(e));
     }
 }
 
@@ -430,7 +416,7 @@ bool TFrmComandoBanco::executarAdministracao(const QString &sql)
         data::TGerais(UniConexaoBases).ExecuteQry(UniConexaoBases, sql);
         return true;
     } catch (const std::exception &e) {
-        data::notifier().plain(QStringLiteral("Erro: ") + mensagem(e));
+        data::notifier().plain(QStringLiteral("Erro: ") + ui::mensagemDe(e));
         return false;
     }
 }

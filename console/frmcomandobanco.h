@@ -160,7 +160,6 @@ private:
     // Runs an administration statement through ExecuteQry (which shows its own error box); on
     // failure shows "Erro: " + the message and returns false.
     bool executarAdministracao(const QString &sql);
-    template <typename F> void protegido(F &&acao);
     // DB_NAME() of the console session; NoDatabaseSelected when it is closed or cannot tell.
     QString baseDaSessao();
     // After a run: when the session is in another database than the caption says, the caption

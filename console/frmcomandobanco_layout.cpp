@@ -22,6 +22,7 @@
 namespace vantiro::console {
 
 using ui::criar;
+using ui::rotulo;
 
 namespace {
 
@@ -29,17 +30,6 @@ const QColor kFundoEscuro(45, 62, 80);
 const QColor kMoldura(30, 30, 60);
 const QColor kCinza(200, 200, 200);
 const QColor kVerde(0, 128, 0);
-
-QLabel *rotulo(QWidget *pai, const QString &objeto, const QString &texto, const QFont &fonte, const QColor &cor)
-{
-    auto *l = criar<QLabel>(pai, objeto);
-    l->setText(texto);
-    l->setFont(fonte);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, cor);
-    l->setPalette(p);
-    return l;
-}
 
 } // namespace
 

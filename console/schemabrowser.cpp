@@ -36,6 +36,8 @@
 namespace vantiro::console {
 
 using ui::criar;
+using ui::rotulo;
+using ui::protegido;
 
 namespace {
 
@@ -85,17 +87,6 @@ QSplitterHandle *SplitterComRegra::createHandle()
     return new AlcaComRegra(orientation(), this);
 }
 
-QLabel *rotulo(QWidget *pai, const QString &objeto, const QString &texto, const QFont &fonte, const QColor &cor)
-{
-    auto *l = criar<QLabel>(pai, objeto);
-    l->setText(texto);
-    l->setFont(fonte);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, cor);
-    l->setPalette(p);
-    return l;
-}
-
 // An edit that writes letters in upper case, in red bold.
 QLineEdit *campoMaiusculo(QWidget *pai, const QString &objeto)
 {
@@ -104,22 +95,8 @@ QLineEdit *campoMaiusculo(QWidget *pai, const QString &objeto)
     QPalette p = e->palette();
     p.setColor(QPalette::Text, Qt::red);
     e->setPalette(p);
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &texto) {
-        const QString maiusculo = texto.toUpper();
-        if (maiusculo != texto) {
-            const int cursor = e->cursorPosition();
-            e->setText(maiusculo);
-            e->setCursorPosition(cursor);
-        }
-    });
+    ui::maiusculas(e);
     return e;
-}
-
-QString mensagem(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const data::DbError *>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
 }
 
 bool ehEnter(const QKeyEvent *e)
@@ -140,16 +117,6 @@ TSchemaBrowser::TSchemaBrowser(ConsoleContext &contexto, QWidget *parent) : QFra
 }
 
 TSchemaBrowser::~TSchemaBrowser() = default;
-
-// Errors that no handler catches reach the default error report: a box with the message.
-template <typename F> void TSchemaBrowser::protegido(F &&acao)
-{
-    try {
-        acao();
-    } catch (const std::exception &e) {
-        data::notifier().error(mensagem(e));
-    }
-}
 
 // ---- layout -------------------------------------------------------------------------------------
 

@@ -123,7 +123,6 @@ private:
     void limparDetalhes();
     void preencherCamposDaTabela(); // lbxFields from the connection's column listing
     QString primeiroValor(const QString &sql, const QString &campo); // "" when no row
-    template <typename F> void protegido(F &&acao);
 
     ConsoleContext &contexto_;
     std::function<bool(int)> regraSplitter_;

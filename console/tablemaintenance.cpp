@@ -11,6 +11,7 @@
 #include "data/query.h"
 #include "data/tableroutines.h"
 #include "ui/dialogservice.h"
+#include "ui/forms.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -76,7 +77,7 @@ void TTableMaintenance::acao(const std::function<void()> &handler)
     } catch (const data::DbError &e) {
         DialogService::instance().error(e.message());
     } catch (const std::exception &e) {
-        DialogService::instance().error(QString::fromUtf8(e.what()));
+        DialogService::instance().error(ui::mensagemDe(e));
     }
 }
 

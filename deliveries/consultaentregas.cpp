@@ -38,6 +38,7 @@ using ui::PanelButton;
 using ui::botao;
 using ui::criar;
 using ui::kTahoma;
+using ui::maiusculas;
 using ui::painel;
 using ui::tahoma;
 
@@ -109,27 +110,9 @@ private:
 
 QLabel *rotulo(QWidget *parent, const QString &name, const QString &caption)
 {
-    auto *l = criar<QLabel>(parent, name);
-    l->setText(caption);
-    l->setFont(tahoma(11, true));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, kBranco);
-    l->setPalette(pal);
+    auto *l = ui::rotulo(parent, name, caption, tahoma(11, true), kBranco);
     l->adjustSize();
     return l;
-}
-
-// An edit that turns what is typed into upper case.
-void maiusculas(QLineEdit *e)
-{
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &text) {
-        const QString upper = text.toUpper();
-        if (upper != text) {
-            const int pos = e->cursorPosition();
-            e->setText(upper);
-            e->setCursorPosition(pos);
-        }
-    });
 }
 
 QTableView *grade(QWidget *parent, const QString &name)
@@ -145,7 +128,7 @@ QTableView *grade(QWidget *parent, const QString &name)
 // What no handler of the tab catches goes to the application's error report: the message alone.
 void relatarErro(const std::exception &e)
 {
-    data::notifier().error(QString::fromUtf8(e.what()));
+    data::notifier().error(ui::mensagemDe(e));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "deliveries/frmcadastro.h"
 #include "ui/colunas.h"
+#include "ui/forms.h"
 
 #include "data/connectionsingleton.h"
 #include "data/dberror.h"
@@ -297,23 +298,7 @@ ui::PanelButton *botaoImagem(QWidget *parent, const QString &nome, const QString
     return b;
 }
 
-QString mensagem(const std::exception &e)
-{
-    if (auto *db = dynamic_cast<const data::DbError *>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
-}
-
-// Runs a handler; an error that leaves it reaches the default error report, which shows its message.
-template <typename F>
-void protegido(F &&acao)
-{
-    try {
-        acao();
-    } catch (const std::exception &e) {
-        data::notifier().error(mensagem(e));
-    }
-}
+using ui::protegido;
 
 const char *const kTag = "Tag";
 

@@ -42,6 +42,7 @@ using ui::DialogService;
 using ui::PanelButton;
 
 using ui::criar;
+using ui::maiusculas;
 using ui::tahoma;
 
 namespace {
@@ -73,12 +74,7 @@ data::Connection &conexao()
 QLabel *rotulo(QWidget *parent, const QString &name, const QString &caption, const QRect &geometry,
                int pixelSize = 13, bool bold = true)
 {
-    auto *l = criar<QLabel>(parent, name);
-    l->setText(caption);
-    l->setFont(tahoma(pixelSize, bold));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    l->setPalette(pal);
+    auto *l = ui::rotulo(parent, name, caption, tahoma(pixelSize, bold), Qt::white);
     l->setGeometry(geometry);
     return l;
 }
@@ -94,19 +90,6 @@ QLineEdit *edicaoRotulada(QWidget *parent, const QString &name, const QString &c
     e->setFont(tahoma(14));
     e->setMaxLength(maxLength);
     return e;
-}
-
-// Typed text goes in upper case.
-void maiusculas(QLineEdit *e)
-{
-    QObject::connect(e, &QLineEdit::textEdited, e, [e](const QString &text) {
-        const QString upper = text.toUpper();
-        if (upper == text)
-            return;
-        const int cursor = e->cursorPosition();
-        e->setText(upper);
-        e->setCursorPosition(std::min(cursor, int(e->text().size())));
-    });
 }
 
 QListWidget *caixaLista(QWidget *parent, const QString &name, const QRect &geometry)
@@ -390,13 +373,7 @@ void TFrmRealizarEntrega::irPara(int linha)
 
 void TFrmRealizarEntrega::acao(const std::function<void()> &handler)
 {
-    try {
-        handler();
-    } catch (const data::DbError &e) {
-        DialogService::instance().error(e.message());
-    } catch (const std::exception &e) {
-        DialogService::instance().error(QString::fromUtf8(e.what()));
-    }
+    ui::protegido(handler, DialogService::instance());
 }
 
 // ---- events -----------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "data/query.h"
 #include "reports/layouteditor.h"
 #include "reports/report.h"
+#include "ui/forms.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -160,7 +161,7 @@ void TDataSetEditor::BtnNovoClick()
             aoAlterar();
     } catch (const ReportError &e) {
         if (aoErro)
-            aoErro(QString::fromUtf8(e.what()));
+            aoErro(ui::mensagemDe(e));
     }
 }
 
@@ -216,7 +217,7 @@ void TDataSetEditor::aplicarMudanca(const std::function<void()> &mudanca)
             aoCampos();
     } catch (const ReportError &e) {
         if (aoErro)
-            aoErro(QString::fromUtf8(e.what()));
+            aoErro(ui::mensagemDe(e));
     }
 }
 

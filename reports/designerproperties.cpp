@@ -1,6 +1,7 @@
 #include "reports/designerproperties.h"
 
 #include "reports/layouteditor.h"
+#include "ui/forms.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -413,7 +414,7 @@ template <typename F> void TDesignerPropertyPanel::aplicar(F &&f)
             aoAlterar();
     } catch (const ReportError &e) {
         if (aoErro)
-            aoErro(QString::fromUtf8(e.what()));
+            aoErro(ui::mensagemDe(e));
     }
     mostrar(selecao_);
 }

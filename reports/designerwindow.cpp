@@ -11,6 +11,7 @@
 #include "reports/report.h"
 #include "reports/templatestore.h"
 #include "ui/dialogservice.h"
+#include "ui/forms.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -45,13 +46,6 @@ const QString kPastaPadrao = QStringLiteral("App_VantiroRel");
 const QString kFiltroLayout = QStringLiteral("Layouts de relatório (*.json);;Todos os arquivos (*)");
 
 ui::DialogService &dialogos() { return ui::DialogService::instance(); }
-
-QString mensagemDe(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const data::DbError *>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
-}
 
 // A small drawn icon for a palette entry.
 QIcon iconeDa(TDesignerWindow::Peca peca)
@@ -274,7 +268,7 @@ void TDesignerWindow::montarJanela()
                 editor_.setElement(s.band, s.element, e);
                 alterado();
             } catch (const ReportError &x) {
-                erro(QString::fromUtf8(x.what()));
+                erro(ui::mensagemDe(x));
             }
         }
     };
@@ -353,7 +347,7 @@ TDesignerWindow *TDesignerWindow::abrirItem(data::Connection &conexao, int itemI
             throw ReportError("o relatório não existe mais ou está na lixeira");
         Layout::parse(item->layout, item->name); // a damaged layout is reported before anything changes
     } catch (const std::exception &e) {
-        dialogos().error(QStringLiteral("Erro ao abrir o relatório no gerador: %1").arg(mensagemDe(e)));
+        dialogos().error(QStringLiteral("Erro ao abrir o relatório no gerador: %1").arg(ui::mensagemDe(e)));
         return nullptr;
     }
     if (aberta_ && !aberta_->podeDescartar())
@@ -460,7 +454,7 @@ void TDesignerWindow::adicionarFaixa(Band::Type tipo)
         Canvas->selecionar({nova, -1});
         alterado();
     } catch (const ReportError &e) {
-        erro(QString::fromUtf8(e.what()));
+        erro(ui::mensagemDe(e));
     }
 }
 
@@ -478,7 +472,7 @@ void TDesignerWindow::ActRemoverFaixaClick()
         Canvas->selecionar({});
         alterado();
     } catch (const ReportError &e) {
-        erro(QString::fromUtf8(e.what()));
+        erro(ui::mensagemDe(e));
     }
 }
 
@@ -566,7 +560,7 @@ void TDesignerWindow::ActColarClick()
         Canvas->selecionarVarios(escolha);
         alterado();
     } catch (const ReportError &e) {
-        erro(QStringLiteral("Não foi possível colar: %1").arg(QString::fromUtf8(e.what())));
+        erro(QStringLiteral("Não foi possível colar: %1").arg(ui::mensagemDe(e)));
     }
 }
 
@@ -581,7 +575,7 @@ void TDesignerWindow::alinhar(Alignment como)
         editor_.alignElements(escolhidos, como);
         alterado();
     } catch (const ReportError &e) {
-        erro(QString::fromUtf8(e.what()));
+        erro(ui::mensagemDe(e));
     }
 }
 
@@ -689,7 +683,7 @@ void TDesignerWindow::inserir(Peca peca, int band, QPointF mm)
         Canvas->selecionar({band, i});
         alterado();
     } catch (const ReportError &x) {
-        erro(QString::fromUtf8(x.what()));
+        erro(ui::mensagemDe(x));
     }
 }
 
@@ -723,7 +717,7 @@ void TDesignerWindow::ActImportarClick()
         editor_.markModified();
         atualizarSituacao();
     } catch (const ReportError &e) {
-        erro(QString::fromUtf8(e.what()));
+        erro(ui::mensagemDe(e));
     }
 }
 
@@ -783,7 +777,7 @@ bool TDesignerWindow::ActSalvarClick()
     try {
         return gravar(folderId_, nomeItem_);
     } catch (const std::exception &e) {
-        erro(QStringLiteral("Erro ao salvar o relatório: %1").arg(mensagemDe(e)));
+        erro(QStringLiteral("Erro ao salvar o relatório: %1").arg(ui::mensagemDe(e)));
         return false;
     }
 }
@@ -811,7 +805,7 @@ bool TDesignerWindow::ActSalvarComoClick()
             return false;
         return gravar(folder, TemplateStore::checkedName(*nome));
     } catch (const std::exception &e) {
-        erro(QStringLiteral("Erro ao salvar o relatório: %1").arg(mensagemDe(e)));
+        erro(QStringLiteral("Erro ao salvar o relatório: %1").arg(ui::mensagemDe(e)));
         return false;
     }
 }
@@ -839,7 +833,7 @@ void TDesignerWindow::ActVisualizarClick()
         report.render(conexao, [](const Page &) { return false; });
         showPreview(report, conexao);
     } catch (const std::exception &e) {
-        erro(QStringLiteral("Erro ao visualizar o relatório: %1").arg(mensagemDe(e)));
+        erro(QStringLiteral("Erro ao visualizar o relatório: %1").arg(ui::mensagemDe(e)));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "reports/report.h"
 #include "reports/templatestore.h"
 #include "ui/dialogservice.h"
+#include "ui/forms.h"
 #include "ui/teclado.h"
 
 #include <QAction>
@@ -107,23 +108,32 @@ TExplorerWindow::TExplorerWindow(data::Connection &conexao, QWidget *parent) : Q
     layout->addWidget(BarraRelatorios);
     layout->addWidget(divisor);
 
-    connect(ActNovaPasta, &QAction::triggered, this, [this] { protegido([this] { NovaPastaClick(); }); });
-    connect(ActRenomearPasta, &QAction::triggered, this, [this] { protegido([this] { RenomearPastaClick(); }); });
-    connect(ActExcluirPasta, &QAction::triggered, this, [this] { protegido([this] { ExcluirPastaClick(); }); });
-    connect(ActNovoRelatorio, &QAction::triggered, this, [this] { protegido([this] { NovoRelatorioClick(); }); });
-    connect(ActDesenharItem, &QAction::triggered, this, [this] { protegido([this] { DesenharItemClick(); }); });
-    connect(ActAbrirItem, &QAction::triggered, this, [this] { protegido([this] { AbrirItemClick(); }); });
-    connect(ActRenomearItem, &QAction::triggered, this, [this] { protegido([this] { RenomearItemClick(); }); });
-    connect(ActExcluirItem, &QAction::triggered, this, [this] { protegido([this] { ExcluirItemClick(); }); });
-    connect(ActRestaurarItem, &QAction::triggered, this, [this] { protegido([this] { RestaurarItemClick(); }); });
+    connect(ActNovaPasta, &QAction::triggered, this,
+            [this] { ui::protegido([this] { NovaPastaClick(); }, dialogos()); });
+    connect(ActRenomearPasta, &QAction::triggered, this,
+            [this] { ui::protegido([this] { RenomearPastaClick(); }, dialogos()); });
+    connect(ActExcluirPasta, &QAction::triggered, this,
+            [this] { ui::protegido([this] { ExcluirPastaClick(); }, dialogos()); });
+    connect(ActNovoRelatorio, &QAction::triggered, this,
+            [this] { ui::protegido([this] { NovoRelatorioClick(); }, dialogos()); });
+    connect(ActDesenharItem, &QAction::triggered, this,
+            [this] { ui::protegido([this] { DesenharItemClick(); }, dialogos()); });
+    connect(ActAbrirItem, &QAction::triggered, this,
+            [this] { ui::protegido([this] { AbrirItemClick(); }, dialogos()); });
+    connect(ActRenomearItem, &QAction::triggered, this,
+            [this] { ui::protegido([this] { RenomearItemClick(); }, dialogos()); });
+    connect(ActExcluirItem, &QAction::triggered, this,
+            [this] { ui::protegido([this] { ExcluirItemClick(); }, dialogos()); });
+    connect(ActRestaurarItem, &QAction::triggered, this,
+            [this] { ui::protegido([this] { RestaurarItemClick(); }, dialogos()); });
     connect(ActEsvaziarLixeira, &QAction::triggered, this,
-            [this] { protegido([this] { EsvaziarLixeiraClick(); }); });
+            [this] { ui::protegido([this] { EsvaziarLixeiraClick(); }, dialogos()); });
     connect(TreePastas, &QTreeWidget::currentItemChanged, this,
-            [this] { protegido([this] { CarregarItens(); }); });
+            [this] { ui::protegido([this] { CarregarItens(); }, dialogos()); });
     connect(ListItens, &QTreeWidget::currentItemChanged, this, [this] { atualizarAcoes(); });
     connect(ListItens, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (pastaSelecionada() != kLixeira)
-            protegido([this] { AbrirItemClick(); });
+            ui::protegido([this] { AbrirItemClick(); }, dialogos());
     });
     connect(TreePastas, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         QMenu menu;
@@ -155,7 +165,7 @@ TExplorerWindow *TExplorerWindow::abrir(data::Connection &conexao)
         area.moveCenter(tela->availableGeometry().center());
         w->move(area.topLeft());
     }
-    w->protegido([w] { w->CarregarPastas(); });
+    ui::protegido([w] { w->CarregarPastas(); }, dialogos());
     w->show();
     w->raise();
     w->activateWindow();
@@ -163,15 +173,6 @@ TExplorerWindow *TExplorerWindow::abrir(data::Connection &conexao)
 }
 
 TExplorerWindow *TExplorerWindow::aberta() { return aberta_; }
-
-template <typename F> void TExplorerWindow::protegido(F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        dialogos().error(QString::fromUtf8(e.what()));
-    }
-}
 
 void TExplorerWindow::CarregarPastas()
 {
@@ -442,21 +443,21 @@ void TExplorerWindow::DesenharItemClick()
     if (item == 0 || pastaSelecionada() == kLixeira)
         return;
     if (TDesignerWindow *d = TDesignerWindow::abrirItem(conexao_, item))
-        d->setAoSalvar([janela = QPointer<TExplorerWindow>(this)](int item, int folder) {
+        d->setAoSalvar([janela = QPointer<TExplorerWindow>(this)](int salvo, int folder) {
             if (janela)
-                janela->mostrarSalvo(item, folder);
+                janela->mostrarSalvo(salvo, folder);
         });
 }
 
 void TExplorerWindow::mostrarSalvo(int itemId, int folderId)
 {
-    protegido([&] {
+    ui::protegido([&] {
         if (!selecionarPasta(folderId))
             CarregarPastas();
         selecionarPasta(folderId);
         CarregarItens();
         selecionarItem(itemId);
-    });
+    }, dialogos());
 }
 
 void TExplorerWindow::RenomearItemClick()
@@ -490,7 +491,7 @@ void TExplorerWindow::AbrirItemClick()
         q.close();
         showPreview(report, defaultConnection());
     } catch (const std::exception &e) {
-        dialogos().error(QStringLiteral("Erro ao abrir o relatório '%1': %2").arg(nome, QString::fromUtf8(e.what())));
+        dialogos().error(QStringLiteral("Erro ao abrir o relatório '%1': %2").arg(nome, ui::mensagemDe(e)));
     }
 }
 

@@ -71,7 +71,6 @@ public:
 
 private:
     void atualizarAcoes();
-    template <typename F> void protegido(F &&f);
     void mostrarSalvo(int itemId, int folderId); // after the designer saved
 
     data::Connection &conexao_;

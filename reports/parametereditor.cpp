@@ -1,6 +1,7 @@
 #include "reports/parametereditor.h"
 
 #include "reports/layouteditor.h"
+#include "ui/forms.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -72,7 +73,7 @@ void TParameterEditor::BtnNovoClick()
         editor_.addParameter({nome, QStringLiteral("text"), QString(), false});
     } catch (const ReportError &e) {
         if (aoErro)
-            aoErro(QString::fromUtf8(e.what()));
+            aoErro(ui::mensagemDe(e));
     }
     atualizar();
     TabParametros->setCurrentCell(TabParametros->rowCount() - 1, kNome);
@@ -93,7 +94,7 @@ void TParameterEditor::BtnExcluirClick()
             aoAlterar();
     } catch (const ReportError &e) {
         if (aoErro)
-            aoErro(QString::fromUtf8(e.what()));
+            aoErro(ui::mensagemDe(e));
     }
     atualizar();
 }
@@ -124,7 +125,7 @@ void TParameterEditor::CelulaAlterada(int linha, int coluna)
             aoAlterar();
     } catch (const ReportError &e) {
         if (aoErro)
-            aoErro(QString::fromUtf8(e.what()));
+            aoErro(ui::mensagemDe(e));
         // The cells show the parameter as it stayed (the edited item is changed, never replaced,
         // since this runs inside its own change signal).
         preenchendo_ = true;

@@ -1,6 +1,7 @@
 #include "reports/previewwindow.h"
 
 #include "ui/dialogservice.h"
+#include "ui/forms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -429,7 +430,7 @@ QStringList TPreviewWindow::savePngs()
         return files;
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
-        ui::DialogService::instance().error(QString::fromUtf8(e.what()));
+        ui::DialogService::instance().error(ui::mensagemDe(e));
         return {};
     }
 }
@@ -451,7 +452,7 @@ bool TPreviewWindow::savePdf()
         QApplication::restoreOverrideCursor();
     } catch (const std::exception &e) {
         QApplication::restoreOverrideCursor();
-        ui::DialogService::instance().error(QString::fromUtf8(e.what()));
+        ui::DialogService::instance().error(ui::mensagemDe(e));
         return false;
     }
     return true;

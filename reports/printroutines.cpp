@@ -6,10 +6,12 @@
 #include "data/notifier.h"
 #include "data/query.h"
 #include "data/sqltext.h"
+#include "data/tablemanager.h"
 #include "reports/parameterdialog.h"
 #include "reports/parameters.h"
 #include "reports/printing.h"
 #include "reports/shipped.h"
+#include "ui/forms.h"
 
 #include <limits>
 #include <memory>
@@ -54,13 +56,6 @@ QVariant valorDoParametro(const Report &report, const QString &nome, const QVari
     return valor; // undeclared: setParameter says so
 }
 
-QString mensagemDe(const std::exception &e)
-{
-    if (const auto *db = dynamic_cast<const data::DbError *>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
-}
-
 // Runs one print; a failure shows an error box naming the layout.
 template <typename F>
 void comAviso(const QString &nome, F &&imprimir)
@@ -68,7 +63,7 @@ void comAviso(const QString &nome, F &&imprimir)
     try {
         imprimir();
     } catch (const std::exception &e) {
-        data::notifier().error(QStringLiteral("Não foi possível imprimir o relatório \"%1\": %2").arg(nome, mensagemDe(e)));
+        data::notifier().error(QStringLiteral("Não foi possível imprimir o relatório \"%1\": %2").arg(nome, ui::mensagemDe(e)));
     }
 }
 
@@ -267,6 +262,32 @@ int gravarLayoutsEmbarcados(data::TGerais &gerais, data::Connection &conexao)
         ++gravados;
     }
     return gravados;
+}
+
+QString Criar_Pasta_RB_Sql(const QString &parentId, const QString &folderName)
+{
+    const QString name = data::quotedLiteral(folderName);
+    return QStringLiteral(" IF Not Exists (Select * From rb_folder  Where parent_id = ") + parentId
+         + QStringLiteral(" and folder_name = ") + name + QStringLiteral(") ")
+         + QStringLiteral(" Insert Into rb_folder ")
+         + QStringLiteral(" (parent_id,folder_name) Values (") + parentId + QStringLiteral(",") + name
+         + QStringLiteral(")");
+}
+
+void Criar_Pasta_RB(data::TGerais &gerais, data::Connection &con, const QString &parentId, const QString &folderName)
+{
+    gerais.ExecuteQry(con, Criar_Pasta_RB_Sql(parentId, folderName));
+}
+
+void prepararPastasRelatorios(data::TGerais &gerais, data::TTableManager &tabelas, data::Connection &conexao)
+{
+    // The report folders live in rb_folder, so the report tables come first; their stamp makes
+    // this a lookup once they exist.
+    const bool tabelasNovas = tabelas.CreateReportBuildTable();
+    Criar_Pasta_RB(gerais, conexao, QStringLiteral("0"), QStringLiteral("App_Vantiro"));
+    Criar_Pasta_RB(gerais, conexao, QStringLiteral("0"), QStringLiteral("App_VantiroRel"));
+    if (tabelasNovas)
+        gravarLayoutsEmbarcados(gerais, conexao);
 }
 
 } // namespace vantiro::reports

@@ -16,6 +16,7 @@
 namespace vantiro::data {
 class Connection;
 class TGerais;
+class TTableManager;
 } // namespace vantiro::data
 
 namespace vantiro::reports {
@@ -113,5 +114,16 @@ QString sqlGravarLayoutEmbarcado(const QString &pasta, const QString &nome, qsiz
 // statement per layout through gerais.ExecuteQry (which reports and rethrows errors). Returns how
 // many statements were run.
 int gravarLayoutsEmbarcados(data::TGerais &gerais, data::Connection &conexao);
+
+// The statement that creates the report folder `folderName` under `parentId` unless it exists.
+QString Criar_Pasta_RB_Sql(const QString &parentId, const QString &folderName);
+
+// Creates the report folder through gerais.ExecuteQry on `con` (which reports and rethrows errors).
+void Criar_Pasta_RB(data::TGerais &gerais, data::Connection &con, const QString &parentId, const QString &folderName);
+
+// What the connect sequence files for the reports in the selected database: the report tables,
+// the top-level folders App_Vantiro and App_VantiroRel, and, when the tables were made just now,
+// the shipped layouts (never over a stored one: a technician's later deletion stays deleted).
+void prepararPastasRelatorios(data::TGerais &gerais, data::TTableManager &tabelas, data::Connection &conexao);
 
 } // namespace vantiro::reports

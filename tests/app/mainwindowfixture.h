@@ -16,6 +16,7 @@
 #include "data/statementlog.h"
 #include "data/systemopen.h"
 #include "ui/dialogservice.h"
+#include "ui/scriptedboxes.h" // tests/ui
 
 #include <QFile>
 #include <QStringList>
@@ -102,24 +103,13 @@ public:
     TDMRBuilder &dm() { return *dm_; }
 
     // Boxes shown since the last call, as "<kind>: <text>".
-    QStringList takeBoxes()
-    {
-        QStringList boxes;
-        for (const DialogService::Shown &s : DialogService::instance().shown())
-            boxes << kindName(s.kind) + QStringLiteral(": ") + s.text;
-        DialogService::instance().clearShown();
-        return boxes;
-    }
+    QStringList takeBoxes() { return ui::test::takeBoxes(); }
 
     // A connection of the test's own to QN_Principal of the instance.
     data::Connection &look()
     {
-        if (!look_) {
-            look_ = std::make_unique<data::Connection>();
-            look_->setServer(instanceFolder());
-            look_->setDatabase(QStringLiteral("QN_Principal"));
-            look_->setConnected(true);
-        }
+        if (!look_)
+            look_ = data::test::connectTo(instanceFolder(), QStringLiteral("QN_Principal"));
         return *look_;
     }
     QVariant scalar(const QString &sql)
@@ -141,22 +131,6 @@ public:
     QList<bool> openedMinimised;
 
 private:
-    static QString kindName(DialogService::Kind kind)
-    {
-        switch (kind) {
-        case DialogService::Kind::Plain: return QStringLiteral("plain");
-        case DialogService::Kind::Error: return QStringLiteral("error");
-        case DialogService::Kind::Information: return QStringLiteral("information");
-        case DialogService::Kind::Confirmation: return QStringLiteral("confirmation");
-        case DialogService::Kind::Question: return QStringLiteral("question");
-        case DialogService::Kind::TextInput: return QStringLiteral("input");
-        case DialogService::Kind::OpenFile: return QStringLiteral("file");
-        case DialogService::Kind::SaveFile: return QStringLiteral("save");
-        case DialogService::Kind::Choice: return QStringLiteral("choice");
-        }
-        return QString();
-    }
-
     QTemporaryDir dir_;
     QByteArray savedHome_;
     std::unique_ptr<TDMRBuilder> dm_;

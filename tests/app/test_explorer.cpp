@@ -1,10 +1,11 @@
 // The report explorer opened by Ctrl+R on a provisioned instance: its window, the shipped folders
-// and layouts, new folders and renames (names with quotes stored intact), the recycle bin (remove,
-// restore, empty) as the main window's report list sees it, and opening a layout to preview.
+// and layouts, new folders and renames (names with quotes stored intact) and the recycle bin
+// (remove, restore, empty) as the main window's report list sees them. The explorer's own rules
+// are tested in tests/reports/test_explorer.cpp.
 #include "mainwindowfixture.h"
+#include "reports/provisionedfixture.h" // tests/reports
 
 #include "reports/explorerwindow.h"
-#include "reports/printing.h"
 #include "ui/panelbutton.h"
 
 #include <QAction>
@@ -17,12 +18,13 @@ using namespace vantiro;
 using namespace vantiro::app;
 using app::test::MainWindowFixture;
 using reports::TExplorerWindow;
+using reports::test::folderNames;
+using reports::test::itemNames;
 
 class TestExplorer : public QObject {
     Q_OBJECT
 
     std::unique_ptr<MainWindowFixture> f;
-    QStringList previewed;
 
     TExplorerWindow &openExplorer(TFrmPrincipal &w)
     {
@@ -47,32 +49,8 @@ class TestExplorer : public QObject {
         q.open();
         return q.isEof() ? QVariant() : q.value(0);
     }
-    int folderId(const QString &name)
-    {
-        return bound(QStringLiteral("Select Min(folder_id) From rb_folder Where folder_name = @Nome"),
-                     QStringLiteral("Nome"), name)
-            .toInt();
-    }
-    int itemId(const QString &name)
-    {
-        return bound(QStringLiteral("Select Min(item_id) From rb_item Where item_name = @Nome"), QStringLiteral("Nome"),
-                     name)
-            .toInt();
-    }
-    static QStringList folderNames(const TExplorerWindow &e)
-    {
-        QStringList names;
-        for (QTreeWidgetItemIterator it(e.TreePastas); *it; ++it)
-            names << (*it)->text(0);
-        return names;
-    }
-    static QStringList itemNames(const TExplorerWindow &e)
-    {
-        QStringList names;
-        for (int i = 0; i < e.ListItens->topLevelItemCount(); ++i)
-            names << e.ListItens->topLevelItem(i)->text(0);
-        return names;
-    }
+    int folderId(const QString &name) { return reports::test::folderId(f->look(), name); }
+    int itemId(const QString &name) { return reports::test::itemId(f->look(), name); }
     // What the main window's report list shows after "Image5" refills it.
     static QStringList reportList(TFrmPrincipal &w)
     {
@@ -87,14 +65,10 @@ private slots:
     void init()
     {
         f = std::make_unique<MainWindowFixture>();
-        previewed.clear();
-        reports::setPreviewHandler(
-            [this](const reports::Report &r, data::Connection &, bool) { previewed << r.name(); });
     }
     void cleanup()
     {
         delete TExplorerWindow::aberta();
-        reports::setPreviewHandler({});
         f.reset();
     }
 
@@ -251,153 +225,6 @@ private slots:
         QVERIFY(itemNames(e).isEmpty());
         QVERIFY(!reportList(w).contains(nome));
         QVERIFY(reportList(w).contains(QStringLiteral("Entregas a Receber na Rota")));
-    }
-
-    static void clickAction(QToolBar *bar, QAction *action)
-    {
-        QWidget *button = bar->widgetForAction(action);
-        QVERIFY(button);
-        QVERIFY(button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    static void chooseFolder(TExplorerWindow &e, const QString &name)
-    {
-        const auto found = e.TreePastas->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-        QVERIFY(!found.isEmpty());
-        e.TreePastas->scrollToItem(found.first());
-        QTest::mouseClick(e.TreePastas->viewport(), Qt::LeftButton, {}, e.TreePastas->visualItemRect(found.first()).center());
-        QCOMPARE(e.TreePastas->currentItem(), found.first());
-    }
-    static void chooseItem(TExplorerWindow &e, const QString &name)
-    {
-        const auto found = e.ListItens->findItems(name, Qt::MatchExactly);
-        QVERIFY(!found.isEmpty());
-        QTest::mouseClick(e.ListItens->viewport(), Qt::LeftButton, {}, e.ListItens->visualItemRect(found.first()).center());
-        QCOMPARE(e.ListItens->currentItem(), found.first());
-    }
-
-    // The application's two folders cannot be renamed or deleted: receipts, labels and the report
-    // list are looked up by their names.
-    void systemFoldersAreKept_data()
-    {
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<bool>("rename");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("rename App_Vantiro") << "App_Vantiro" << true
-                                            << "plain: A pasta 'App_Vantiro' é usada pelo sistema e não pode ser renomeada.";
-        QTest::newRow("delete App_Vantiro") << "App_Vantiro" << false
-                                            << "plain: A pasta 'App_Vantiro' é usada pelo sistema e não pode ser excluída.";
-        QTest::newRow("rename App_VantiroRel") << "App_VantiroRel" << true
-                                               << "plain: A pasta 'App_VantiroRel' é usada pelo sistema e não pode ser renomeada.";
-        QTest::newRow("delete App_VantiroRel") << "App_VantiroRel" << false
-                                               << "plain: A pasta 'App_VantiroRel' é usada pelo sistema e não pode ser excluída.";
-    }
-    void systemFoldersAreKept()
-    {
-        QFETCH(QString, folder);
-        QFETCH(bool, rename);
-        QFETCH(QString, message);
-        TFrmPrincipal &w = startProvisioned();
-        TExplorerWindow &e = openExplorer(w);
-        const int id = folderId(folder);
-        chooseFolder(e, folder);
-        ui::DialogService::instance().queueAnswer(QStringLiteral("Outra"));
-        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
-        clickAction(e.BarraFerramentas, rename ? e.ActRenomearPasta : e.ActExcluirPasta);
-        QCOMPARE(f->takeBoxes(), QStringList{message});
-        QCOMPARE(folderId(folder), id);
-        QCOMPARE(f->count(QStringLiteral("rb_folder")), 2);
-    }
-
-    // A repeated folder name is refused in Portuguese before the server is asked.
-    void repeatedFolderNameIsRefused()
-    {
-        TFrmPrincipal &w = startProvisioned();
-        TExplorerWindow &e = openExplorer(w);
-        chooseFolder(e, QStringLiteral("App_VantiroRel"));
-        ui::DialogService::instance().queueAnswer(QStringLiteral("Mensais"));
-        clickAction(e.BarraFerramentas, e.ActNovaPasta);
-        chooseFolder(e, QStringLiteral("App_VantiroRel"));
-        ui::DialogService::instance().queueAnswer(QStringLiteral("Mensais"));
-        clickAction(e.BarraFerramentas, e.ActNovaPasta);
-        QCOMPARE(f->takeBoxes(), (QStringList{QStringLiteral("input: Nome da pasta:"), QStringLiteral("input: Nome da pasta:"),
-                                              QStringLiteral("plain: Já existe uma pasta 'Mensais' neste lugar.")}));
-        QCOMPARE(f->count(QStringLiteral("rb_folder")), 3);
-        // Renaming another folder to a taken name is refused the same way.
-        ui::DialogService::instance().queueAnswer(QStringLiteral("Anuais"));
-        clickAction(e.BarraFerramentas, e.ActNovaPasta);
-        chooseFolder(e, QStringLiteral("Anuais"));
-        ui::DialogService::instance().queueAnswer(QStringLiteral("Mensais"));
-        clickAction(e.BarraFerramentas, e.ActRenomearPasta);
-        QCOMPARE(f->takeBoxes().last(), QStringLiteral("plain: Já existe uma pasta 'Mensais' neste lugar."));
-        QVERIFY(folderId(QStringLiteral("Anuais")) > 0);
-    }
-
-    // Restore offers the folders in a list, with the folder the layout's kind belongs to chosen.
-    void restoreOffersTheFolders_data()
-    {
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<QString>("layout");
-        QTest::newRow("the receipt") << "App_Vantiro" << "Comprovante de Entrega";
-        QTest::newRow("the label sheet") << "App_Vantiro" << "Etiqueta";
-        QTest::newRow("a report of the list") << "App_VantiroRel" << "Entregas a Receber na Rota";
-    }
-    void restoreOffersTheFolders()
-    {
-        QFETCH(QString, folder);
-        QFETCH(QString, layout);
-        TFrmPrincipal &w = startProvisioned();
-        TExplorerWindow &e = openExplorer(w);
-        const int id = itemId(layout);
-        chooseFolder(e, folder);
-        chooseItem(e, layout);
-        ui::DialogService::instance().queueAnswer(QStringLiteral("Yes"));
-        clickAction(e.BarraRelatorios, e.ActExcluirItem);
-        QCOMPARE(f->scalar(QStringLiteral("Select folder_id From rb_item Where item_id = %1").arg(id)).toInt(),
-                 int(TExplorerWindow::kLixeira));
-        f->takeBoxes();
-
-        chooseFolder(e, QStringLiteral("Lixeira"));
-        chooseItem(e, layout);
-        clickAction(e.BarraRelatorios, e.ActRestaurarItem); // cancelled
-        const auto &shown = ui::DialogService::instance().shown();
-        QVERIFY(!shown.empty());
-        const ui::DialogService::Shown box = shown.back();
-        QCOMPARE(box.kind, ui::DialogService::Kind::Choice);
-        QCOMPARE(box.options, (QStringList{QStringLiteral("App_Vantiro"), QStringLiteral("App_VantiroRel")}));
-        QCOMPARE(box.options.value(box.preset), folder);
-
-        chooseItem(e, layout);
-        ui::DialogService::instance().queueAnswer(folder);
-        clickAction(e.BarraRelatorios, e.ActRestaurarItem);
-        QCOMPARE(f->scalar(QStringLiteral("Select folder_id From rb_item Where item_id = %1").arg(id)).toInt(), folderId(folder));
-        QVERIFY(f->scalar(QStringLiteral("Select deleted From rb_item Where item_id = %1").arg(id)).isNull());
-    }
-
-    void openingAnItemPreviewsIt()
-    {
-        TFrmPrincipal &w = startProvisioned();
-        TExplorerWindow &e = openExplorer(w);
-        QVERIFY(e.selecionarPasta(folderId(QStringLiteral("App_VantiroRel"))));
-        QVERIFY(e.selecionarItem(QStringLiteral("Entregas a Receber na Rota")));
-        e.AbrirItemClick();
-        QCOMPARE(previewed, QStringList{QStringLiteral("Entregas a Receber na Rota")});
-        QVERIFY(f->takeBoxes().isEmpty());
-
-        // A damaged layout: an error naming it, no preview.
-        {
-            data::Query q(&f->look());
-            q.setSql(QStringLiteral("Update rb_item Set template = @T Where item_name = 'Entregas do Dia'"));
-            q.bindValue(QStringLiteral("T"), QByteArray("\x01\x02 damaged"));
-            VT_TRY(q.execSql());
-        }
-        QVERIFY(e.selecionarItem(QStringLiteral("Entregas do Dia")));
-        e.AbrirItemClick();
-        QCOMPARE(previewed.size(), 1);
-        const QStringList boxes = f->takeBoxes();
-        QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes.first().startsWith(QStringLiteral("error:")), qPrintable(boxes.first()));
-        QVERIFY2(boxes.first().contains(QStringLiteral("Entregas do Dia")), qPrintable(boxes.first()));
     }
 };
 

@@ -12,6 +12,16 @@
 
 namespace vantiro::data::test {
 
+// A new connection (its own session) to the instance in `folder`, opened on `database` when given.
+inline std::unique_ptr<Connection> connectTo(const QString &folder, const QString &database = QString())
+{
+    auto c = std::make_unique<Connection>();
+    c->setServer(folder);
+    c->setDatabase(database);
+    c->setConnected(true);
+    return c;
+}
+
 class TestInstance {
 public:
     TestInstance() { QVERIFY2(dir_.isValid(), qPrintable(dir_.errorString())); }
@@ -21,11 +31,7 @@ public:
     // A new connection (its own session) to the instance, opened on `database` when given.
     std::unique_ptr<Connection> connect(const QString &database = QString()) const
     {
-        auto c = std::make_unique<Connection>();
-        c->setServer(folder());
-        c->setDatabase(database);
-        c->setConnected(true);
-        return c;
+        return connectTo(folder(), database);
     }
 
 private:

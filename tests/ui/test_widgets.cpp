@@ -1,16 +1,51 @@
-// The dialog service in scripted mode and the panel used as a button.
+// The dialog service in scripted mode, the panel used as a button, and the window kit: the guard
+// the windows run their event handlers in, the message text of an error, the label helper and the
+// edit that types in upper case.
+#include "data/dberror.h"
 #include "data/notifier.h"
 #include "ui/dialogservice.h"
+#include "ui/forms.h"
 #include "ui/panelbutton.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <stdexcept>
 
 using namespace vantiro;
 using ui::DialogService;
 using ui::PanelButton;
 
 Q_DECLARE_METATYPE(DialogService::Kind)
+
+namespace {
+
+// A notifier of the test's own: the error texts it was given.
+class Recorder : public data::Notifier {
+public:
+    void plain(const QString &text) override { others << text; }
+    void error(const QString &text) override { errors << text; }
+    void information(const QString &text) override { others << text; }
+    void confirmation(const QString &text) override { others << text; }
+    QStringList errors;
+    QStringList others;
+};
+
+// Types `text` into `w` key by key; letters outside ASCII go as the text of a key event, as a
+// keyboard layout that has them sends them.
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(w, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+} // namespace
 
 class TestWidgets : public QObject {
     Q_OBJECT
@@ -160,6 +195,114 @@ private slots:
         QVERIFY(b.font().bold());
         QCOMPARE(b.palette().color(QPalette::WindowText), QColor(Qt::white));
         QCOMPARE(b.palette().color(QPalette::Window), QColor(17, 174, 0)); // the caption colour keeps the background
+    }
+
+    void guardShowsTheMessage_data()
+    {
+        QTest::addColumn<int>("thrown"); // 0 nothing, 1 std::runtime_error, 2 data::DbError, 3 std::out_of_range
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing thrown") << 0 << QString();
+        QTest::newRow("runtime error") << 1 << QStringLiteral("Não conectado ao banco de dados.");
+        QTest::newRow("server error keeps its text") << 2 << QStringLiteral("Invalid object name 'Vantiro_X'.");
+        QTest::newRow("any standard error") << 3 << QStringLiteral("índice fora do intervalo");
+    }
+    void guardShowsTheMessage()
+    {
+        QFETCH(int, thrown);
+        QFETCH(QString, message);
+        bool ran = false;
+        ui::protegido([&] {
+            ran = true;
+            switch (thrown) {
+            case 1: throw std::runtime_error(message.toStdString());
+            case 2: throw data::DbError(message, 208, 1);
+            case 3: throw std::out_of_range(message.toStdString());
+            default: break;
+            }
+        });
+        QVERIFY(ran);
+        if (thrown == 0) {
+            QVERIFY(service.shown().empty());
+            return;
+        }
+        // Through the data layer's notifier: the dialog service's error box with the message alone.
+        QCOMPARE(service.shown().size(), size_t(1));
+        QCOMPARE(service.shown()[0].kind, DialogService::Kind::Error);
+        QCOMPARE(service.shown()[0].text, message);
+    }
+
+    void guardTakesAnotherNotifier()
+    {
+        Recorder recorder;
+        ui::protegido([] { throw data::DbError(QStringLiteral("Lock request time out period exceeded."), 1222); },
+                      recorder);
+        QCOMPARE(recorder.errors, QStringList{QStringLiteral("Lock request time out period exceeded.")});
+        QVERIFY(recorder.others.isEmpty());
+        QVERIFY(service.shown().empty()); // nothing went to the installed notifier
+    }
+
+    void messageOfAnError()
+    {
+        const data::DbError db(QStringLiteral("Violation of PRIMARY KEY constraint 'PK_X'. Valor: ção"), 2627);
+        QCOMPARE(ui::mensagemDe(db), db.message());
+        QCOMPARE(ui::mensagemDe(std::runtime_error("Arquivo não encontrado")), QStringLiteral("Arquivo não encontrado"));
+    }
+
+    void labelCarriesNameCaptionFontAndColour()
+    {
+        QWidget parent;
+        QLabel *l = ui::rotulo(&parent, QStringLiteral("LblTotal"), QStringLiteral("Total de Etiquetas"),
+                               ui::tahoma(13, true), QColor(0, 0, 160));
+        QCOMPARE(l->parent(), &parent);
+        QCOMPARE(l->objectName(), QStringLiteral("LblTotal"));
+        QCOMPARE(l->text(), QStringLiteral("Total de Etiquetas"));
+        QCOMPARE(l->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(l->font().pixelSize(), 13);
+        QVERIFY(l->font().bold());
+        QCOMPARE(l->palette().color(QPalette::WindowText), QColor(0, 0, 160));
+        QCOMPARE(parent.findChild<QLabel *>(QStringLiteral("LblTotal")), l);
+    }
+
+    void upperCaseEditTypesCapitals_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor"); // where the typing starts
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("cursorAfter");
+        QTest::newRow("into an empty edit") << QString() << 0 << QStringLiteral("joão da silva")
+                                            << QStringLiteral("JOÃO DA SILVA") << 13;
+        QTest::newRow("in the middle") << QStringLiteral("ANA SOUZA") << 4 << QStringLiteral("maria ")
+                                       << QStringLiteral("ANA MARIA SOUZA") << 10;
+        QTest::newRow("digits and signs stay") << QString() << 0 << QStringLiteral("rua 7, nº 12-b")
+                                               << QStringLiteral("RUA 7, Nº 12-B") << 14;
+    }
+    void upperCaseEditTypesCapitals()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(QString, after);
+        QFETCH(int, cursorAfter);
+        QLineEdit edit;
+        ui::maiusculas(&edit);
+        edit.setText(before);
+        edit.setCursorPosition(cursor);
+        typeText(&edit, typed);
+        QCOMPARE(edit.text(), after);
+        QCOMPARE(edit.cursorPosition(), cursorAfter);
+    }
+
+    void upperCaseEditLeavesProgramTextAlone()
+    {
+        // Only what is typed is changed; text the program sets stays as set.
+        QLineEdit edit;
+        ui::maiusculas(&edit);
+        edit.setText(QStringLiteral("minúsculas"));
+        QCOMPARE(edit.text(), QStringLiteral("minúsculas"));
+        QTest::keyClick(&edit, Qt::Key_End);
+        typeText(&edit, QStringLiteral("x"));
+        QCOMPARE(edit.text(), QStringLiteral("MINÚSCULASX"));
     }
 };
 

@@ -6,7 +6,7 @@
 // the keyboard and mouse: Del and Ctrl+Z/Ctrl+Y over elements, bands and data sets, cut, copy and
 // paste between bands and layouts, Shift+click and rubber-band choices aligned, moved and sized
 // together, the snap grid, and Cancelar on the save question.
-#include "mainwindowfixture.h"
+#include "provisionedfixture.h"
 
 #include "reports/dataseteditor.h"
 #include "reports/designercanvas.h"
@@ -31,8 +31,8 @@
 #include <QTreeWidget>
 
 using namespace vantiro;
-using namespace vantiro::app;
-using app::test::MainWindowFixture;
+using reports::test::ProvisionedFixture;
+using reports::test::itemNames;
 using reports::Band;
 using reports::Element;
 using reports::TDesignerWindow;
@@ -43,29 +43,16 @@ using Peca = TDesignerWindow::Peca;
 class TestDesigner : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<MainWindowFixture> f;
+    std::unique_ptr<ProvisionedFixture> f;
 
     TExplorerWindow &openExplorer()
     {
-        f->writeConfig();
-        TFrmPrincipal &w = f->start();
         f->takeBoxes();
-        [&] { QVERIFY(w.FormKeyDown(Qt::Key_R, Qt::ControlModifier)); }();
-        TExplorerWindow *e = TExplorerWindow::aberta();
-        if (!e)
-            qFatal("explorer not open");
-        return *e;
+        return f->openExplorer();
     }
     int folderId(const QString &name)
     {
         return reports::TemplateStore(f->look()).folderId(name);
-    }
-    static QStringList itemNames(const TExplorerWindow &e)
-    {
-        QStringList names;
-        for (int i = 0; i < e.ListItens->topLevelItemCount(); ++i)
-            names << e.ListItens->topLevelItem(i)->text(0);
-        return names;
     }
     static QList<TPreviewWindow *> previews()
     {
@@ -180,7 +167,7 @@ class TestDesigner : public QObject {
             qFatal("%s", qPrintable(boxes.join(QLatin1Char('\n'))));
         const int item = d.itemId();
         d.close();
-        TDesignerWindow *reaberta = TDesignerWindow::abrirItem(*data::Conexao, item);
+        TDesignerWindow *reaberta = TDesignerWindow::abrirItem(f->connection(), item);
         if (!reaberta)
             qFatal("not reopened");
         return *reaberta;
@@ -189,7 +176,7 @@ class TestDesigner : public QObject {
 private slots:
     void init()
     {
-        f = std::make_unique<MainWindowFixture>();
+        f = std::make_unique<ProvisionedFixture>();
         reports::setPreviewHandler({}); // the real preview window
     }
     void cleanup()
@@ -351,7 +338,7 @@ private slots:
     void newDataSetsRunOnUniConnection1()
     {
         TExplorerWindow &e = openExplorer();
-        data::Connection &uni = f->dm().UniConnection1;
+        data::Connection &uni = f->uniConnection1();
         QVERIFY(!uni.isConnected());
         f->exec(QStringLiteral("CREATE DATABASE Base_Relatorios"));
         f->exec(QStringLiteral("CREATE TABLE Base_Relatorios..So_Aqui (Marca varchar(10))"));

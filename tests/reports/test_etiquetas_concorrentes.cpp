@@ -1,7 +1,7 @@
 // Two stations print label sheets from the same counter at the same moment, through the label
 // routine: the numbers they print never overlap, together they print every number once, and the
 // stored counter ends at the sum of the quantities.
-#include "mainwindowfixture.h"
+#include "provisionedfixture.h"
 
 #include <QProcess>
 #include <QSet>
@@ -16,7 +16,7 @@
 #endif
 
 using namespace vantiro;
-using app::test::MainWindowFixture;
+using reports::test::ProvisionedFixture;
 
 class TestEtiquetasConcorrentes : public QObject {
     Q_OBJECT
@@ -36,13 +36,9 @@ private slots:
         QFETCH(int, start);
         QFETCH(int, sheets);
         QFETCH(int, quantity);
-        MainWindowFixture f;
-        f.writeConfig();
-        f.start();
-        QVERIFY(f.window().conectado());
-        VT_TRY(f.exec(QStringLiteral("Update Vantiro_Parametros_Gerais Set UltimaEtiqueta = %1").arg(start)));
+        ProvisionedFixture f;
+        VT_TRY(f.exec(QStringLiteral("Insert Into Vantiro_Parametros_Gerais (UltimaEtiqueta) Values (%1)").arg(start)));
         QCOMPARE(f.scalar(QStringLiteral("Select Count(*) From rb_item Where item_name = 'Etiqueta'")).toInt(), 1);
-        f.stop();
 
         std::vector<std::unique_ptr<QProcess>> stations;
         for (int i = 0; i < 2; ++i) {
