@@ -3,6 +3,7 @@
 #include "runtime.h"
 
 #include "sqlerror.h"
+#include "sqltypes_internal.h"
 
 #include <sqlite3.h>
 
@@ -477,27 +478,14 @@ Part partArg(sqlite3_value *v, const char *function)
     fail(err::UnknownFunctionOption, "'" + text + "' is not a recognized " + function + " option.");
 }
 
-constexpr int64_t kMsPerDay = 86400000;
+using typesimpl::fromTotalMs;
+using typesimpl::kMsPerDay;
+using typesimpl::totalMs;
 
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 int64_t floorMod(int64_t a, int64_t b) { return a - floorDiv(a, b) * b; }
 
 int64_t msOfDay(const DateTimeParts &p) { return ((p.hour * 60 + p.minute) * 60 + p.second) * 1000LL + p.millisecond; }
-int64_t totalMs(const DateTimeParts &p) { return dayNumber(p.year, p.month, p.day) * kMsPerDay + msOfDay(p); }
-
-DateTimeParts fromTotalMs(int64_t ms)
-{
-    const int64_t days = floorDiv(ms, kMsPerDay);
-    int64_t rest = ms - days * kMsPerDay;
-    DateTimeParts p = fromDayNumber(days);
-    p.millisecond = static_cast<int>(rest % 1000);
-    rest /= 1000;
-    p.second = static_cast<int>(rest % 60);
-    rest /= 60;
-    p.minute = static_cast<int>(rest % 60);
-    p.hour = static_cast<int>(rest / 60);
-    return p;
-}
 
 // Sunday = 1 .. Saturday = 7 (1900-01-01, day 0, was a Monday).
 int weekday(int64_t day) { return static_cast<int>(floorMod(day + 1, 7)) + 1; }
