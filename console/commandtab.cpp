@@ -388,7 +388,7 @@ QWidget *TCommandTab::montarResultado()
                 return;
             const QModelIndex atual = DBGridResultado->currentIndex();
             const int linha = atual.isValid() ? atual.row() : 0;
-            const int coluna = atual.isValid() ? atual.column() : 0;
+            const int colunaAtual = atual.isValid() ? atual.column() : 0;
             int destino = linha;
             switch (tipo) {
             case 0: destino = 0; break;
@@ -396,7 +396,7 @@ QWidget *TCommandTab::montarResultado()
             case 2: destino = std::min(linhas - 1, linha + 1); break;
             default: destino = linhas - 1; break;
             }
-            DBGridResultado->setCurrentIndex(modelo_->index(destino, coluna));
+            DBGridResultado->setCurrentIndex(modelo_->index(destino, colunaAtual));
         });
     }
     barra->addSpacing(8);

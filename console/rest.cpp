@@ -18,7 +18,7 @@ IcRest::~IcRest() = default;
 // The HTTP client bound to the base URL.
 class TcRest::RestClient {
 public:
-    explicit RestClient(const QString &baseUrl) : baseUrl(baseUrl) {}
+    explicit RestClient(const QString &url) : baseUrl(url) {}
     QString baseUrl;
     QNetworkAccessManager manager;
 };

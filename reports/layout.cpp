@@ -432,8 +432,8 @@ Layout Layout::parse(const QByteArray &bytes, const QString &givenName)
                 param.hasDefault = true;
                 try {
                     parameterValue(param, param.defaultValue);
-                } catch (const ReportError &error) {
-                    l.fail(QStringLiteral("valor padrão inválido em %1: %2").arg(w, QString::fromUtf8(error.what())));
+                } catch (const ReportError &invalid) {
+                    l.fail(QStringLiteral("valor padrão inválido em %1: %2").arg(w, QString::fromUtf8(invalid.what())));
                 }
             }
             if (l.parameter(param.name))

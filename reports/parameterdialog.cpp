@@ -48,11 +48,11 @@ TParameterDialog::TParameterDialog(const QString &relatorio, std::vector<Paramet
         }
         QWidget *campo = nullptr;
         if (p.kind == QLatin1String("date")) {
-            auto *data = new QDateEdit(this);
-            data->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-            data->setCalendarPopup(true);
-            data->setDate(padrao ? padrao->toDate() : QDate::currentDate());
-            campo = data;
+            auto *dia = new QDateEdit(this);
+            dia->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+            dia->setCalendarPopup(true);
+            dia->setDate(padrao ? padrao->toDate() : QDate::currentDate());
+            campo = dia;
         } else {
             auto *linha = new QLineEdit(this);
             if (p.kind == QLatin1String("integer"))
@@ -92,8 +92,8 @@ QMap<QString, QVariant> TParameterDialog::valores() const
 {
     QMap<QString, QVariant> out;
     for (size_t i = 0; i < parametros_.size(); ++i) {
-        if (auto *data = qobject_cast<QDateEdit *>(campos_[i]))
-            out.insert(parametros_[i].name, data->date());
+        if (auto *dia = qobject_cast<QDateEdit *>(campos_[i]))
+            out.insert(parametros_[i].name, dia->date());
         else if (auto *linha = qobject_cast<QLineEdit *>(campos_[i]))
             out.insert(parametros_[i].name, linha->text());
     }
