@@ -195,6 +195,7 @@ struct Translator::Impl {
     int viewDepth = 0;
     int aliasCounter = 0;
     bool recording = false;   // literals become parameters (see Translated::slots)
+    int exprDepth = 0;        // expressions being translated, one inside the other
     bool uncacheable = false; // a literal's value shaped the translation
     int maxRecursion = 100;   // levels a recursive common table expression may go (0: no limit)
     std::map<int, SlotSpec> slots;
@@ -608,7 +609,22 @@ struct Translator::Impl {
     }
 
     // ---- expressions ------------------------------------------------------------------------
+    // Expressions nested deeper than this answer 191 here, as SQLite would refuse their text anyway;
+    // the bound keeps the translator's own recursion (function arguments, CASE, subqueries) short.
+    static constexpr int kMaxExprDepth = 100;
+
     TExpr expr(const Expr &x, Scope &sc)
+    {
+        struct Level {
+            int &depth;
+            explicit Level(int &d) : depth(++d) {}
+            ~Level() { --depth; }
+        } level(exprDepth);
+        if (exprDepth > kMaxExprDepth) fail(nestedTooDeeplyMessage(), err::NestedTooDeeply, x.line);
+        return exprAt(x, sc);
+    }
+
+    TExpr exprAt(const Expr &x, Scope &sc)
     {
         switch (x.kind) {
         case ExprKind::Null:
