@@ -303,8 +303,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QHeaderView *numeros = w->DBGridRegistros->verticalHeader();
         QVERIFY(numeros->isVisible());
-        const auto cabe = [&](int linhas) {
-            const int texto = numeros->fontMetrics().horizontalAdvance(QString::number(linhas));
+        const auto cabe = [&](int n) {
+            const int texto = numeros->fontMetrics().horizontalAdvance(QString::number(n));
             return numeros->width() >= texto + 4;
         };
         QVERIFY2(cabe(w->ModeloGrade->rowCount()), qPrintable(QString::number(numeros->width())));
