@@ -4,48 +4,23 @@
 #include "data/connection.h"
 #include "data/dberror.h"
 #include "data/query.h"
+#include "data/sqltokens.h"
 
 namespace vantiro::console {
 
 namespace {
 
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#')
-           || c == QLatin1Char('$');
-}
-
 // The last part of a multi-part name, without brackets or quotes.
 QString ultimaParte(const QString &name)
 {
-    QStringList parts;
     QString current;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name[i];
-        if (c == QLatin1Char('[')) {
-            for (++i; i < name.size(); ++i) {
-                if (name[i] == QLatin1Char(']')) {
-                    if (i + 1 < name.size() && name[i + 1] == QLatin1Char(']')) {
-                        current += QLatin1Char(']');
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-                current += name[i];
-            }
-        } else if (c == QLatin1Char('"')) {
-            for (++i; i < name.size() && name[i] != QLatin1Char('"'); ++i)
-                current += name[i];
-        } else if (c == QLatin1Char('.')) {
-            parts.append(current);
+    for (const data::SqlToken &t : data::SqlTokenizer::tokenize(name)) {
+        if (t.isPunct(name, '.'))
             current.clear();
-        } else {
-            current += c;
-        }
+        else
+            current += data::SqlTokenizer::unquotedName(t.text(name));
     }
-    parts.append(current);
-    return parts.last();
+    return current;
 }
 
 QString bracketed(const QString &name)
@@ -76,78 +51,36 @@ TRowWriter::TRowWriter(data::Connection &connection, QObject *parent) : QObject(
 
 QString TRowWriter::tabelaDoFrom(const QString &sql)
 {
-    const qsizetype n = sql.size();
+    using data::SqlTokenKind;
+    const std::vector<data::SqlToken> tokens = data::SqlTokenizer::tokenize(sql);
+    const size_t n = tokens.size();
     int depth = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = sql[i];
-        if (c == QLatin1Char('-') && i + 1 < n && sql[i + 1] == QLatin1Char('-')) {
-            while (i < n && sql[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && i + 1 < n && sql[i + 1] == QLatin1Char('*')) {
-            int nested = 0;
-            do {
-                if (sql.mid(i, 2) == QLatin1String("/*")) {
-                    ++nested;
-                    i += 2;
-                } else if (sql.mid(i, 2) == QLatin1String("*/")) {
-                    --nested;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            } while (i < n && nested > 0);
-        } else if (c == QLatin1Char('\'')) {
-            for (++i; i < n; ++i) {
-                if (sql[i] == QLatin1Char('\'')) {
-                    if (i + 1 < n && sql[i + 1] == QLatin1Char('\'')) {
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-            }
-            ++i;
-        } else if (c == QLatin1Char('[')) {
-            while (i < n && sql[i] != QLatin1Char(']'))
-                ++i;
-            ++i;
-        } else if (c == QLatin1Char('(')) {
+    for (size_t i = 0; i < n; ++i) {
+        const data::SqlToken &t = tokens[i];
+        if (t.isPunct(sql, '('))
             ++depth;
-            ++i;
-        } else if (c == QLatin1Char(')')) {
+        else if (t.isPunct(sql, ')'))
             --depth;
+        if (depth != 0 || !t.isWord(sql, "FROM"))
+            continue;
+        ++i;
+        if (i < n && tokens[i].kind == SqlTokenKind::Whitespace)
             ++i;
-        } else if (isWordChar(c)) {
-            const qsizetype start = i;
-            while (i < n && isWordChar(sql[i]))
-                ++i;
-            if (depth == 0 && sql.mid(start, i - start).compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0) {
-                while (i < n && sql[i].isSpace())
-                    ++i;
-                // the name: parts of words, [brackets] or "quotes", joined by dots
-                const qsizetype nameStart = i;
-                while (i < n) {
-                    if (sql[i] == QLatin1Char('[')) {
-                        while (i < n && sql[i] != QLatin1Char(']'))
-                            ++i;
-                        ++i;
-                    } else if (sql[i] == QLatin1Char('"')) {
-                        ++i;
-                        while (i < n && sql[i] != QLatin1Char('"'))
-                            ++i;
-                        ++i;
-                    } else if (isWordChar(sql[i]) || sql[i] == QLatin1Char('.')) {
-                        ++i;
-                    } else {
-                        break;
-                    }
-                }
-                return sql.mid(nameStart, qMin(i, n) - nameStart);
-            }
-        } else {
-            ++i;
+        // the name: words, [brackets] or "quotes", joined by dots, up to the first blank
+        if (i >= n)
+            return QString();
+        const qsizetype start = tokens[i].offset;
+        qsizetype end = start;
+        for (; i < n; ++i) {
+            const data::SqlToken &part = tokens[i];
+            const bool inName = part.kind == SqlTokenKind::Word || part.kind == SqlTokenKind::QuotedName
+                || part.kind == SqlTokenKind::Variable || part.kind == SqlTokenKind::Number
+                || part.isPunct(sql, '.');
+            if (!inName)
+                break;
+            end = part.end();
         }
+        return sql.mid(start, end - start);
     }
     return QString();
 }

@@ -2,8 +2,7 @@
 
 #include "console/consolecatalog.h"
 #include "console/tsqlhighlighter.h"
-#include "engine/lexer.h"
-#include "engine/sqlerror.h"
+#include "data/sqltokens.h"
 
 #include <QSet>
 
@@ -20,82 +19,63 @@ bool caractereDeNome(QChar c)
            c == QLatin1Char('$');
 }
 
-bool ehPalavra(const engine::Token &t, const char *palavra)
-{
-    return t.kind == engine::TokenKind::Identifier &&
-           QString::fromStdString(t.text).compare(QLatin1String(palavra), Qt::CaseInsensitive) == 0;
-}
-
-bool ehOperador(const engine::Token &t, const char *op)
-{
-    return t.kind == engine::TokenKind::Operator && t.text == op;
-}
-
 // A token that can be a part of a table's name (a keyword cannot begin one).
-bool ehNome(const engine::Token &t)
+bool ehNome(QStringView texto, const data::SqlToken &t)
 {
-    if (t.kind == engine::TokenKind::QuotedIdentifier)
+    if (t.kind == data::SqlTokenKind::QuotedName)
         return true;
-    return t.kind == engine::TokenKind::Identifier && !palavraReservada(QString::fromStdString(t.text));
+    return t.kind == data::SqlTokenKind::Word && !palavraReservada(t.text(texto).toString());
 }
 
-// Reads the tables of the tokens of `pedaco`, which starts at character `base` of the text.
-void lerReferencias(const QString &pedaco, int base, QList<ReferenciaTabela> &refs)
+bool ehParteDeNome(const data::SqlToken &t)
 {
-    const QByteArray utf8 = pedaco.toUtf8();
-    std::vector<engine::Token> tokens;
-    try {
-        tokens = engine::tokenize(std::string_view(utf8.constData(), size_t(utf8.size())));
-    } catch (const engine::SqlError &) {
-        return;
-    }
-    // byte offset -> character position
-    std::vector<int> posicao(size_t(utf8.size()) + 1, 0);
-    {
-        size_t byte = 0;
-        for (int i = 0; i < pedaco.size(); ++i) {
-            const int tamanho = int(QString(pedaco.at(i)).toUtf8().size());
-            // a surrogate pair counts its bytes on its first half
-            for (int k = 0; k < tamanho && byte < posicao.size(); ++k)
-                posicao[byte++] = i;
-        }
-        for (; byte < posicao.size(); ++byte)
-            posicao[byte] = int(pedaco.size());
-    }
+    return t.kind == data::SqlTokenKind::Word || t.kind == data::SqlTokenKind::QuotedName;
+}
 
+// Reads the tables of the tokens of `texto` between `de` and `ate`: an unclosed string, quoted name
+// or comment leaves that stretch unread.
+void lerReferencias(const QString &texto, qsizetype de, qsizetype ate, QList<ReferenciaTabela> &refs)
+{
+    const QStringView pedaco = QStringView(texto).mid(de, ate - de);
+    std::vector<data::SqlToken> tokens;
+    for (const data::SqlToken &t : data::SqlTokenizer::tokenize(pedaco)) {
+        if (!t.closed)
+            return;
+        if (t.kind != data::SqlTokenKind::Whitespace && t.kind != data::SqlTokenKind::Comment)
+            tokens.push_back(t);
+    }
     const size_t n = tokens.size();
+    auto nome = [&](size_t i) { return data::SqlTokenizer::unquotedName(tokens[i].text(pedaco)); };
     auto lerNome = [&](size_t &i, ReferenciaTabela &ref) {
-        if (i >= n || !ehNome(tokens[i]))
+        if (i >= n || !ehNome(pedaco, tokens[i]))
             return false;
-        ref.posicao = base + posicao[std::min(tokens[i].offset, posicao.size() - 1)];
-        ref.partes << QString::fromStdString(tokens[i].text);
+        ref.posicao = int(de + tokens[i].offset);
+        ref.partes << nome(i);
         ++i;
-        while (i < n && ehOperador(tokens[i], ".")) {
+        while (i < n && tokens[i].isPunct(pedaco, '.')) {
             ++i;
-            if (i < n && (tokens[i].kind == engine::TokenKind::Identifier ||
-                          tokens[i].kind == engine::TokenKind::QuotedIdentifier)) {
-                ref.partes << QString::fromStdString(tokens[i].text);
+            if (i < n && ehParteDeNome(tokens[i])) {
+                ref.partes << nome(i);
                 ++i;
             } else {
                 ref.partes << QString();
             }
         }
         // the alias: "AS name" or a name that is not a keyword
-        if (i + 1 < n && ehPalavra(tokens[i], "AS") &&
-            (tokens[i + 1].kind == engine::TokenKind::Identifier || tokens[i + 1].kind == engine::TokenKind::QuotedIdentifier)) {
-            ref.alias = QString::fromStdString(tokens[i + 1].text);
+        if (i + 1 < n && tokens[i].isWord(pedaco, "AS") && ehParteDeNome(tokens[i + 1])) {
+            ref.alias = nome(i + 1);
             i += 2;
-        } else if (i < n && ehNome(tokens[i])) {
-            ref.alias = QString::fromStdString(tokens[i].text);
+        } else if (i < n && ehNome(pedaco, tokens[i])) {
+            ref.alias = nome(i);
             ++i;
         }
         return true;
     };
 
     for (size_t i = 0; i < n;) {
-        const engine::Token &t = tokens[i];
-        const bool lista = ehPalavra(t, "FROM");
-        if (!(lista || ehPalavra(t, "JOIN") || ehPalavra(t, "UPDATE") || ehPalavra(t, "INTO"))) {
+        const data::SqlToken &t = tokens[i];
+        const bool lista = t.isWord(pedaco, "FROM");
+        if (!(lista || t.isWord(pedaco, "JOIN") || t.isWord(pedaco, "UPDATE") || t.isWord(pedaco, "INTO"))) {
             ++i;
             continue;
         }
@@ -106,7 +86,7 @@ void lerReferencias(const QString &pedaco, int base, QList<ReferenciaTabela> &re
                 break;
             refs << ref;
             // FROM a, b, c
-            if (!lista || i >= n || !ehOperador(tokens[i], ","))
+            if (!lista || i >= n || !tokens[i].isPunct(pedaco, ','))
                 break;
             ++i;
         }
@@ -158,17 +138,15 @@ PontoDeCompletar pontoDeCompletar(const QString &texto, int cursor)
 QList<ReferenciaTabela> tabelasDoTexto(const QString &texto, int cursor)
 {
     QList<ReferenciaTabela> refs;
-    try {
-        const QByteArray utf8 = texto.toUtf8();
-        engine::tokenize(std::string_view(utf8.constData(), size_t(utf8.size())));
-        lerReferencias(texto, 0, refs);
+    const std::vector<data::SqlToken> tokens = data::SqlTokenizer::tokenize(texto);
+    if (tokens.empty() || tokens.back().closed) {
+        lerReferencias(texto, 0, texto.size(), refs);
         return refs;
-    } catch (const engine::SqlError &) {
     }
     if (cursor < 0 || cursor > texto.size())
         return refs;
-    lerReferencias(texto.left(cursor), 0, refs);
-    lerReferencias(texto.mid(cursor), cursor, refs);
+    lerReferencias(texto, 0, cursor, refs);
+    lerReferencias(texto, cursor, texto.size(), refs);
     return refs;
 }
 

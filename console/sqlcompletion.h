@@ -24,8 +24,8 @@ struct ReferenciaTabela {
     QString alias;
     int posicao = 0; // character position of the name in the text
 };
-// Read with the engine's tokenizer; text it cannot read (an unclosed quote while typing) is read
-// in the pieces before and after the caret.
+// Read with the data layer's tokenizer; text that ends inside a string, quoted name or comment
+// (an unclosed quote while typing) is read in the pieces before and after the caret.
 QList<ReferenciaTabela> tabelasDoTexto(const QString &texto, int cursor = -1);
 
 // The table of the catalogue (as listed: "Clientes", "[Minha Tabela]", "vendas.Pedidos") that a

@@ -1,5 +1,7 @@
 #include "console/tsqlhighlighter.h"
 
+#include "data/sqltokens.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -104,94 +106,49 @@ TSqlHighlighter::TSqlHighlighter(QTextDocument *documento) : QSyntaxHighlighter(
 void TSqlHighlighter::highlightBlock(const QString &text)
 {
     // A block comment or a string may go on over several lines: the block state carries it.
+    using data::SqlTokenizer;
+    using data::SqlTokenKind;
     const int anterior = std::max(0, previousBlockState());
-    int estado = anterior & 3;
-    int profundidade = estado == DentroDeComentario ? std::max(1, anterior >> 2) : 0;
-    const int n = int(text.size());
-    int i = 0;
-    int inicio = 0;
-    auto palavraEm = [&](int de) {
-        int fim = de;
-        while (fim < n && (text.at(fim).isLetterOrNumber() || text.at(fim) == QLatin1Char('_') ||
-                           text.at(fim) == QLatin1Char('@') || text.at(fim) == QLatin1Char('#') ||
-                           text.at(fim) == QLatin1Char('$')))
-            ++fim;
-        return fim;
-    };
-    while (i < n) {
-        if (estado == DentroDeComentario) {
-            if (text.mid(i, 2) == QLatin1String("/*")) {
-                ++profundidade;
-                i += 2;
-            } else if (text.mid(i, 2) == QLatin1String("*/")) {
-                i += 2;
-                if (--profundidade == 0) {
-                    setFormat(inicio, i - inicio, comentario_);
-                    estado = Normal;
-                }
-            } else {
-                ++i;
-            }
-            continue;
-        }
-        if (estado == DentroDeTexto) {
-            if (text.at(i) == QLatin1Char('\'')) {
-                if (i + 1 < n && text.at(i + 1) == QLatin1Char('\'')) {
-                    i += 2;
-                    continue;
-                }
-                ++i;
-                setFormat(inicio, i - inicio, texto_);
-                estado = Normal;
-            } else {
-                ++i;
-            }
-            continue;
-        }
-        const QChar c = text.at(i);
-        if (text.mid(i, 2) == QLatin1String("--")) {
-            setFormat(i, n - i, comentario_);
-            i = n;
-        } else if (text.mid(i, 2) == QLatin1String("/*")) {
-            estado = DentroDeComentario;
-            profundidade = 1;
-            inicio = i;
-            i += 2;
-        } else if (c == QLatin1Char('\'') ||
-                   ((c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n && text.at(i + 1) == QLatin1Char('\'') &&
-                    (i == 0 || !text.at(i - 1).isLetterOrNumber()))) {
-            estado = DentroDeTexto;
-            inicio = i;
-            i += c == QLatin1Char('\'') ? 1 : 2;
-        } else if (c == QLatin1Char('[')) {
-            const int fim = int(text.indexOf(QLatin1Char(']'), i));
-            i = fim < 0 ? n : fim + 1; // a quoted name is never a keyword
-        } else if (c.isDigit() && (i == 0 || !(text.at(i - 1).isLetterOrNumber() || text.at(i - 1) == QLatin1Char('_')))) {
-            int fim = i;
-            while (fim < n && (text.at(fim).isLetterOrNumber() || text.at(fim) == QLatin1Char('.')))
-                ++fim;
-            setFormat(i, fim - i, numero_);
-            i = fim;
-        } else if (c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#')) {
-            const int fim = palavraEm(i);
-            const QString palavra = text.mid(i, fim - i).toUpper();
-            if (palavra.startsWith(QLatin1Char('@')) || palavra.startsWith(QLatin1Char('#'))) {
-                // variables and temporary tables keep the editor's colour
-            } else if (funcoes().contains(palavra) && fim < n && text.mid(fim).trimmed().startsWith(QLatin1Char('('))) {
-                setFormat(i, fim - i, funcao_);
+    SqlTokenizer::State inicial;
+    if ((anterior & 3) == DentroDeComentario)
+        inicial = {SqlTokenizer::State::InComment, std::max(1, anterior >> 2)};
+    else if ((anterior & 3) == DentroDeTexto)
+        inicial = {SqlTokenizer::State::InString, 0};
+    SqlTokenizer leitor(text, inicial);
+    data::SqlToken t;
+    while (leitor.next(t)) {
+        switch (t.kind) {
+        case SqlTokenKind::Comment:
+            setFormat(int(t.offset), int(t.length), comentario_);
+            break;
+        case SqlTokenKind::String:
+            setFormat(int(t.offset), int(t.length), texto_);
+            break;
+        case SqlTokenKind::Number:
+            setFormat(int(t.offset), int(t.length), numero_);
+            break;
+        case SqlTokenKind::Word:
+        case SqlTokenKind::BatchSeparator: {
+            // temporary tables keep the editor's colour, as do variables and quoted names
+            const QString palavra = t.text(text).toString().toUpper();
+            if (palavra.startsWith(QLatin1Char('#'))) {
+            } else if (funcoes().contains(palavra) && t.end() < text.size()
+                       && QStringView(text).mid(t.end()).trimmed().startsWith(QLatin1Char('('))) {
+                setFormat(int(t.offset), int(t.length), funcao_);
             } else if (reservadas().contains(palavra) || outrasPalavrasChave().contains(palavra)) {
-                setFormat(i, fim - i, palavraChave_);
+                setFormat(int(t.offset), int(t.length), palavraChave_);
             }
-            i = fim;
-        } else {
-            ++i;
+            break;
+        }
+        default:
+            break;
         }
     }
-    if (estado == DentroDeComentario)
-        setFormat(inicio, n - inicio, comentario_);
-    else if (estado == DentroDeTexto)
-        setFormat(inicio, n - inicio, texto_);
-    setCurrentBlockState(estado == DentroDeComentario ? (DentroDeComentario | (profundidade << 2)) : estado);
+    const SqlTokenizer::State fim = leitor.state();
+    if (fim.mode == SqlTokenizer::State::InComment)
+        setCurrentBlockState(DentroDeComentario | (fim.depth << 2));
+    else
+        setCurrentBlockState(fim.mode == SqlTokenizer::State::InString ? DentroDeTexto : Normal);
 }
 
 } // namespace vantiro::console

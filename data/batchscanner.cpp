@@ -1,5 +1,7 @@
 #include "data/batchscanner.h"
 
+#include "data/sqltokens.h"
+
 #include <QSet>
 
 #include <vector>
@@ -17,90 +19,26 @@ struct Token {
     bool isPunct(char c) const { return kind == Punct && text.at(0) == QLatin1Char(c); }
 };
 
-bool isWordStart(QChar c)
-{
-    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('#') || c == QLatin1Char('@');
-}
-
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('#') || c == QLatin1Char('@')
-        || c == QLatin1Char('$');
-}
-
-// Skips a quoted run starting at s[i] (the opening quote), doubled closing quotes included.
-qsizetype skipQuoted(const QString &s, qsizetype i, QChar close)
-{
-    ++i;
-    while (i < s.size()) {
-        if (s[i] == close) {
-            if (i + 1 < s.size() && s[i + 1] == close) {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
-    }
-    return i;
-}
-
+// The batch's tokens as the analysis reads them: comments and blanks dropped, strings, numbers
+// and quoted names alike as literals, words in upper case.
 std::vector<Token> tokenize(const QString &s)
 {
     std::vector<Token> tokens;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        const QChar next = i + 1 < n ? s[i + 1] : QChar();
-        if (c.isSpace()) {
-            ++i;
-        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-            while (i < n && s[i] != QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            // Block comments nest in T-SQL.
-            int level = 0;
-            while (i < n) {
-                if (s[i] == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
-                    ++level;
-                    i += 2;
-                } else if (s[i] == QLatin1Char('*') && i + 1 < n && s[i + 1] == QLatin1Char('/')) {
-                    i += 2;
-                    if (--level == 0)
-                        break;
-                } else {
-                    ++i;
-                }
-            }
-        } else if (c == QLatin1Char('\'')) {
-            i = skipQuoted(s, i, QLatin1Char('\''));
+    for (const SqlToken &t : SqlTokenizer::significant(s)) {
+        switch (t.kind) {
+        case SqlTokenKind::Word:
+        case SqlTokenKind::BatchSeparator:
+            tokens.push_back({Token::Word, t.text(s).toString().toUpper()});
+            break;
+        case SqlTokenKind::Variable:
+            tokens.push_back({Token::Variable, t.text(s).toString()});
+            break;
+        case SqlTokenKind::Punct:
+            tokens.push_back({Token::Punct, t.text(s).toString()});
+            break;
+        default:
             tokens.push_back({Token::Literal, {}});
-        } else if ((c == QLatin1Char('N') || c == QLatin1Char('n')) && next == QLatin1Char('\'')) {
-            i = skipQuoted(s, i + 1, QLatin1Char('\''));
-            tokens.push_back({Token::Literal, {}});
-        } else if (c == QLatin1Char('[')) {
-            i = skipQuoted(s, i, QLatin1Char(']'));
-            tokens.push_back({Token::Literal, {}});
-        } else if (c == QLatin1Char('"')) {
-            i = skipQuoted(s, i, QLatin1Char('"'));
-            tokens.push_back({Token::Literal, {}});
-        } else if (isWordStart(c)) {
-            const qsizetype start = i;
-            while (i < n && isWordChar(s[i]))
-                ++i;
-            const QString word = s.mid(start, i - start);
-            if (c == QLatin1Char('@'))
-                tokens.push_back({Token::Variable, word});
-            else
-                tokens.push_back({Token::Word, word.toUpper()});
-        } else if (c.isDigit() || (c == QLatin1Char('.') && next.isDigit())) {
-            while (i < n && (s[i].isLetterOrNumber() || s[i] == QLatin1Char('.')))
-                ++i;
-            tokens.push_back({Token::Literal, {}});
-        } else {
-            tokens.push_back({Token::Punct, QString(c)});
-            ++i;
+            break;
         }
     }
     return tokens;
