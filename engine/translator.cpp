@@ -6,10 +6,12 @@
 #include "textutil.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <cstdio>
 #include <functional>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 
 namespace vantiro::engine {
@@ -1093,6 +1095,138 @@ struct Translator::Impl {
         return s + ")";
     }
 
+    // Built-in functions: one table from the upper-case name to what the name accepts and the
+    // member that translates it. The handlers follow the table, family by family.
+    using FunctionHandler = TExpr (Impl::*)(const Expr &, Scope &);
+    enum class Clauses : uint8_t {
+        Own,      // aggregates, ranking functions and the clock: they read OVER and WITHIN GROUP themselves
+        NoWithin, // WITHIN GROUP refused; OVER not looked at
+        Plain,    // neither WITHIN GROUP nor OVER
+    };
+    struct BuiltinFunction {
+        int minArgs;        // -1: the handler counts its arguments itself
+        int maxArgs;
+        Clauses clauses;
+        bool catalogue;     // reads the catalogue or the session: not cached while literals are recorded
+        FunctionHandler handler;
+    };
+    static constexpr int kOwnCount = -1;
+
+    static const BuiltinFunction *builtinFunction(const std::string &name)
+    {
+        using C = Clauses;
+        static const std::unordered_map<std::string_view, BuiltinFunction> functions = {
+            // aggregates, ranking and the clock
+            {"GETDATE", {0, 0, C::Own, false, &Impl::fnNow}},
+            {"CURRENT_TIMESTAMP", {0, 0, C::Own, false, &Impl::fnNow}},
+            {"SYSDATETIME", {0, 0, C::Own, false, &Impl::fnNow}},
+            {"GETUTCDATE", {0, 0, C::Own, false, &Impl::fnNow}},
+            {"SYSUTCDATETIME", {0, 0, C::Own, false, &Impl::fnNow}},
+            {"COUNT", {kOwnCount, 0, C::Own, false, &Impl::fnCount}},
+            {"COUNT_BIG", {kOwnCount, 0, C::Own, false, &Impl::fnCount}},
+            {"SUM", {1, 1, C::Own, false, &Impl::fnAggregate}},
+            {"AVG", {1, 1, C::Own, false, &Impl::fnAggregate}},
+            {"MIN", {1, 1, C::Own, false, &Impl::fnAggregate}},
+            {"MAX", {1, 1, C::Own, false, &Impl::fnAggregate}},
+            {"ROW_NUMBER", {kOwnCount, 0, C::Own, false, &Impl::fnRanking}},
+            {"RANK", {kOwnCount, 0, C::Own, false, &Impl::fnRanking}},
+            {"DENSE_RANK", {kOwnCount, 0, C::Own, false, &Impl::fnRanking}},
+            {"NTILE", {kOwnCount, 0, C::Own, false, &Impl::fnRanking}},
+            {"STRING_AGG", {kOwnCount, 0, C::Own, false, &Impl::fnStringAgg}},
+            // runtime functions of builtins.cpp
+            {"STUFF", {4, 4, C::NoWithin, false, &Impl::fnStuff}},
+            {"EOMONTH", {1, 2, C::NoWithin, false, &Impl::fnEoMonth}},
+            {"FORMAT", {2, 3, C::NoWithin, false, &Impl::fnFormat}},
+            // null handling and choice
+            {"ISNULL", {2, 2, C::Plain, false, &Impl::fnIsNull}},
+            {"COALESCE", {kOwnCount, 0, C::Plain, false, &Impl::fnCoalesce}},
+            {"NULLIF", {2, 2, C::Plain, false, &Impl::fnNullIf}},
+            {"IIF", {3, 3, C::Plain, false, &Impl::fnIif}},
+            // strings
+            {"UPPER", {1, 1, C::Plain, false, &Impl::fnSameCall}},
+            {"LOWER", {1, 1, C::Plain, false, &Impl::fnSameCall}},
+            {"LTRIM", {1, 1, C::Plain, false, &Impl::fnSameCall}},
+            {"RTRIM", {1, 1, C::Plain, false, &Impl::fnSameCall}},
+            {"TRIM", {1, 1, C::Plain, false, &Impl::fnSameCall}},
+            {"LEN", {1, 1, C::Plain, false, &Impl::fnLen}},
+            {"DATALENGTH", {1, 1, C::Plain, false, &Impl::fnDataLength}},
+            {"SUBSTRING", {3, 3, C::Plain, false, &Impl::fnSubstring}},
+            {"LEFT", {2, 2, C::Plain, false, &Impl::fnLeftRight}},
+            {"RIGHT", {2, 2, C::Plain, false, &Impl::fnLeftRight}},
+            {"CHARINDEX", {2, 3, C::Plain, false, &Impl::fnCharIndex}},
+            {"REPLACE", {3, 3, C::Plain, false, &Impl::fnReplace}},
+            {"QUOTENAME", {1, 2, C::Plain, false, &Impl::fnQuoteName}},
+            {"REPLICATE", {2, 2, C::Plain, false, &Impl::fnReplicate}},
+            {"SPACE", {1, 1, C::Plain, false, &Impl::fnSpace}},
+            {"REVERSE", {1, 1, C::Plain, false, &Impl::fnReverse}},
+            {"CONCAT", {kOwnCount, 0, C::Plain, false, &Impl::fnConcat}},
+            {"CHAR", {1, 1, C::Plain, false, &Impl::fnChar}},
+            {"NCHAR", {1, 1, C::Plain, false, &Impl::fnChar}},
+            {"ASCII", {1, 1, C::Plain, false, &Impl::fnUnicode}},
+            {"UNICODE", {1, 1, C::Plain, false, &Impl::fnUnicode}},
+            // mathematics
+            {"ROUND", {2, 3, C::Plain, false, &Impl::fnRound}},
+            {"ABS", {1, 1, C::Plain, false, &Impl::fnSameType}},
+            {"SIGN", {1, 1, C::Plain, false, &Impl::fnSameType}},
+            {"CEILING", {1, 1, C::Plain, false, &Impl::fnCeilingFloor}},
+            {"FLOOR", {1, 1, C::Plain, false, &Impl::fnCeilingFloor}},
+            {"POWER", {2, 2, C::Plain, false, &Impl::fnPower}},
+            {"SQRT", {1, 1, C::Plain, false, &Impl::fnFloatCall}},
+            {"EXP", {1, 1, C::Plain, false, &Impl::fnFloatCall}},
+            {"LOG", {1, 2, C::Plain, false, &Impl::fnFloatCall}},
+            {"LOG10", {1, 1, C::Plain, false, &Impl::fnFloatCall}},
+            {"SIN", {1, 1, C::Plain, false, &Impl::fnFloatCall}},
+            {"COS", {1, 1, C::Plain, false, &Impl::fnFloatCall}},
+            {"TAN", {1, 1, C::Plain, false, &Impl::fnFloatCall}},
+            {"PI", {0, 0, C::Plain, false, &Impl::fnPi}},
+            {"RAND", {0, 1, C::Plain, false, &Impl::fnRand}},
+            // dates, tests of a value
+            {"YEAR", {1, 1, C::Plain, false, &Impl::fnDatePartOf}},
+            {"MONTH", {1, 1, C::Plain, false, &Impl::fnDatePartOf}},
+            {"DAY", {1, 1, C::Plain, false, &Impl::fnDatePartOf}},
+            {"ISNUMERIC", {1, 1, C::Plain, false, &Impl::fnIsKind}},
+            {"ISDATE", {1, 1, C::Plain, false, &Impl::fnIsKind}},
+            // the engine's own and identifiers
+            {"__VT_RECURSION", {kOwnCount, 0, C::Plain, false, &Impl::fnRecursion}},
+            {"NEWID", {0, 0, C::Plain, false, &Impl::fnNewId}},
+            // the catalogue and the session
+            {"SERVERPROPERTY", {1, 1, C::Plain, true, &Impl::fnServerProperty}},
+            {"DB_NAME", {0, 1, C::Plain, true, &Impl::fnDbName}},
+            {"DB_ID", {0, 1, C::Plain, true, &Impl::fnDbId}},
+            {"OBJECT_ID", {1, 2, C::Plain, true, &Impl::fnObjectId}},
+            {"OBJECT_DEFINITION", {1, 1, C::Plain, false, &Impl::fnObjectDefinition}},
+            {"OBJECT_NAME", {1, 2, C::Plain, true, &Impl::fnObjectName}},
+            {"OBJECTPROPERTY", {2, 2, C::Plain, true, &Impl::fnObjectProperty}},
+            {"IDENT_SEED", {1, 1, C::Plain, true, &Impl::fnIdentSeedIncr}},
+            {"IDENT_INCR", {1, 1, C::Plain, true, &Impl::fnIdentSeedIncr}},
+            {"SCOPE_IDENTITY", {kOwnCount, 0, C::Plain, true, &Impl::fnScopeIdentity}},
+            {"IDENT_CURRENT", {1, 1, C::Plain, true, &Impl::fnIdentCurrent}},
+            {"USER_NAME", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
+            {"SUSER_SNAME", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
+            {"SUSER_NAME", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
+            {"CURRENT_USER", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
+            {"SESSION_USER", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
+            {"SYSTEM_USER", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
+            {"USER", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
+            {"HOST_NAME", {kOwnCount, 0, C::Plain, false, &Impl::fnHostName}},
+            {"APP_NAME", {kOwnCount, 0, C::Plain, false, &Impl::fnAppName}},
+            // known to T-SQL, not to this engine
+            {"STR", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
+            {"PATINDEX", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
+            {"SOUNDEX", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
+            {"DIFFERENCE", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
+            {"STRING_SPLIT", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
+            {"TRANSLATE", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
+            {"DATEFROMPARTS", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
+            {"CHOOSE", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
+            {"CHECKSUM", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
+            {"HASHBYTES", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
+            {"JSON_VALUE", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
+        };
+        const auto it = functions.find(name);
+        return it == functions.end() ? nullptr : &it->second;
+    }
+
     TExpr function(const Expr &x, Scope &sc)
     {
         if (!x.parts.empty()) return userFunction(x, sc);
@@ -1103,446 +1237,494 @@ struct Translator::Impl {
             uncacheable = true;
             return constant(c->first, c->second);
         }
-        if (f == "GETDATE" || f == "CURRENT_TIMESTAMP" || f == "SYSDATETIME" || f == "GETUTCDATE" ||
-            f == "SYSUTCDATETIME") {
-            arity(x, 0, 0);
-            TExpr e;
-            e.sql = "vt_getdate()";
-            e.type = f == "SYSDATETIME" ? typeOf(BaseType::DateTime2) : kDateTime;
-            return e;
-        }
-        if (f == "COUNT" || f == "COUNT_BIG") {
-            TExpr e;
-            e.type = f == "COUNT" ? kInt : kBigInt;
-            if (x.star) {
-                e.sql = "count(*)";
-            } else {
-                arity(x, 1, 1);
-                e.sql = std::string("count(") + (x.distinct ? "DISTINCT " : "") + collatedIfText(expr(*x.args[0], sc)) + ")";
-            }
-            e.sql += overSql(x, sc);
-            return e;
-        }
-        if (f == "SUM" || f == "AVG" || f == "MIN" || f == "MAX") {
-            arity(x, 1, 1);
-            TExpr a = expr(*x.args[0], sc);
-            if (a.type && isString(*a.type) && (f == "SUM" || f == "AVG"))
-                fail("Operand data type " + a.type->name() + " is invalid for " + lower(f) + " operator.", err::InvalidOperandType, x.line);
-            TExpr e;
-            std::string inner = std::string(x.distinct ? "DISTINCT " : "") + a.sql;
-            e.sql = lower(f) + "(" + inner + ")" + overSql(x, sc);
-            e.type = a.type;
-            if (f == "SUM" && a.type) {
-                auto c = a.type->category();
-                if (c == TypeCategory::Integer) e.type = a.type->base == BaseType::BigInt ? kBigInt : kInt;
-                else if (c == TypeCategory::Exact && a.type->base != BaseType::Money && a.type->base != BaseType::SmallMoney)
-                    e.type = typeOf(BaseType::Decimal, 0, 38, a.type->scale);
-                else if (a.type->base == BaseType::SmallMoney) e.type = kMoney;
-            }
-            if (f == "AVG" && a.type && a.type->category() == TypeCategory::Integer) {
-                e.sql = "CAST(" + e.sql + " AS INTEGER)";
-                e.type = a.type->base == BaseType::BigInt ? kBigInt : kInt;
-            }
-            if (f == "AVG" && a.type && a.type->category() == TypeCategory::Exact &&
-                a.type->base != BaseType::Money && a.type->base != BaseType::SmallMoney) {
-                // decimal(38, max(s, 6)), the quotient cut to that scale as decimal division cuts it
-                const int scale = std::max(a.type->scale, 6);
-                e.sql = "vt_round(" + e.sql + ", " + std::to_string(scale) + ", 1)";
-                e.type = typeOf(BaseType::Decimal, 0, 38, scale);
-            }
-            if ((f == "MIN" || f == "MAX") && a.type && isString(*a.type) && !a.column) {
-                // a computed text has no column collation: give it the database's
-                e.sql = lower(f) + "(" + std::string(x.distinct ? "DISTINCT " : "") + collated(a.sql) + ")" + overSql(x, sc);
-            }
-            return e;
-        }
-        if (f == "ROW_NUMBER" || f == "RANK" || f == "DENSE_RANK" || f == "NTILE") {
-            if (!x.over) fail("The function '" + lower(f) + "' must have an OVER clause.", err::OverRequired, x.line);
-            auto a = args(x, sc);
-            TExpr e = call(lower(f), a, kBigInt);
-            e.sql += overSql(x, sc);
-            return e;
-        }
-        if (auto r = moreFunctions(x, sc)) return std::move(*r);
-        if (x.over) fail("The construct 'OVER with " + f + "' is not supported by the embedded engine.", err::NotSupported, x.line);
+        const BuiltinFunction *b = builtinFunction(f);
+        const Clauses clauses = b ? b->clauses : Clauses::Plain;
+        if (clauses != Clauses::Own && x.within)
+            fail("The function '" + f + "' does not take WITHIN GROUP.", err::WithinGroupNotAllowed, x.line);
+        if (clauses == Clauses::Plain && x.over)
+            fail("The construct 'OVER with " + f + "' is not supported by the embedded engine.", err::NotSupported, x.line);
+        if (!b)
+            fail("'" + (x.spelled.empty() ? f : x.spelled) + "' is not a recognized built-in function name.", err::UnrecognizedName, x.line);
+        if (b->catalogue && recording) uncacheable = true;
+        if (b->minArgs != kOwnCount) arity(x, size_t(b->minArgs), size_t(b->maxArgs));
+        return (this->*(b->handler))(x, sc);
+    }
 
-        if (f == "ISNULL") {
-            arity(x, 2, 2);
-            auto a = args(x, sc);
-            TExpr b = a[1];
-            // the result takes the first argument's type: the replacement is converted (and cut) to it
-            if (a[0].type && !a[0].nullLiteral && !(b.type && *b.type == *a[0].type) && !b.nullLiteral)
-                b = convert(b, *a[0].type);
-            TExpr e = call("ifnull", {a[0], b}, a[0].type ? a[0].type : b.type);
-            return e;
-        }
-        if (f == "COALESCE") {
-            if (x.args.size() < 2) fail("The coalesce function requires 2 to n arguments.", err::FunctionArgumentCount, x.line);
-            auto a = args(x, sc);
-            std::optional<TypeSpec> t;
-            for (const auto &v : a)
-                if (v.type) t = t ? dominantType(*t, *v.type) : *v.type;
-            return call("coalesce", a, t);
-        }
-        if (f == "NULLIF") {
-            arity(x, 2, 2);
-            auto a = args(x, sc);
-            harmonize(a[0], a[1]);
-            std::optional<TypeSpec> t = a[0].type;
-            a[0].sql = collatedIfText(a[0]);
-            return call("nullif", a, t);
-        }
-        if (f == "IIF") {
-            arity(x, 3, 3);
-            auto a = args(x, sc);
-            std::optional<TypeSpec> t = a[1].type;
-            if (a[2].type) t = t ? dominantType(*t, *a[2].type) : a[2].type;
-            return call("iif", a, t);
-        }
-        if (f == "UPPER" || f == "LOWER") {
+    // --- aggregates, ranking and the clock
+
+    TExpr fnNow(const Expr &x, Scope &)
+    {
+        TExpr e;
+        e.sql = "vt_getdate()";
+        e.type = x.text == "SYSDATETIME" ? typeOf(BaseType::DateTime2) : kDateTime;
+        return e;
+    }
+
+    TExpr fnCount(const Expr &x, Scope &sc)
+    {
+        TExpr e;
+        e.type = x.text == "COUNT" ? kInt : kBigInt;
+        if (x.star) {
+            e.sql = "count(*)";
+        } else {
             arity(x, 1, 1);
-            auto a = args(x, sc);
-            return call(lower(f), a, stringTypeOf(a[0]));
+            e.sql = std::string("count(") + (x.distinct ? "DISTINCT " : "") + collatedIfText(expr(*x.args[0], sc)) + ")";
         }
-        if (f == "LTRIM" || f == "RTRIM" || f == "TRIM") {
-            arity(x, 1, 1);
-            auto a = args(x, sc);
-            return call(lower(f), a, stringTypeOf(a[0]));
+        e.sql += overSql(x, sc);
+        return e;
+    }
+
+    // SUM, AVG, MIN, MAX
+    TExpr fnAggregate(const Expr &x, Scope &sc)
+    {
+        const std::string &f = x.text;
+        TExpr a = expr(*x.args[0], sc);
+        if (a.type && isString(*a.type) && (f == "SUM" || f == "AVG"))
+            fail("Operand data type " + a.type->name() + " is invalid for " + lower(f) + " operator.", err::InvalidOperandType, x.line);
+        TExpr e;
+        std::string inner = std::string(x.distinct ? "DISTINCT " : "") + a.sql;
+        e.sql = lower(f) + "(" + inner + ")" + overSql(x, sc);
+        e.type = a.type;
+        if (f == "SUM" && a.type) {
+            auto c = a.type->category();
+            if (c == TypeCategory::Integer) e.type = a.type->base == BaseType::BigInt ? kBigInt : kInt;
+            else if (c == TypeCategory::Exact && a.type->base != BaseType::Money && a.type->base != BaseType::SmallMoney)
+                e.type = typeOf(BaseType::Decimal, 0, 38, a.type->scale);
+            else if (a.type->base == BaseType::SmallMoney) e.type = kMoney;
         }
-        if (f == "LEN") {
-            arity(x, 1, 1);
-            return call("vt_len", args(x, sc), kInt);
+        if (f == "AVG" && a.type && a.type->category() == TypeCategory::Integer) {
+            e.sql = "CAST(" + e.sql + " AS INTEGER)";
+            e.type = a.type->base == BaseType::BigInt ? kBigInt : kInt;
         }
-        if (f == "DATALENGTH") {
-            arity(x, 1, 1);
-            auto a = args(x, sc);
+        if (f == "AVG" && a.type && a.type->category() == TypeCategory::Exact &&
+            a.type->base != BaseType::Money && a.type->base != BaseType::SmallMoney) {
+            // decimal(38, max(s, 6)), the quotient cut to that scale as decimal division cuts it
+            const int scale = std::max(a.type->scale, 6);
+            e.sql = "vt_round(" + e.sql + ", " + std::to_string(scale) + ", 1)";
+            e.type = typeOf(BaseType::Decimal, 0, 38, scale);
+        }
+        if ((f == "MIN" || f == "MAX") && a.type && isString(*a.type) && !a.column) {
+            // a computed text has no column collation: give it the database's
+            e.sql = lower(f) + "(" + std::string(x.distinct ? "DISTINCT " : "") + collated(a.sql) + ")" + overSql(x, sc);
+        }
+        return e;
+    }
+
+    // ROW_NUMBER, RANK, DENSE_RANK, NTILE
+    TExpr fnRanking(const Expr &x, Scope &sc)
+    {
+        const std::string &f = x.text;
+        if (!x.over) fail("The function '" + lower(f) + "' must have an OVER clause.", err::OverRequired, x.line);
+        auto a = args(x, sc);
+        TExpr e = call(lower(f), a, kBigInt);
+        e.sql += overSql(x, sc);
+        return e;
+    }
+
+    TExpr fnStringAgg(const Expr &x, Scope &sc)
+    {
+        if (x.over) fail("The function 'STRING_AGG' may not have a window frame.", err::WindowFrameNotAllowed, x.line);
+        arity(x, 2, 2);
+        auto a = args(x, sc);
+        if (!a[1].constant)
+            fail("Separator parameter for STRING_AGG must be a string literal or variable.", err::StringAggSeparator, x.line);
+        TExpr e;
+        e.sql = "vt_string_agg(" + a[0].sql + ", " + a[1].sql;
+        if (x.within)
+            for (const auto &[key, desc] : x.within->orderBy)
+                e.sql += ", " + collatedIfText(expr(*key, sc)) + ", " + (desc ? "1" : "0");
+        e.sql += ")";
+        bool unicode = a[0].type && a[0].type->isUnicode();
+        bool max = a[0].type && (a[0].type->length < 0 || a[0].type->base == BaseType::Text ||
+                                 a[0].type->base == BaseType::NText);
+        e.type = max ? varcharOf(-1, unicode) : varcharOf(unicode ? 4000 : 8000, unicode);
+        return e;
+    }
+
+    // --- runtime functions of builtins.cpp
+
+    TExpr fnStuff(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        bool unicode = (a[0].type && a[0].type->isUnicode()) || (a[3].type && a[3].type->isUnicode());
+        return call("vt_stuff", a, varcharOf(-1, unicode));
+    }
+
+    TExpr fnEoMonth(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        if (a[0].type && isNumeric(*a[0].type))
+            fail("Argument data type " + a[0].type->name() + " is invalid for argument 1 of eomonth function.",
+                 err::InvalidArgumentType, x.line);
+        return call("vt_eomonth", a, typeOf(BaseType::Date));
+    }
+
+    TExpr fnFormat(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        if (a[0].type && isString(*a[0].type))
+            fail("Argument data type " + a[0].type->name() + " is invalid for argument 1 of format function.",
+                 err::InvalidArgumentType, x.line);
+        std::vector<TExpr> all = {a[0], constant(Value::text(a[0].type ? a[0].type->name() : ""), varcharOf(30)), a[1]};
+        if (a.size() == 3) all.push_back(a[2]);
+        return call("vt_format", all, typeOf(BaseType::NVarChar, 4000));
+    }
+
+    // --- null handling and choice
+
+    TExpr fnIsNull(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        TExpr b = a[1];
+        // the result takes the first argument's type: the replacement is converted (and cut) to it
+        if (a[0].type && !a[0].nullLiteral && !(b.type && *b.type == *a[0].type) && !b.nullLiteral)
+            b = convert(b, *a[0].type);
+        TExpr e = call("ifnull", {a[0], b}, a[0].type ? a[0].type : b.type);
+        return e;
+    }
+
+    TExpr fnCoalesce(const Expr &x, Scope &sc)
+    {
+        if (x.args.size() < 2) fail("The coalesce function requires 2 to n arguments.", err::FunctionArgumentCount, x.line);
+        auto a = args(x, sc);
+        std::optional<TypeSpec> t;
+        for (const auto &v : a)
+            if (v.type) t = t ? dominantType(*t, *v.type) : *v.type;
+        return call("coalesce", a, t);
+    }
+
+    TExpr fnNullIf(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        harmonize(a[0], a[1]);
+        std::optional<TypeSpec> t = a[0].type;
+        a[0].sql = collatedIfText(a[0]);
+        return call("nullif", a, t);
+    }
+
+    TExpr fnIif(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        std::optional<TypeSpec> t = a[1].type;
+        if (a[2].type) t = t ? dominantType(*t, *a[2].type) : a[2].type;
+        return call("iif", a, t);
+    }
+
+    // --- strings
+
+    // UPPER, LOWER, LTRIM, RTRIM, TRIM: SQLite's function of the same name, the argument's type
+    TExpr fnSameCall(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call(lower(x.text), a, stringTypeOf(a[0]));
+    }
+
+    TExpr fnLen(const Expr &x, Scope &sc) { return call("vt_len", args(x, sc), kInt); }
+
+    TExpr fnDataLength(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        TExpr e;
+        bool unicode = a[0].type && a[0].type->isUnicode();
+        e.sql = std::string("(length(CAST(") + a[0].sql + " AS BLOB))" + (unicode ? " * 2)" : ")");
+        e.type = kInt;
+        return e;
+    }
+
+    TExpr fnSubstring(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call("vt_substring", a, stringTypeOf(a[0]));
+    }
+
+    TExpr fnLeftRight(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call(x.text == "LEFT" ? "vt_left" : "vt_right", a, stringTypeOf(a[0]));
+    }
+
+    TExpr fnCharIndex(const Expr &x, Scope &sc) { return call("vt_charindex", args(x, sc), kInt); }
+
+    TExpr fnReplace(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call("vt_replace", a, varcharOf(-1, a[0].type && a[0].type->isUnicode()));
+    }
+
+    TExpr fnQuoteName(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        std::string open = "[", close = "]";
+        if (a.size() == 2) {
+            std::string q = a[1].constant ? a[1].value.asText() : std::string("?");
+            if (q == "'" || q == "\"") open = close = q;
+            else if (q == "(" || q == ")") open = "(", close = ")";
+            else if (q != "[" && q != "]")
+                fail("The construct 'QUOTENAME with this quote character' is not supported by the embedded engine.",
+                     err::NotSupported, x.line);
+        }
+        TExpr e;
+        e.sql = "(" + quoteString(open) + " || replace(" + a[0].sql + ", " + quoteString(close) + ", " +
+                quoteString(close + close) + ") || " + quoteString(close) + ")";
+        e.type = typeOf(BaseType::NVarChar, 258);
+        return e;
+    }
+
+    TExpr fnReplicate(const Expr &x, Scope &sc) { return call("vt_replicate", args(x, sc), varcharOf(-1)); }
+
+    TExpr fnSpace(const Expr &x, Scope &sc) { return call("vt_space", args(x, sc), varcharOf(-1)); }
+
+    TExpr fnReverse(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call("vt_reverse", a, stringTypeOf(a[0]));
+    }
+
+    TExpr fnConcat(const Expr &x, Scope &sc)
+    {
+        if (x.args.size() < 2) fail("The concat function requires 2 to 254 arguments.", err::ConcatArgumentCount, x.line);
+        return call("vt_concat", args(x, sc), varcharOf(-1));
+    }
+
+    TExpr fnChar(const Expr &x, Scope &sc) { return call("char", args(x, sc), varcharOf(1, x.text == "NCHAR")); }
+
+    // ASCII, UNICODE
+    TExpr fnUnicode(const Expr &x, Scope &sc) { return call("unicode", args(x, sc), kInt); }
+
+    // --- mathematics
+
+    TExpr fnRound(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call("vt_round", a, a[0].type);
+    }
+
+    // ABS, SIGN
+    TExpr fnSameType(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call(lower(x.text), a, a[0].type);
+    }
+
+    TExpr fnCeilingFloor(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call(x.text == "CEILING" ? "vt_ceiling" : "vt_floor", a, a[0].type);
+    }
+
+    TExpr fnPower(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call("power", a, a[0].type && a[0].type->category() == TypeCategory::Integer ? kInt : kFloat);
+    }
+
+    // SQRT, EXP, LOG, LOG10, SIN, COS, TAN
+    TExpr fnFloatCall(const Expr &x, Scope &sc) { return call(lower(x.text), args(x, sc), kFloat); }
+
+    TExpr fnPi(const Expr &, Scope &) { return call("pi", {}, kFloat); }
+
+    TExpr fnRand(const Expr &, Scope &)
+    {
+        TExpr e;
+        e.sql = "(abs(random() % 1000000000) / 1000000000.0)";
+        e.type = kFloat;
+        return e;
+    }
+
+    // --- dates, tests of a value
+
+    // YEAR, MONTH, DAY
+    TExpr fnDatePartOf(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call("vt_datepart", {constant(Value::text(lower(x.text)), varcharOf(5)), a[0]}, kInt);
+    }
+
+    TExpr fnIsKind(const Expr &x, Scope &sc)
+    {
+        return call(x.text == "ISNUMERIC" ? "vt_isnumeric" : "vt_isdate", args(x, sc), kInt);
+    }
+
+    // --- the engine's own and identifiers
+
+    TExpr fnRecursion(const Expr &x, Scope &sc)
+    {
+        // the level of a recursive member's row: its parent's plus one, within MAXRECURSION
+        TExpr level = expr(*x.args.at(0), sc);
+        TExpr e;
+        e.sql = "vt_recursion(" + level.sql + " + 1, " + std::to_string(maxRecursion) + ")";
+        e.type = kInt;
+        return e;
+    }
+
+    TExpr fnNewId(const Expr &, Scope &)
+    {
+        TExpr e;
+        e.sql = "(SELECT upper(substr(h,1,8)||'-'||substr(h,9,4)||'-4'||substr(h,14,3)||'-'||substr('89AB', 1 + (abs(random()) % 4), 1)||substr(h,18,3)||'-'||substr(h,21,12)) FROM (SELECT hex(randomblob(16)) AS h))";
+        e.type = typeOf(BaseType::UniqueIdentifier);
+        return e;
+    }
+
+    // --- the catalogue and the session
+
+    TExpr fnServerProperty(const Expr &x, Scope &sc)
+    {
+        TExpr a = expr(*x.args[0], sc);
+        std::string p = a.constant ? lower(a.value.asText()) : std::string();
+        Value v;
+        if (p == "computernamephysicalnetbios" || p == "machinename" || p == "servername")
+            v = Value::text(st.machineName);
+        else if (p == "productversion") v = Value::text("15.0.2000.5");
+        else if (p == "productlevel") v = Value::text("RTM");
+        else if (p == "edition") v = Value::text("Vantiro Embedded Edition");
+        else if (p == "collation") v = Value::text("Latin1_General_CI_AS");
+        else if (p == "engineedition") v = Value::integer(4);
+        return constant(v, kSysname);
+    }
+
+    TExpr fnDbName(const Expr &x, Scope &sc)
+    {
+        if (x.args.empty()) return constant(Value::text(currentDb(&sc)), kSysname);
+        TExpr a = expr(*x.args[0], sc);
+        if (!a.constant) {
             TExpr e;
-            bool unicode = a[0].type && a[0].type->isUnicode();
-            e.sql = std::string("(length(CAST(") + a[0].sql + " AS BLOB))" + (unicode ? " * 2)" : ")");
-            e.type = kInt;
-            return e;
-        }
-        if (f == "SUBSTRING") {
-            arity(x, 3, 3);
-            auto a = args(x, sc);
-            return call("vt_substring", a, stringTypeOf(a[0]));
-        }
-        if (f == "LEFT" || f == "RIGHT") {
-            arity(x, 2, 2);
-            auto a = args(x, sc);
-            return call(f == "LEFT" ? "vt_left" : "vt_right", a, stringTypeOf(a[0]));
-        }
-        if (f == "CHARINDEX") {
-            arity(x, 2, 3);
-            return call("vt_charindex", args(x, sc), kInt);
-        }
-        if (f == "REPLACE") {
-            arity(x, 3, 3);
-            auto a = args(x, sc);
-            return call("vt_replace", a, varcharOf(-1, a[0].type && a[0].type->isUnicode()));
-        }
-        if (f == "QUOTENAME") {
-            arity(x, 1, 2);
-            auto a = args(x, sc);
-            std::string open = "[", close = "]";
-            if (a.size() == 2) {
-                std::string q = a[1].constant ? a[1].value.asText() : std::string("?");
-                if (q == "'" || q == "\"") open = close = q;
-                else if (q == "(" || q == ")") open = "(", close = ")";
-                else if (q != "[" && q != "]")
-                    fail("The construct 'QUOTENAME with this quote character' is not supported by the embedded engine.",
-                         err::NotSupported, x.line);
-            }
-            TExpr e;
-            e.sql = "(" + quoteString(open) + " || replace(" + a[0].sql + ", " + quoteString(close) + ", " +
-                    quoteString(close + close) + ") || " + quoteString(close) + ")";
-            e.type = typeOf(BaseType::NVarChar, 258);
-            return e;
-        }
-        if (f == "REPLICATE") {
-            arity(x, 2, 2);
-            return call("vt_replicate", args(x, sc), varcharOf(-1));
-        }
-        if (f == "SPACE") {
-            arity(x, 1, 1);
-            return call("vt_space", args(x, sc), varcharOf(-1));
-        }
-        if (f == "REVERSE") {
-            arity(x, 1, 1);
-            auto a = args(x, sc);
-            return call("vt_reverse", a, stringTypeOf(a[0]));
-        }
-        if (f == "CONCAT") {
-            if (x.args.size() < 2) fail("The concat function requires 2 to 254 arguments.", err::ConcatArgumentCount, x.line);
-            return call("vt_concat", args(x, sc), varcharOf(-1));
-        }
-        if (f == "CHAR" || f == "NCHAR") {
-            arity(x, 1, 1);
-            return call("char", args(x, sc), varcharOf(1, f == "NCHAR"));
-        }
-        if (f == "ASCII" || f == "UNICODE") {
-            arity(x, 1, 1);
-            return call("unicode", args(x, sc), kInt);
-        }
-        if (f == "ROUND") {
-            arity(x, 2, 3);
-            auto a = args(x, sc);
-            return call("vt_round", a, a[0].type);
-        }
-        if (f == "ABS" || f == "SIGN") {
-            arity(x, 1, 1);
-            auto a = args(x, sc);
-            return call(lower(f), a, a[0].type);
-        }
-        if (f == "CEILING" || f == "FLOOR") {
-            arity(x, 1, 1);
-            auto a = args(x, sc);
-            return call(f == "CEILING" ? "vt_ceiling" : "vt_floor", a, a[0].type);
-        }
-        if (f == "POWER") {
-            arity(x, 2, 2);
-            auto a = args(x, sc);
-            return call("power", a, a[0].type && a[0].type->category() == TypeCategory::Integer ? kInt : kFloat);
-        }
-        if (f == "SQRT" || f == "EXP" || f == "LOG" || f == "LOG10" || f == "SIN" || f == "COS" || f == "TAN") {
-            arity(x, 1, f == "LOG" ? 2 : 1);
-            return call(lower(f), args(x, sc), kFloat);
-        }
-        if (f == "PI") {
-            arity(x, 0, 0);
-            return call("pi", {}, kFloat);
-        }
-        if (f == "RAND") {
-            arity(x, 0, 1);
-            TExpr e;
-            e.sql = "(abs(random() % 1000000000) / 1000000000.0)";
-            e.type = kFloat;
-            return e;
-        }
-        if (f == "YEAR" || f == "MONTH" || f == "DAY") {
-            arity(x, 1, 1);
-            auto a = args(x, sc);
-            return call("vt_datepart", {constant(Value::text(lower(f)), varcharOf(5)), a[0]}, kInt);
-        }
-        if (f == "ISNUMERIC" || f == "ISDATE") {
-            arity(x, 1, 1);
-            return call(f == "ISNUMERIC" ? "vt_isnumeric" : "vt_isdate", args(x, sc), kInt);
-        }
-        if (f == "__VT_RECURSION") {
-            // the level of a recursive member's row: its parent's plus one, within MAXRECURSION
-            TExpr level = expr(*x.args.at(0), sc);
-            TExpr e;
-            e.sql = "vt_recursion(" + level.sql + " + 1, " + std::to_string(maxRecursion) + ")";
-            e.type = kInt;
-            return e;
-        }
-        if (f == "NEWID") {
-            arity(x, 0, 0);
-            TExpr e;
-            e.sql = "(SELECT upper(substr(h,1,8)||'-'||substr(h,9,4)||'-4'||substr(h,14,3)||'-'||substr('89AB', 1 + (abs(random()) % 4), 1)||substr(h,18,3)||'-'||substr(h,21,12)) FROM (SELECT hex(randomblob(16)) AS h))";
-            e.type = typeOf(BaseType::UniqueIdentifier);
-            return e;
-        }
-        if (recording && (f == "SERVERPROPERTY" || f == "DB_NAME" || f == "DB_ID" || f == "OBJECT_ID" ||
-                          f == "OBJECT_NAME" || f == "OBJECTPROPERTY" || f == "SCOPE_IDENTITY" || f == "IDENT_CURRENT" ||
-                          f == "IDENT_SEED" || f == "IDENT_INCR"))
-            uncacheable = true;
-        if (f == "SERVERPROPERTY") {
-            arity(x, 1, 1);
-            TExpr a = expr(*x.args[0], sc);
-            std::string p = a.constant ? lower(a.value.asText()) : std::string();
-            Value v;
-            if (p == "computernamephysicalnetbios" || p == "machinename" || p == "servername")
-                v = Value::text(st.machineName);
-            else if (p == "productversion") v = Value::text("15.0.2000.5");
-            else if (p == "productlevel") v = Value::text("RTM");
-            else if (p == "edition") v = Value::text("Vantiro Embedded Edition");
-            else if (p == "collation") v = Value::text("Latin1_General_CI_AS");
-            else if (p == "engineedition") v = Value::integer(4);
-            return constant(v, kSysname);
-        }
-        if (f == "DB_NAME") {
-            arity(x, 0, 1);
-            if (x.args.empty()) return constant(Value::text(currentDb(&sc)), kSysname);
-            TExpr a = expr(*x.args[0], sc);
-            if (!a.constant) {
-                TExpr e;
-                e.sql = "(SELECT name FROM main.__vt_databases WHERE database_id = " + a.sql + ")";
-                e.type = kSysname;
-                return e;
-            }
-            for (const auto &d : cat.databases())
-                if (d.id == a.value.asInt()) return constant(Value::text(d.name), kSysname);
-            return constant(Value::null(), kSysname);
-        }
-        if (f == "DB_ID") {
-            arity(x, 0, 1);
-            std::string n = currentDb(&sc);
-            if (!x.args.empty()) {
-                TExpr a = expr(*x.args[0], sc);
-                if (!a.constant) fail("The construct 'DB_ID of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
-                n = a.value.asText();
-            }
-            auto d = cat.findDatabase(n);
-            return constant(d ? Value::integer(d->id) : Value::null(), kInt);
-        }
-        if (f == "OBJECT_ID") {
-            arity(x, 1, 2);
-            TExpr a = expr(*x.args[0], sc);
-            if (!a.constant) {
-                // a name read from a catalogue view: an object of the current database
-                TExpr e;
-                e.sql = "(SELECT id FROM " + quoteIdent(cat.schemaOf(currentDb(&sc))) + ".__vt_objects WHERE name = " +
-                        a.sql + ")";
-                e.type = kInt;
-                return e;
-            }
-            if (a.value.isNull()) return constant(Value::null(), kInt);
-            ObjectName on = parseObjectName(a.value.asText(), x.line);
-            std::string db = Catalog::databaseFor(on, currentDb(&sc));
-            if (!on.schema.empty() && !iequals(on.schema, "dbo")) return constant(Value::null(), kInt);
-            std::string schema;
-            try {
-                schema = cat.schemaOf(db);
-            } catch (const SqlError &) {
-                return constant(Value::null(), kInt);
-            }
-            int64_t id = cat.objectId(schema, on.object);
-            return constant(id ? Value::integer(id) : Value::null(), kInt);
-        }
-        if (f == "OBJECT_DEFINITION") {
-            arity(x, 1, 1);
-            TExpr a = expr(*x.args[0], sc);
-            TExpr e;
-            e.sql = "(SELECT CASE xtype WHEN 'V' THEN 'CREATE VIEW ' || name || ' AS ' || definition ELSE definition END FROM " +
-                    quoteIdent(cat.schemaOf(currentDb(&sc))) +
-                    ".__vt_objects WHERE id = " + a.sql + " AND xtype IN ('P', 'FN', 'IF', 'TF', 'TR', 'V'))";
-            e.type = typeOf(BaseType::NVarChar, -1);
-            uncacheable = true;
-            return e;
-        }
-        if (f == "OBJECT_NAME") {
-            arity(x, 1, 2);
-            TExpr a = expr(*x.args[0], sc);
-            std::string schema = cat.schemaOf(currentDb(&sc));
-            TExpr e;
-            e.sql = "(SELECT name FROM " + quoteIdent(schema) + ".__vt_objects WHERE id = " + a.sql + ")";
+            e.sql = "(SELECT name FROM main.__vt_databases WHERE database_id = " + a.sql + ")";
             e.type = kSysname;
             return e;
         }
-        if (f == "OBJECTPROPERTY") {
-            arity(x, 2, 2);
+        for (const auto &d : cat.databases())
+            if (d.id == a.value.asInt()) return constant(Value::text(d.name), kSysname);
+        return constant(Value::null(), kSysname);
+    }
+
+    TExpr fnDbId(const Expr &x, Scope &sc)
+    {
+        std::string n = currentDb(&sc);
+        if (!x.args.empty()) {
             TExpr a = expr(*x.args[0], sc);
-            TExpr p = expr(*x.args[1], sc);
-            if (!p.constant) fail("The construct 'OBJECTPROPERTY with a non-constant property' is not supported by the embedded engine.", err::NotSupported, x.line);
-            std::string prop = lower(p.value.asText());
-            std::string test;
-            if (prop == "isprimarykey") test = "xtype = 'PK'";
-            else if (prop == "isusertable") test = "xtype = 'U'";
-            else if (prop == "isview") test = "xtype = 'V'";
-            else if (prop == "isuniquecnst") test = "xtype = 'UQ'";
-            else if (prop == "isdefaultcnst") test = "xtype = 'D'";
-            else if (prop == "isforeignkey") test = "xtype = 'F'";
-            else if (prop == "istable") test = "xtype = 'U'";
-            else if (prop == "isprocedure") test = "xtype = 'P'";
-            else if (prop == "isconstraint") test = "xtype IN ('PK','UQ','D','F','C')";
-            else return constant(Value::null(), kInt);
-            std::string schema = cat.schemaOf(currentDb(&sc));
+            if (!a.constant) fail("The construct 'DB_ID of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
+            n = a.value.asText();
+        }
+        auto d = cat.findDatabase(n);
+        return constant(d ? Value::integer(d->id) : Value::null(), kInt);
+    }
+
+    TExpr fnObjectId(const Expr &x, Scope &sc)
+    {
+        TExpr a = expr(*x.args[0], sc);
+        if (!a.constant) {
+            // a name read from a catalogue view: an object of the current database
             TExpr e;
-            e.sql = "(SELECT CASE WHEN " + test + " THEN 1 ELSE 0 END FROM " + quoteIdent(schema) +
-                    ".__vt_objects WHERE id = " + a.sql + ")";
+            e.sql = "(SELECT id FROM " + quoteIdent(cat.schemaOf(currentDb(&sc))) + ".__vt_objects WHERE name = " +
+                    a.sql + ")";
             e.type = kInt;
             return e;
         }
-        if (f == "IDENT_SEED" || f == "IDENT_INCR") {
-            arity(x, 1, 1);
-            TExpr a = expr(*x.args[0], sc);
-            if (!a.constant) fail("The construct '" + f + " of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
-            auto r = cat.tryResolve(parseObjectName(a.value.asText(), x.line), currentDb(&sc));
-            const ColumnMeta *c = r && !r->catalogView && !r->view ? r->meta->identityColumn() : nullptr;
-            if (!c) return constant(Value::null(), typeOf(BaseType::Decimal, 0, 38, 0));
-            return constant(Value::integer(f == "IDENT_SEED" ? c->seed : c->increment), typeOf(BaseType::Decimal, 0, 38, 0));
+        if (a.value.isNull()) return constant(Value::null(), kInt);
+        ObjectName on = parseObjectName(a.value.asText(), x.line);
+        std::string db = Catalog::databaseFor(on, currentDb(&sc));
+        if (!on.schema.empty() && !iequals(on.schema, "dbo")) return constant(Value::null(), kInt);
+        std::string schema;
+        try {
+            schema = cat.schemaOf(db);
+        } catch (const SqlError &) {
+            return constant(Value::null(), kInt);
         }
-        if (f == "SCOPE_IDENTITY" || f == "IDENT_CURRENT") {
-            if (f == "IDENT_CURRENT") {
-                arity(x, 1, 1);
-                TExpr a = expr(*x.args[0], sc);
-                if (!a.constant) fail("The construct 'IDENT_CURRENT of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
-                ObjectName on = parseObjectName(a.value.asText(), x.line);
-                auto r = cat.tryResolve(on, currentDb(&sc));
-                const ColumnMeta *c = r && !r->catalogView && !r->view ? r->meta->identityColumn() : nullptr;
-                if (!c) return constant(Value::null(), typeOf(BaseType::Decimal, 0, 38, 0));
-                TExpr e;
-                e.sql = "vt_ident_current(" + quoteString(r->schema) + ", " + quoteString(r->meta->name) + ", " +
-                        std::to_string(r->meta->id) + ", " + std::to_string(c->seed) + ", " +
-                        std::to_string(c->increment) + ")";
-                e.type = typeOf(BaseType::Decimal, 0, 38, 0);
-                return e;
-            }
-            return st.identity ? constant(Value::integer(*st.identity), typeOf(BaseType::Decimal, 0, 38, 0)) : literalNull();
-        }
-        if (f == "USER_NAME" || f == "SUSER_SNAME" || f == "SUSER_NAME" || f == "CURRENT_USER" ||
-            f == "SESSION_USER" || f == "SYSTEM_USER" || f == "USER") {
-            return constant(Value::text("dbo"), kSysname);
-        }
-        if (f == "HOST_NAME") return constant(Value::text(st.machineName), kSysname);
-        if (f == "APP_NAME") return constant(Value::text("Vantiro"), kSysname);
-        if (f == "STR" || f == "PATINDEX" || f == "SOUNDEX" || f == "DIFFERENCE" ||
-            f == "STRING_SPLIT" || f == "TRANSLATE" ||
-            f == "DATEFROMPARTS" || f == "CHOOSE" || f == "CHECKSUM" || f == "HASHBYTES" || f == "JSON_VALUE")
-            fail("The construct '" + f + "' is not supported by the embedded engine.", err::NotSupported, x.line);
-        fail("'" + (x.spelled.empty() ? f : x.spelled) + "' is not a recognized built-in function name.", err::UnrecognizedName, x.line);
+        int64_t id = cat.objectId(schema, on.object);
+        return constant(id ? Value::integer(id) : Value::null(), kInt);
     }
 
-    // STUFF, EOMONTH, FORMAT and STRING_AGG (runtime functions of builtins.cpp); nullopt for
-    // any other name.
-    std::optional<TExpr> moreFunctions(const Expr &x, Scope &sc)
+    TExpr fnObjectDefinition(const Expr &x, Scope &sc)
+    {
+        TExpr a = expr(*x.args[0], sc);
+        TExpr e;
+        e.sql = "(SELECT CASE xtype WHEN 'V' THEN 'CREATE VIEW ' || name || ' AS ' || definition ELSE definition END FROM " +
+                quoteIdent(cat.schemaOf(currentDb(&sc))) +
+                ".__vt_objects WHERE id = " + a.sql + " AND xtype IN ('P', 'FN', 'IF', 'TF', 'TR', 'V'))";
+        e.type = typeOf(BaseType::NVarChar, -1);
+        uncacheable = true;
+        return e;
+    }
+
+    TExpr fnObjectName(const Expr &x, Scope &sc)
+    {
+        TExpr a = expr(*x.args[0], sc);
+        std::string schema = cat.schemaOf(currentDb(&sc));
+        TExpr e;
+        e.sql = "(SELECT name FROM " + quoteIdent(schema) + ".__vt_objects WHERE id = " + a.sql + ")";
+        e.type = kSysname;
+        return e;
+    }
+
+    TExpr fnObjectProperty(const Expr &x, Scope &sc)
+    {
+        TExpr a = expr(*x.args[0], sc);
+        TExpr p = expr(*x.args[1], sc);
+        if (!p.constant) fail("The construct 'OBJECTPROPERTY with a non-constant property' is not supported by the embedded engine.", err::NotSupported, x.line);
+        std::string prop = lower(p.value.asText());
+        std::string test;
+        if (prop == "isprimarykey") test = "xtype = 'PK'";
+        else if (prop == "isusertable") test = "xtype = 'U'";
+        else if (prop == "isview") test = "xtype = 'V'";
+        else if (prop == "isuniquecnst") test = "xtype = 'UQ'";
+        else if (prop == "isdefaultcnst") test = "xtype = 'D'";
+        else if (prop == "isforeignkey") test = "xtype = 'F'";
+        else if (prop == "istable") test = "xtype = 'U'";
+        else if (prop == "isprocedure") test = "xtype = 'P'";
+        else if (prop == "isconstraint") test = "xtype IN ('PK','UQ','D','F','C')";
+        else return constant(Value::null(), kInt);
+        std::string schema = cat.schemaOf(currentDb(&sc));
+        TExpr e;
+        e.sql = "(SELECT CASE WHEN " + test + " THEN 1 ELSE 0 END FROM " + quoteIdent(schema) +
+                ".__vt_objects WHERE id = " + a.sql + ")";
+        e.type = kInt;
+        return e;
+    }
+
+    TExpr fnIdentSeedIncr(const Expr &x, Scope &sc)
     {
         const std::string &f = x.text;
-        if (f == "STRING_AGG") {
-            if (x.over) fail("The function 'STRING_AGG' may not have a window frame.", err::WindowFrameNotAllowed, x.line);
-            arity(x, 2, 2);
-            auto a = args(x, sc);
-            if (!a[1].constant)
-                fail("Separator parameter for STRING_AGG must be a string literal or variable.", err::StringAggSeparator, x.line);
-            TExpr e;
-            e.sql = "vt_string_agg(" + a[0].sql + ", " + a[1].sql;
-            if (x.within)
-                for (const auto &[key, desc] : x.within->orderBy)
-                    e.sql += ", " + collatedIfText(expr(*key, sc)) + ", " + (desc ? "1" : "0");
-            e.sql += ")";
-            bool unicode = a[0].type && a[0].type->isUnicode();
-            bool max = a[0].type && (a[0].type->length < 0 || a[0].type->base == BaseType::Text ||
-                                     a[0].type->base == BaseType::NText);
-            e.type = max ? varcharOf(-1, unicode) : varcharOf(unicode ? 4000 : 8000, unicode);
-            return e;
-        }
-        if (x.within) fail("The function '" + f + "' does not take WITHIN GROUP.", err::WithinGroupNotAllowed, x.line);
-        if (f == "STUFF") {
-            arity(x, 4, 4);
-            auto a = args(x, sc);
-            bool unicode = (a[0].type && a[0].type->isUnicode()) || (a[3].type && a[3].type->isUnicode());
-            return call("vt_stuff", a, varcharOf(-1, unicode));
-        }
-        if (f == "EOMONTH") {
-            arity(x, 1, 2);
-            auto a = args(x, sc);
-            if (a[0].type && isNumeric(*a[0].type))
-                fail("Argument data type " + a[0].type->name() + " is invalid for argument 1 of eomonth function.",
-                     err::InvalidArgumentType, x.line);
-            return call("vt_eomonth", a, typeOf(BaseType::Date));
-        }
-        if (f == "FORMAT") {
-            arity(x, 2, 3);
-            auto a = args(x, sc);
-            if (a[0].type && isString(*a[0].type))
-                fail("Argument data type " + a[0].type->name() + " is invalid for argument 1 of format function.",
-                     err::InvalidArgumentType, x.line);
-            std::vector<TExpr> all = {a[0], constant(Value::text(a[0].type ? a[0].type->name() : ""), varcharOf(30)), a[1]};
-            if (a.size() == 3) all.push_back(a[2]);
-            return call("vt_format", all, typeOf(BaseType::NVarChar, 4000));
-        }
-        return std::nullopt;
+        TExpr a = expr(*x.args[0], sc);
+        if (!a.constant) fail("The construct '" + f + " of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
+        auto r = cat.tryResolve(parseObjectName(a.value.asText(), x.line), currentDb(&sc));
+        const ColumnMeta *c = r && !r->catalogView && !r->view ? r->meta->identityColumn() : nullptr;
+        if (!c) return constant(Value::null(), typeOf(BaseType::Decimal, 0, 38, 0));
+        return constant(Value::integer(f == "IDENT_SEED" ? c->seed : c->increment), typeOf(BaseType::Decimal, 0, 38, 0));
+    }
+
+    TExpr fnScopeIdentity(const Expr &, Scope &)
+    {
+        return st.identity ? constant(Value::integer(*st.identity), typeOf(BaseType::Decimal, 0, 38, 0)) : literalNull();
+    }
+
+    TExpr fnIdentCurrent(const Expr &x, Scope &sc)
+    {
+        TExpr a = expr(*x.args[0], sc);
+        if (!a.constant) fail("The construct 'IDENT_CURRENT of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
+        ObjectName on = parseObjectName(a.value.asText(), x.line);
+        auto r = cat.tryResolve(on, currentDb(&sc));
+        const ColumnMeta *c = r && !r->catalogView && !r->view ? r->meta->identityColumn() : nullptr;
+        if (!c) return constant(Value::null(), typeOf(BaseType::Decimal, 0, 38, 0));
+        TExpr e;
+        e.sql = "vt_ident_current(" + quoteString(r->schema) + ", " + quoteString(r->meta->name) + ", " +
+                std::to_string(r->meta->id) + ", " + std::to_string(c->seed) + ", " +
+                std::to_string(c->increment) + ")";
+        e.type = typeOf(BaseType::Decimal, 0, 38, 0);
+        return e;
+    }
+
+    // USER_NAME, SUSER_SNAME, SUSER_NAME, CURRENT_USER, SESSION_USER, SYSTEM_USER, USER
+    TExpr fnUserName(const Expr &, Scope &) { return constant(Value::text("dbo"), kSysname); }
+
+    TExpr fnHostName(const Expr &, Scope &) { return constant(Value::text(st.machineName), kSysname); }
+
+    TExpr fnAppName(const Expr &, Scope &) { return constant(Value::text("Vantiro"), kSysname); }
+
+    // --- known to T-SQL, not to this engine
+
+    TExpr fnNotSupported(const Expr &x, Scope &)
+    {
+        fail("The construct '" + x.text + "' is not supported by the embedded engine.", err::NotSupported, x.line);
     }
 
     // A text expression with the database's collation written on it; a column keeps its own.
