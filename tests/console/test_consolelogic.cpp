@@ -38,6 +38,8 @@ private slots:
     void splitterRule_data();
     void splitterRule();
     void highlighterColours();
+    void highlighterQuotedNames_data();
+    void highlighterQuotedNames();
 };
 
 void TestConsoleLogic::wordDeletion_data()
@@ -292,6 +294,36 @@ void TestConsoleLogic::highlighterColours()
     QCOMPARE(formatAt(2, 0).foreground().color(), realce.formatoComentario().foreground().color()); // comment goes on
     QCOMPARE(formatAt(2, 5).foreground().color(), keyword);                                        // AND after */
     QCOMPARE(formatAt(2, 15).foreground().color(), realce.formatoFuncao().foreground().color());   // COUNT(
+}
+
+// Keywords inside quoted names are names: no colour; a keyword right after one is coloured.
+void TestConsoleLogic::highlighterQuotedNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("keyword");
+    QTest::newRow("bracketed") << "SELECT [from] FROM t" << 8 << false;
+    QTest::newRow("after a bracketed name") << "SELECT [from] FROM t" << 14 << true;
+    QTest::newRow("bracket doubled inside") << "SELECT [a]]select] FROM t" << 12 << false;
+    QTest::newRow("after the doubled bracket") << "SELECT [a]]select] FROM t" << 19 << true;
+    QTest::newRow("double-quoted") << "SELECT \"where\" FROM t" << 8 << false;
+    QTest::newRow("a variable named like a keyword") << "SELECT @from" << 8 << false;
+}
+
+void TestConsoleLogic::highlighterQuotedNames()
+{
+    QFETCH(QString, text);
+    QFETCH(int, column);
+    QFETCH(bool, keyword);
+    QTextDocument doc;
+    doc.setPlainText(text);
+    TSqlHighlighter realce(&doc);
+    realce.rehighlight();
+    QColor cor;
+    for (const QTextLayout::FormatRange &r : doc.firstBlock().layout()->formats())
+        if (column >= r.start && column < r.start + r.length)
+            cor = r.format.foreground().color();
+    QCOMPARE(cor == realce.formatoPalavraChave().foreground().color(), keyword);
 }
 
 QTEST_MAIN(TestConsoleLogic)

@@ -56,6 +56,8 @@ private slots:
         QTest::newRow("brackets") << "SELECT a FROM [Minha Tabela] WHERE x = 'from y'" << "[Minha Tabela]";
         QTest::newRow("from inside a string, comment and subquery")
             << "SELECT 'from a', (SELECT max(x) FROM b) -- from c\n /* from d */ FROM\n  Certa" << "Certa";
+        QTest::newRow("bracket doubled inside the name") << "SELECT a FROM [a]]b] x" << "[a]]b]";
+        QTest::newRow("from inside a double-quoted name") << "SELECT \"x from y\" FROM dbo.\"T z\"" << "dbo.\"T z\"";
         QTest::newRow("no from") << "SELECT 1" << "";
         QTest::newRow("update") << "UPDATE t SET a = 1" << "";
     }
