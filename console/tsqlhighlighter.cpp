@@ -5,16 +5,24 @@
 #include <QSet>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace vantiro::console {
 
 namespace {
 
+QSet<QString> conjunto(std::initializer_list<const char *> lista)
+{
+    QSet<QString> s;
+    for (const char *p : lista)
+        s.insert(QString::fromLatin1(p));
+    return s;
+}
+
 // T-SQL's reserved words.
 const QSet<QString> &reservadas()
 {
-    static const QSet<QString> palavras = [] {
-        const char *lista[] = {
+    static const QSet<QString> palavras = conjunto({
             "ADD", "ALL", "ALTER", "AND", "ANY", "AS", "ASC", "AUTHORIZATION", "BACKUP", "BEGIN", "BETWEEN",
             "BREAK", "BROWSE", "BULK", "BY", "CASCADE", "CASE", "CHECK", "CHECKPOINT", "CLOSE", "CLUSTERED",
             "COALESCE", "COLLATE", "COLUMN", "COMMIT", "COMPUTE", "CONSTRAINT", "CONTAINS", "CONTAINSTABLE",
@@ -36,50 +44,33 @@ const QSet<QString> &reservadas()
             "SYSTEM_USER", "TABLE", "TABLESAMPLE", "TEXTSIZE", "THEN", "TO", "TOP", "TRAN", "TRANSACTION",
             "TRIGGER", "TRUNCATE", "TRY_CONVERT", "TSEQUAL", "UNION", "UNIQUE", "UNPIVOT", "UPDATE",
             "UPDATETEXT", "USE", "USER", "VALUES", "VARYING", "VIEW", "WAITFOR", "WHEN", "WHERE", "WHILE",
-            "WITH", "WITHIN", "WRITETEXT"};
-        QSet<QString> s;
-        for (const char *p : lista)
-            s.insert(QString::fromLatin1(p));
-        return s;
-    }();
+            "WITH", "WITHIN", "WRITETEXT"});
     return palavras;
 }
 
 // Words that colour like keywords without being reserved: types, options, common clauses.
 const QSet<QString> &outrasPalavrasChave()
 {
-    static const QSet<QString> palavras = [] {
-        const char *lista[] = {
+    static const QSet<QString> palavras = conjunto({
             "BIGINT", "BIT", "CHAR", "DATE", "DATETIME", "DATETIME2", "DECIMAL", "FLOAT", "IMAGE", "INT",
             "MONEY", "NCHAR", "NTEXT", "NUMERIC", "NVARCHAR", "REAL", "SMALLDATETIME", "SMALLINT",
             "SMALLMONEY", "TEXT", "TIME", "TINYINT", "UNIQUEIDENTIFIER", "VARBINARY", "VARCHAR", "BINARY",
             "SYSNAME", "MAX", "OFFSET", "ROWS", "ONLY", "NEXT", "FIRST", "OUTPUT", "INSERTED", "DELETED",
             "NOCOUNT", "DATEFORMAT", "OFFLINE", "ONLINE", "SINGLE_USER", "MULTI_USER", "IMMEDIATE",
-            "ATTACH", "FILENAME", "NAME", "LOG", "TRY", "CATCH", "THROW", "PARTITION", "APPLY"};
-        QSet<QString> s;
-        for (const char *p : lista)
-            s.insert(QString::fromLatin1(p));
-        return s;
-    }();
+            "ATTACH", "FILENAME", "NAME", "LOG", "TRY", "CATCH", "THROW", "PARTITION", "APPLY"});
     return palavras;
 }
 
 const QSet<QString> &funcoes()
 {
-    static const QSet<QString> palavras = [] {
-        const char *lista[] = {
+    static const QSet<QString> palavras = conjunto({
             "CAST", "COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "GETDATE", "SYSDATETIME", "DATEADD",
             "DATEDIFF", "DATEPART", "DATENAME", "YEAR", "MONTH", "DAY", "LEN", "DATALENGTH", "LTRIM", "RTRIM",
             "TRIM", "SUBSTRING", "LEFT", "RIGHT", "CHARINDEX", "REPLACE", "REPLICATE", "SPACE", "REVERSE",
             "CONCAT", "UPPER", "LOWER", "ASCII", "UNICODE", "ROUND", "ABS", "SIGN", "CEILING", "FLOOR",
             "POWER", "SQRT", "EXP", "LOG10", "PI", "RAND", "ISNULL", "IIF", "ISNUMERIC", "ISDATE", "NEWID",
             "ROW_NUMBER", "RANK", "DENSE_RANK", "NTILE", "OBJECT_ID", "OBJECT_NAME", "OBJECTPROPERTY",
-            "DB_NAME", "DB_ID", "SCOPE_IDENTITY", "IDENT_CURRENT", "SERVERPROPERTY", "TRY_CAST", "FORMAT"};
-        QSet<QString> s;
-        for (const char *p : lista)
-            s.insert(QString::fromLatin1(p));
-        return s;
-    }();
+            "DB_NAME", "DB_ID", "SCOPE_IDENTITY", "IDENT_CURRENT", "SERVERPROPERTY", "TRY_CAST", "FORMAT"});
     return palavras;
 }
 
