@@ -133,6 +133,9 @@ struct Plan {
     std::unique_ptr<Stmt> info;                                // kind, table and line, for messages
     std::vector<std::pair<size_t, std::string>> fixedLiterals; // literals the translation depends on
     uint64_t generation = 0;
+    // The translation prepared by SQLite, kept between runs while no batch uses it (SQLite
+    // prepares it again by itself after a schema change).
+    mutable SqliteStmt spare;
 };
 
 class SessionImpl {
@@ -169,6 +172,7 @@ public:
     {
         for (auto &l : appLocks) ::close(l.second);
         state.modules = nullptr;
+        plans.clear();
         modules.reset();
         catalog.reset();
     }
@@ -487,6 +491,7 @@ public:
 
     ~BatchImpl() override
     {
+        s_.catalog->releaseSnapshot();
         cursor_.finalize();
         unwindAll();
         if (s_.active == this) s_.active = nullptr;
@@ -501,6 +506,7 @@ public:
         }
         if (dead_) return false;
         closeCursor();
+        s_.catalog->releaseSnapshot();
         resumable_ = false;
         try {
             if (!started_) start();
@@ -544,12 +550,14 @@ public:
         } catch (const SqliteError &e) {
             // SQLite's own failure met outside a statement's run (a catalogue read, an attach):
             // worded like the rest, a busy lock as Msg 1222
+            s_.catalog->releaseSnapshot();
             dead_ = true;
             cursor_.finalize();
             syncTransaction();
             unwindAll();
             throw s_.mapError(e, current_);
         } catch (const SqlError &e) {
+            s_.catalog->releaseSnapshot();
             dead_ = !resumable_;
             cursor_.finalize();
             syncTransaction();
@@ -562,6 +570,7 @@ public:
             }
             throw;
         } catch (...) {
+            s_.catalog->releaseSnapshot();
             dead_ = !resumable_;
             cursor_.finalize();
             syncTransaction();
@@ -572,10 +581,20 @@ public:
 
     bool canContinue() const override { return !dead_; }
 
+    bool atLastStatement() const override
+    {
+        if (plan_) return planRan_;
+        if (frames_.size() != 1) return false;
+        const Frame &f = frames_.front();
+        return f.kind == FrameKind::Plain && !f.loop && !f.stream && f.count == 1 && f.index == 1;
+    }
+
     const std::vector<ColumnInfo> &columns() const override { return columns_; }
 
     bool fetch(std::vector<Value> &row) override
     {
+        // the query's first step has begun its read: the check's hold is no longer needed
+        SnapshotRelease release{*s_.catalog};
         if (!cursor_.valid()) return false;
         try {
             bool have;
@@ -586,7 +605,7 @@ public:
                 have = cursor_.step();
             }
             if (!have) {
-                cursor_.finalize();
+                releaseCursor();
                 if (!outputStatement_) s_.state.rowcount = fetched_;
                 if (!outputStatement_) counted(fetched_);
                 return false;
@@ -614,6 +633,7 @@ public:
 
     void cancel()
     {
+        s_.catalog->releaseSnapshot();
         cursor_.finalize();
         pending_ = false;
         dead_ = true;
@@ -621,6 +641,10 @@ public:
     }
 
 private:
+    struct SnapshotRelease {
+        Catalog &catalog;
+        ~SnapshotRelease() { catalog.releaseSnapshot(); }
+    };
     // What a stored procedure's caller gets back when it ends, and what it had before the call.
     struct CallFrame {
         std::shared_ptr<const ProcedureDef> def; // keeps the body alive
@@ -696,6 +720,7 @@ private:
     void start()
     {
         started_ = true;
+        s_.catalog->releaseSnapshot();
         dropTableVariables();
         s_.state.variables.clear();
         ControlState &c = s_.state.control;
@@ -727,7 +752,12 @@ private:
                 const Plan &p = *it->second;
                 bool same = true;
                 for (const auto &f : p.fixedLiterals) same = same && tokens_[f.first].text == f.second;
-                if (same && s_.catalog->unchangedSince(p.t.databases, p.generation)) {
+                // A kept query outside a transaction reads under the check's own read of the schema:
+                // one read transaction for both instead of one each.
+                const bool query = p.info->kind == StmtKind::Select && !p.t.columns.empty() &&
+                                   s_.state.trancount == 0 && sqlite3_get_autocommit(s_.db);
+                if (same && (query ? s_.catalog->unchangedSinceHolding(p.t.databases, p.generation)
+                                   : s_.catalog->unchangedSince(p.t.databases, p.generation))) {
                     plan_ = it->second;
                     return;
                 }
@@ -804,9 +834,48 @@ private:
     void closeCursor()
     {
         if (!cursor_.valid()) return;
-        // Drain what the caller did not read so the statement completes, then let it go.
-        cursor_.finalize();
+        // What the caller did not read is left unread: the statement is let go.
+        releaseCursor();
         pending_ = false;
+    }
+
+    // A statement of the kept translation that ran this batch goes back to the plan for the
+    // next batch of its shape; any other is finalized.
+    void releaseCursor()
+    {
+        if (cursorPlan_ && cursor_.valid() && cursor_.get() == cursorPlanStmt_) giveBack(cursor_, *cursorPlan_);
+        cursorPlan_.reset();
+        cursorPlanStmt_ = nullptr;
+        cursor_.finalize();
+    }
+
+    static void giveBack(SqliteStmt &st, const Plan &plan)
+    {
+        if (plan.spare.valid()) return;
+        sqlite3_reset(st.get());
+        sqlite3_clear_bindings(st.get());
+        plan.spare = std::move(st);
+    }
+
+    void usePlanCursor(const Translated &t)
+    {
+        cursorPlan_.reset();
+        cursorPlanStmt_ = nullptr;
+        if (plan_ && &t == &plan_->t) {
+            cursorPlan_ = plan_;
+            cursorPlanStmt_ = cursor_.get();
+        }
+    }
+
+    // The kept translation's prepared statement if no other batch holds it, else a new one.
+    SqliteStmt preparePlanned(const Translated &t, const Stmt *stmt)
+    {
+        if (plan_ && &t == &plan_->t && plan_->spare.valid()) {
+            SqliteStmt st = std::move(plan_->spare);
+            bindParams(st, t);
+            return st;
+        }
+        return prepare(t, stmt);
     }
 
     void syncTransaction()
@@ -1305,7 +1374,8 @@ private:
     bool runTranslated(const Stmt &stmt, const Translated &t)
     {
         if (stmt.kind == StmtKind::Select) {
-            cursor_ = prepare(t, &stmt);
+            cursor_ = preparePlanned(t, &stmt);
+            usePlanCursor(t);
             setResult(t);
             fetched_ = 0;
             pending_ = false;
@@ -1314,7 +1384,7 @@ private:
         if (t.targetId && (stmt.kind == StmtKind::Insert || stmt.kind == StmtKind::Update ||
                            stmt.kind == StmtKind::Delete) && fireTriggers(stmt, t))
             return false;
-        SqliteStmt st = prepare(t, &stmt);
+        SqliteStmt st = preparePlanned(t, &stmt);
         bool row;
         if (t.identityTarget) s_.identities.newStatement();
         try {
@@ -1342,14 +1412,16 @@ private:
             } catch (const SqliteError &e) {
                 throw s_.mapError(e, &stmt);
             }
+            if (plan_ && &t == &plan_->t) giveBack(st, *plan_);
             return false;
         }
         cursor_ = std::move(st);
+        usePlanCursor(t);
         setResult(t);
         outputStatement_ = true;
         pending_ = row;
         fetched_ = 0;
-        if (!row) cursor_.finalize();
+        if (!row) releaseCursor();
         return true;
     }
 
@@ -1778,6 +1850,8 @@ private:
     int statementError_ = 0;   // @@ERROR after the statement that runs (RAISERROR WITH SETERROR)
     std::set<const Declaration *> declared_; // DECLAREs that have run (a loop runs them again)
     SqliteStmt cursor_;
+    std::shared_ptr<const Plan> cursorPlan_; // the plan whose statement cursor_ is
+    const sqlite3_stmt *cursorPlanStmt_ = nullptr;
     bool pending_ = false;
     bool outputStatement_ = false;
     int64_t fetched_ = 0;
