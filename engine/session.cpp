@@ -15,6 +15,7 @@
 #include "translator.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@
 #include <ctime>
 #include <filesystem>
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -93,6 +95,11 @@ SqliteConnection openConnection(const std::string &file)
 
 std::shared_ptr<Instance> Instance::open(const fs::path &folder)
 {
+    // Each batch allocates and frees a few hundred kilobytes (its statements, SQLite's temporary
+    // tables). glibc hands the top of the heap back to the system as soon as 128 KB of it is free,
+    // so every batch shrank the heap and faulted fresh pages in again: keep up to 16 MB instead.
+    static std::once_flag heapTuned;
+    std::call_once(heapTuned, [] { mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024); });
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder))
@@ -492,7 +499,7 @@ public:
     ~BatchImpl() override
     {
         s_.catalog->releaseSnapshot();
-        cursor_.finalize();
+        releaseCursor(); // a kept statement read in part goes back too
         unwindAll();
         if (s_.active == this) s_.active = nullptr;
     }
