@@ -98,8 +98,14 @@ std::shared_ptr<Instance> Instance::open(const fs::path &folder)
     // Each batch allocates and frees a few hundred kilobytes (its statements, SQLite's temporary
     // tables). glibc hands the top of the heap back to the system as soon as 128 KB of it is free,
     // so every batch shrank the heap and faulted fresh pages in again: keep up to 16 MB instead.
+    // Fixing that limit also fixes the size from which blocks are mapped on their own (128 KB,
+    // which glibc would otherwise raise as it goes): blocks of up to 4 MB come from the heap, or
+    // every buffer an export fills and frees would be mapped and unmapped each time.
     static std::once_flag heapTuned;
-    std::call_once(heapTuned, [] { mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024); });
+    std::call_once(heapTuned, [] {
+        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+    });
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder))
