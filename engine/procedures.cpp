@@ -32,14 +32,6 @@ std::string withSchema(std::string sql, const std::string &schema)
     return sql;
 }
 
-bool hasTable(Catalog &cat, const std::string &schema, const char *table)
-{
-    SqliteStmt st(cat.db(), "SELECT count(*) FROM " + quoteIdent(schema) + ".sqlite_schema WHERE name = ?1");
-    st.bind(1, std::string(table));
-    st.step();
-    return st.integer(0) > 0;
-}
-
 bool builtInSchema(const std::string &name)
 {
     return iequals(name, "dbo") || iequals(name, "sys") || iequals(name, "guest") ||
@@ -77,8 +69,8 @@ std::string storedDefinition(const Stmt &s)
 
 void ProcedureStore::ensureTables(const std::string &schema)
 {
-    if (!hasTable(cat_, schema, "__vt_parameters") || !hasTable(cat_, schema, "__vt_schemas") ||
-        !hasTable(cat_, schema, "__vt_triggers"))
+    if (!cat_.hasTable(schema, "__vt_parameters") || !cat_.hasTable(schema, "__vt_schemas") ||
+        !cat_.hasTable(schema, "__vt_triggers"))
         execSql(cat_.db(), withSchema(tablesDdl, schema));
 }
 
@@ -279,7 +271,7 @@ void ProcedureStore::drop(const Stmt &s)
         SqliteStmt del(cat_.db(), "DELETE FROM " + q + ".__vt_objects WHERE id = ?1");
         del.bind(1, id);
         del.step();
-        if (hasTable(cat_, schema, "__vt_parameters")) {
+        if (cat_.hasTable(schema, "__vt_parameters")) {
             SqliteStmt dp(cat_.db(), "DELETE FROM " + q + ".__vt_parameters WHERE object_id = ?1");
             dp.bind(1, id);
             dp.step();
@@ -351,7 +343,7 @@ void ProcedureStore::dropSchema(const Stmt &s)
     const std::string &name = s.names.at(0);
     std::string schema = cat_.schemaOf(st_.database);
     int changes = 0;
-    if (hasTable(cat_, schema, "__vt_schemas")) {
+    if (cat_.hasTable(schema, "__vt_schemas")) {
         // a schema still holding objects stays
         SqliteStmt used(cat_.db(), "SELECT name FROM " + quoteIdent(schema) +
                                        ".__vt_objects WHERE substr(name, 1, length(?1) + 1) = (?1 || char(31)) COLLATE NOCASE"
@@ -383,7 +375,7 @@ std::optional<ResolvedTable> ProcedureStore::catalogView(Catalog &cat, const std
     r.database = database;
     r.schema = schema;
     std::string s = quoteIdent(schema);
-    bool extra = hasTable(cat, schema, "__vt_parameters") && hasTable(cat, schema, "__vt_schemas");
+    bool extra = cat.hasTable(schema, "__vt_parameters") && cat.hasTable(schema, "__vt_schemas");
     if (view == "triggers") {
         static auto meta = catalogViewMeta("triggers", {{"name", "nvarchar(128)"}, {"object_id", "int"},
                                                         {"parent_class", "tinyint"},
@@ -394,7 +386,7 @@ std::optional<ResolvedTable> ProcedureStore::catalogView(Catalog &cat, const std
                                                         {"is_not_for_replication", "bit"},
                                                         {"is_instead_of_trigger", "bit"}});
         r.meta = meta;
-        std::string disabled = hasTable(cat, schema, "__vt_triggers")
+        std::string disabled = cat.hasTable(schema, "__vt_triggers")
                                    ? "coalesce((SELECT t.is_disabled FROM " + s + ".__vt_triggers t WHERE t.object_id = o.id), 0)"
                                    : std::string("0");
         r.from = "(SELECT " + objectNameSql("o.name") + " AS name, o.id AS object_id, 1 AS parent_class, 'OBJECT_OR_COLUMN' AS parent_class_desc,"
@@ -416,7 +408,7 @@ std::optional<ResolvedTable> ProcedureStore::catalogView(Catalog &cat, const std
                                                           {"skips_repl_constraints", "bit"}});
         r.meta = meta;
         r.from = "(SELECT " + objectNameSql("o.name") + " AS name, id AS object_id, NULL AS principal_id, " +
-                 schemaIdSql(s, schemaNameSql("o.name"), hasTable(cat, schema, "__vt_schemas")) +
+                 schemaIdSql(s, schemaNameSql("o.name"), cat.hasTable(schema, "__vt_schemas")) +
                  " AS schema_id, 0 AS parent_object_id,"
                  " 'P' AS type, 'SQL_STORED_PROCEDURE' AS type_desc, crdate AS create_date, crdate AS modify_date,"
                  " 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published, 0 AS is_auto_executed,"

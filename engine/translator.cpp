@@ -1391,10 +1391,13 @@ struct Translator::Impl {
             arity(x, 1, 2);
             TExpr a = expr(*x.args[0], sc);
             if (!a.constant) {
-                // a name read from a catalogue view: an object of the current database
+                // a name read from a catalogue view: an object of the current database, written
+                // alone, as dbo.name or as schema.name
                 TExpr e;
-                e.sql = "(SELECT id FROM " + quoteIdent(cat.schemaOf(currentDb(&sc))) + ".__vt_objects WHERE name = " +
-                        a.sql + ")";
+                const std::string &n = a.sql;
+                e.sql = "(SELECT id FROM " + quoteIdent(cat.schemaOf(currentDb(&sc))) + ".__vt_objects WHERE (name = " + n +
+                        " AND instr(name, char(31)) = 0) OR ('dbo.' || name) = " + n + " COLLATE NOCASE OR (instr(name, char(31)) > 0 AND " +
+                        viewHeadSql("name") + " = " + n + " COLLATE NOCASE) ORDER BY id LIMIT 1)";
                 e.type = kInt;
                 return e;
             }

@@ -171,6 +171,11 @@ void SchemasTest::catalogue_data()
                      "SELECT OBJECT_SCHEMA_NAME(OBJECT_ID('vendas.t')), OBJECT_NAME(OBJECT_ID('vendas.t')),"
                      " OBJECT_SCHEMA_NAME(OBJECT_ID('t'))",
         "\n--\napart|0|0|NULL\nvendas|t|dbo");
+    row("OBJECT_ID of names read from the catalogue",
+        kTwoTables + "SELECT TABLE_SCHEMA, CASE WHEN OBJECT_ID(TABLE_SCHEMA + '.' + TABLE_NAME) = OBJECT_ID(TABLE_SCHEMA + '.t')"
+                     " THEN 'same' END FROM INFORMATION_SCHEMA.TABLES ORDER BY TABLE_SCHEMA\n"
+                     "SELECT count(*) FROM INFORMATION_SCHEMA.TABLES WHERE OBJECT_ID(TABLE_NAME) = OBJECT_ID('dbo.t')",
+        "\n--\ndbo|same\nvendas|same\n2");
     row("sys.objects: schema_id of tables and of their constraints",
         "CREATE TABLE vendas.k (id int NOT NULL CONSTRAINT pk_k PRIMARY KEY, d int CONSTRAINT df_k DEFAULT 0)\n"
         "CREATE TABLE k (id int NOT NULL CONSTRAINT pk_dbo_k PRIMARY KEY)\nGO\n"
