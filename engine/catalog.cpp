@@ -67,26 +67,27 @@ std::string qualifiedName(std::string_view stored)
 
 std::string objectNameSql(const std::string &column)
 {
+    // compared as the name column itself is (NOCASE), also in ORDER BY
     return "(CASE WHEN instr(" + column + ", char(31)) > 0 THEN substr(" + column + ", instr(" + column +
-           ", char(31)) + 1) ELSE " + column + " END)";
+           ", char(31)) + 1) ELSE " + column + " END COLLATE NOCASE)";
 }
 
 std::string schemaNameSql(const std::string &column)
 {
     return "(CASE WHEN instr(" + column + ", char(31)) > 0 THEN substr(" + column + ", 1, instr(" + column +
-           ", char(31)) - 1) ELSE 'dbo' END)";
+           ", char(31)) - 1) ELSE 'dbo' END COLLATE NOCASE)";
 }
 
 std::string viewHeadSql(const std::string &column)
 {
-    return "replace(" + column + ", char(31), '.')";
+    return "(replace(" + column + ", char(31), '.') COLLATE NOCASE)";
 }
 
 std::string rowSchemaNameSql(const std::string &s, const std::string &alias)
 {
     return "(CASE WHEN instr(" + alias + ".name, char(31)) > 0 THEN " + schemaNameSql(alias + ".name") +
            " WHEN " + alias + ".parent_id <> 0 THEN coalesce((SELECT " + schemaNameSql("vt_p.name") + " FROM " + s +
-           ".__vt_objects vt_p WHERE vt_p.id = " + alias + ".parent_id), 'dbo') ELSE 'dbo' END)";
+           ".__vt_objects vt_p WHERE vt_p.id = " + alias + ".parent_id), 'dbo') ELSE 'dbo' END COLLATE NOCASE)";
 }
 
 std::string schemaIdSql(const std::string &s, const std::string &schemaName, bool hasSchemas)

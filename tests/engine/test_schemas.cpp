@@ -187,6 +187,11 @@ void SchemasTest::catalogue_data()
                      "SELECT TABLE_SCHEMA, COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 't' "
                      "ORDER BY TABLE_SCHEMA, ORDINAL_POSITION",
         "\n--\ndbo|t|BASE TABLE\nvendas|t|BASE TABLE\ndbo|a\nvendas|a\nvendas|b");
+    row("catalogue names order and compare without regard to case",
+        "CREATE TABLE b (x int)\nCREATE TABLE A (x int)\nCREATE TABLE vendas.C (x int)\nGO\n"
+        "SELECT name FROM sys.tables ORDER BY name\nSELECT TABLE_SCHEMA FROM INFORMATION_SCHEMA.TABLES "
+        "WHERE TABLE_NAME = 'c' AND TABLE_SCHEMA = 'VENDAS'\nSELECT name FROM sysobjects WHERE name = 'c'",
+        "\n--\nA\nb\nC\nvendas\nC");
     row("sysobjects.uid",
         kTwoTables + "SELECT name, uid FROM sysobjects WHERE xtype = 'U' ORDER BY uid",
         "\n--\nt|1\nt|5");
