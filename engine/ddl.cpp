@@ -309,7 +309,7 @@ void SchemaEditor::addForeignKey(const std::string &database, const std::string 
         throw SqlError("Cross-database foreign key references are not supported. Foreign key '" + k.refTable.text() + "'.",
                        err::CrossDatabaseForeignKey, line);
     auto child = cat_.table(schema, table);
-    auto parent = cat_.table(schema, k.refTable.object);
+    auto parent = cat_.table(schema, storedName(k.refTable.schema, k.refTable.object));
     if (!parent || parent->xtype != "U")
         throw SqlError("Foreign key '" + name + "' references invalid table '" + k.refTable.text() + "'.", err::ForeignKeyInvalidTable, line);
     std::vector<const ColumnMeta *> cols, refs;

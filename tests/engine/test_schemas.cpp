@@ -146,6 +146,19 @@ void SchemasTest::tables_data()
         "INSERT INTO Clientes VALUES (1)\nGO\nINSERT INTO vendas.Pedidos VALUES (1, 1)\nINSERT INTO vendas.Pedidos VALUES (2, 9)",
         "\n--\n!Msg 547: The INSERT statement conflicted with the FOREIGN KEY constraint \"fk_cli\". The conflict occurred "
         "in database \"Loja\", table \"dbo.Clientes\", column 'id'.\n#The statement has been terminated.");
+    row("a foreign key within a schema; DROP TABLE refused while it is referenced",
+        "CREATE TABLE vendas.p (id int NOT NULL PRIMARY KEY)\nCREATE TABLE vendas.c (id int, pid int)\n"
+        "ALTER TABLE vendas.c ADD CONSTRAINT fk_c FOREIGN KEY (pid) REFERENCES vendas.p (id)\nGO\n"
+        "INSERT INTO vendas.c VALUES (1, 5)\nGO\nDROP TABLE vendas.p",
+        "\n--\n!Msg 547: The INSERT statement conflicted with the FOREIGN KEY constraint \"fk_c\". The conflict occurred "
+        "in database \"Loja\", table \"vendas.p\", column 'id'.\n#The statement has been terminated.\n--\n"
+        "!Msg 3726: Could not drop object 'vendas.p' because it is referenced by a FOREIGN KEY constraint.");
+    row("indexes of the same name on two schemas' tables, dropped in both forms",
+        "CREATE TABLE vendas.t (a int)\nCREATE TABLE t (a int)\nCREATE INDEX ix ON vendas.t (a)\nCREATE INDEX ix ON t (a)\n"
+        "CREATE INDEX ix2 ON vendas.t (a)\nGO\nDROP INDEX ix ON vendas.t\nDROP INDEX vendas.t.ix2\n"
+        "SELECT count(*) FROM sys.indexes WHERE object_id = OBJECT_ID('vendas.t') AND name IS NOT NULL\n"
+        "SELECT name FROM sys.indexes WHERE object_id = OBJECT_ID('t') AND name IS NOT NULL",
+        "\n--\n0\nix");
     row("SELECT INTO a schema, identity in a schema's table",
         "CREATE TABLE vendas.n (id int IDENTITY(5, 5), x int)\nINSERT INTO vendas.n (x) VALUES (1), (2)\nGO\n"
         "SELECT id, x INTO hist.n FROM vendas.n\nSELECT id, x FROM hist.n ORDER BY id\nSELECT CAST(IDENT_CURRENT('vendas.n') AS int)",
@@ -247,6 +260,11 @@ void SchemasTest::modules_data()
         "CREATE PROCEDURE vendas.p AS SELECT 1\nGO\nALTER PROCEDURE vendas.p AS SELECT 2\nGO\nEXEC vendas.p\n"
         "DROP PROCEDURE vendas.p\nGO\nEXEC vendas.p",
         "\n--\n\n--\n2\n--\n!Msg 2812: Could not find stored procedure 'p'.");
+    row("sp_helptext of a schema's procedure and of a schema's table",
+        "CREATE PROCEDURE vendas.p AS SELECT 1\nGO\nCREATE TABLE vendas.t (a int)\nGO\n"
+        "EXEC sp_helptext 'vendas.p'\nEXEC sp_helptext 'vendas.t'\nEXEC sp_helptext 'hist.t'",
+        "\n--\n\n--\nCREATE PROCEDURE vendas.p AS SELECT 1\n!Msg 15197: There is no text for object 'vendas.t'.\n"
+        "!Msg 15009: The object 'hist.t' does not exist in database 'Loja' or is invalid for this operation.");
     row("scalar and table functions in a schema",
         kTwoTables + "CREATE FUNCTION vendas.dobro (@x int) RETURNS int AS BEGIN RETURN @x * 2 END\nGO\n"
                      "CREATE FUNCTION hist.linhas (@min int) RETURNS TABLE AS RETURN SELECT a FROM vendas.t WHERE a >= @min\nGO\n"
