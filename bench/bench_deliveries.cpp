@@ -1,6 +1,6 @@
 // The counter's database work with 1,000 and with 1,000,000 stored deliveries (three packages each),
 // each beside raw SQLite running the same statements on the same file: recording a delivery, the
-// label test of the entry window, the label search, one day's listing and the route listing (a
+// label test of the entry window (as the window asks it), the label search, one day's listing and the route listing (a
 // week's deliveries still to be collected) of the query tab. The Vantiro side runs through the data
 // layer on a database provisioned by the application's own table catalogue (indexes included); the
 // anchor opens the very same file with the engine's journal and durability settings, prepares the
@@ -10,9 +10,11 @@
 // takes minutes, so it happens once. Ends with one "ratio <workload>/<deliveries>: x.xx" line per pair.
 #include "data/connection.h"
 #include "data/embeddedsession.h"
+#include "data/gerais.h"
 #include "data/query.h"
 #include "data/tablemanager.h"
 #include "data/transaction.h"
+#include "deliveries/etiquetaemuso.h"
 #include "ratios.h"
 
 #include <benchmark/benchmark.h>
@@ -212,20 +214,24 @@ void BM_RecordDelivery_Anchor(benchmark::State &state)
 }
 
 // ---- the label test of the entry window: a stored label typed with leading zeros --------------
+// The entry window asks whether a typed label is in use with the condition it builds for it (the
+// digits with every count of leading zeros the column can hold), through the general look-up.
 
 int testedLabel(int i, int deliveries) { return 3 * (1 + (i * 7919) % deliveries); }
+
+QString typedLabel(int i, int deliveries) { return QStringLiteral("00") + QString::number(testedLabel(i, deliveries)); }
 
 void BM_LabelTest_Vantiro(benchmark::State &state)
 {
     Store &s = store(static_cast<int>(state.range(0)));
+    TGerais gerais(s.conn);
     int i = 0;
     for (auto _ : state) {
-        Query q(&s.conn);
-        q.setSql(QStringLiteral(" Set DateFormat dmy;  Select Ordem Campo From QN_Principal..Vantiro_Etiquetas Where Etiqueta = 00") +
-                 QString::number(testedLabel(i++, s.deliveries)));
-        q.open();
-        if (q.isEof()) state.SkipWithError("label not found");
-        benchmark::DoNotOptimize(q.value(0));
+        const QString ordem = gerais.Retorna_O_C_N(s.conn, QStringLiteral("QN_Principal..Vantiro_Etiquetas"),
+                                                   vantiro::deliveries::condicaoEtiquetaEmUso(typedLabel(i++, s.deliveries)),
+                                                   QStringLiteral("Ordem"));
+        if (ordem == QLatin1String("-1")) state.SkipWithError("label not found");
+        benchmark::DoNotOptimize(ordem);
     }
 }
 
@@ -235,10 +241,11 @@ void BM_LabelTest_Anchor(benchmark::State &state)
     std::vector<std::vector<Cell>> rows;
     int i = 0;
     for (auto _ : state) {
-        if (rawRows(s.raw,
-                    "SELECT Ordem AS Campo FROM Vantiro_Etiquetas WHERE CAST(Etiqueta AS INTEGER) COLLATE BINARY = " +
-                        std::to_string(testedLabel(i++, s.deliveries)),
-                    rows) == 0)
+        const std::string digits = std::to_string(testedLabel(i++, s.deliveries));
+        std::string forms;
+        for (size_t width = digits.size(); width <= 25; ++width)
+            forms += (forms.empty() ? "'" : ", '") + std::string(width - digits.size(), '0') + digits + "'";
+        if (rawRows(s.raw, "SELECT Ordem AS Campo FROM Vantiro_Etiquetas WHERE Etiqueta IN (" + forms + ")", rows) == 0)
             state.SkipWithError("label not found");
     }
 }

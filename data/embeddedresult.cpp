@@ -127,6 +127,11 @@ ResultNotices EmbeddedResult::notices() const
     return batch_ ? noticesOf(*batch_) : notices_;
 }
 
+bool EmbeddedResult::fromLastStatement() const
+{
+    return !buffer_ && batch_ && onSet_ && batch_->atLastStatement();
+}
+
 void EmbeddedResult::detach()
 {
     if (buffer_ || !batch_)

@@ -25,6 +25,7 @@ public:
     qint64 rowsAffected() const override;
     QStringList messages() const override;
     ResultNotices notices() const override;
+    bool fromLastStatement() const override;
 
     // Reads everything the batch still has into memory and lets go of it, so that the session
     // can start another batch while this result is still being read.

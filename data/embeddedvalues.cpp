@@ -7,11 +7,14 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 
 namespace vantiro::data::embedded {
 
@@ -86,6 +89,37 @@ QTime parseTime(const std::string &s, size_t pos = 0)
     return QTime(h, m, sec, ms);
 }
 
+// A local date and time as a QDateTime. Building one from its parts asks the C library to
+// resolve the local offset (mktime) every time; a listing holds many values of few days, so the
+// epoch time of each day's midnight is kept, and a day the zone keeps on one offset from its
+// midnight to the next gives its times by adding to it. Days with a change of offset (or none at
+// midnight) are built the slow way.
+QDateTime localDateTime(const QDate &date, const QTime &time)
+{
+    struct Day {
+        qint64 midnight = 0; // epoch milliseconds
+        bool uniform = false;
+    };
+    thread_local std::unordered_map<qint64, Day> days;
+    const qint64 key = date.toJulianDay();
+    auto it = days.find(key);
+    if (it == days.end()) {
+        if (days.size() >= 4096)
+            days.clear();
+        Day d;
+        const QDateTime start(date, QTime(0, 0));
+        const QDateTime last(date, QTime(23, 59, 59, 999));
+        const QDateTime next(date.addDays(1), QTime(0, 0));
+        d.uniform = start.isValid() && last.isValid() && next.isValid() && start.time() == QTime(0, 0) &&
+                    start.offsetFromUtc() == last.offsetFromUtc() && start.offsetFromUtc() == next.offsetFromUtc();
+        d.midnight = start.toMSecsSinceEpoch();
+        it = days.emplace(key, d).first;
+    }
+    if (!it->second.uniform)
+        return QDateTime(date, time);
+    return QDateTime::fromMSecsSinceEpoch(it->second.midnight + time.msecsSinceStartOfDay(), Qt::LocalTime);
+}
+
 QDateTime parseDateTime(const std::string &s)
 {
     const QDate date = parseDate(s);
@@ -95,11 +129,11 @@ QDateTime parseDateTime(const std::string &s)
         return t.isValid() ? QDateTime(QDate(1900, 1, 1), t) : QDateTime();
     }
     if (s.size() <= 10)
-        return QDateTime(date, QTime(0, 0));
+        return localDateTime(date, QTime(0, 0));
     if (s[10] != ' ' && s[10] != 'T')
         return {};
     const QTime time = parseTime(s, 11);
-    return time.isValid() ? QDateTime(date, time) : QDateTime();
+    return time.isValid() ? localDateTime(date, time) : QDateTime();
 }
 
 QString text(const Value &v)
@@ -117,7 +151,13 @@ QString text(const Value &v)
 
 QVariant nullOf(const engine::TypeSpec &type)
 {
-    return QVariant(FieldInfo::metaTypeFor(QString::fromStdString(type.name())));
+    // the Qt type follows from the base type alone: looked up once for each
+    constexpr size_t bases = size_t(BaseType::Image) + 1;
+    thread_local std::array<std::optional<QMetaType>, bases> known;
+    auto &metaType = known[size_t(type.base)];
+    if (!metaType)
+        metaType = FieldInfo::metaTypeFor(QString::fromStdString(type.name()));
+    return QVariant(*metaType);
 }
 
 } // namespace

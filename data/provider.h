@@ -71,6 +71,10 @@ public:
             all.append({m, -1});
         return all;
     }
+
+    // True when the provider knows that the current result set comes from the batch's last
+    // statement (no other result set can follow); false when it cannot tell.
+    virtual bool fromLastStatement() const { return false; }
 };
 
 // One open server session. Settings made on it (SET options, #temp tables, the current

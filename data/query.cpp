@@ -104,7 +104,7 @@ void Query::open()
         notifyStatement(sql_);
         result = s->execute(sql_, params_);
         const bool hasSet = result->nextResultSet();
-        if (hasSet && !BatchScanner::resultOnlyFromLastStatement(sql_)) {
+        if (hasSet && !result->fromLastStatement() && !BatchScanner::resultOnlyFromLastStatement(sql_)) {
             auto buffered = BufferedResult::drain(*result, true);
             if (auto error = buffered->error())
                 throw *error;

@@ -467,7 +467,7 @@ void Catalog::invalidateAll()
     ++generation_;
 }
 
-void Catalog::checkVersion(const std::string &schema)
+void Catalog::checkVersion(const std::string &schema, bool hold)
 {
     // Another connection may have changed the schema: compare SQLite's schema cookie, once a batch.
     std::string key = lower(schema);
@@ -480,7 +480,10 @@ void Catalog::checkVersion(const std::string &schema)
     q->second.reset();
     q->second.step();
     int64_t v = q->second.integer(0);
-    q->second.reset();
+    if (hold)
+        holding_ = true; // left stepped: its read transaction stays open
+    else
+        q->second.reset();
     auto sv = schemaVersion_.find(key);
     if (sv == schemaVersion_.end() || sv->second != v) {
         cache_.erase(key);
@@ -493,6 +496,30 @@ bool Catalog::unchangedSince(const std::vector<std::string> &databases, uint64_t
 {
     for (const auto &d : databases) checkVersion(schemaOf(d));
     return generation_ == generation;
+}
+
+bool Catalog::unchangedSinceHolding(const std::vector<std::string> &databases, uint64_t generation)
+{
+    releaseSnapshot();
+    // attached (and perhaps others let go) first: nothing is detached while a read is held
+    std::vector<std::string> schemas;
+    for (const auto &d : databases) schemas.push_back(schemaOf(d));
+    try {
+        for (const auto &s : schemas) checkVersion(s, true);
+    } catch (...) {
+        releaseSnapshot();
+        throw;
+    }
+    if (generation_ == generation) return true;
+    releaseSnapshot();
+    return false;
+}
+
+void Catalog::releaseSnapshot()
+{
+    if (!holding_) return;
+    holding_ = false;
+    for (auto &q : versionQueries_) q.second.reset();
 }
 
 std::shared_ptr<TableMeta> Catalog::loadTable(const std::string &schema, std::string_view name)

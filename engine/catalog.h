@@ -118,6 +118,12 @@ public:
     // Attaches the databases if needed and looks for schema changes in them (once per batch);
     // true when nothing changed since `generation`.
     bool unchangedSince(const std::vector<std::string> &databases, uint64_t generation);
+    // As unchangedSince, but the read of each database's schema stays open (a read transaction
+    // of this connection) until releaseSnapshot(): a query run before then reads the very state
+    // that was checked, without beginning a transaction of its own. Only for a connection outside
+    // a transaction about to run a query that writes nothing.
+    bool unchangedSinceHolding(const std::vector<std::string> &databases, uint64_t generation);
+    void releaseSnapshot();
 
     // Database name that a name's parts point at (database part, tempdb for #names, else current).
     static std::string databaseFor(const ast::ObjectName &name, const std::string &currentDb);
@@ -143,7 +149,8 @@ private:
     std::map<std::string, uint64_t> registrationCheckedAt_; // schema -> epoch of the last look in master
     uint64_t epoch_ = 1;
     uint64_t generation_ = 1;
-    void checkVersion(const std::string &schema);
+    void checkVersion(const std::string &schema, bool hold = false);
+    bool holding_ = false;
     std::map<std::string, SqliteStmt> versionQueries_; // schema -> prepared PRAGMA schema_version
     SqliteStmt findDatabaseQuery_;
     std::vector<std::string> attachOrder_; // least recently used first

@@ -15,6 +15,7 @@
 #include "translator.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@
 #include <ctime>
 #include <filesystem>
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -93,6 +95,11 @@ SqliteConnection openConnection(const std::string &file)
 
 std::shared_ptr<Instance> Instance::open(const fs::path &folder)
 {
+    // Each batch allocates and frees a few hundred kilobytes (its statements, SQLite's temporary
+    // tables). glibc hands the top of the heap back to the system as soon as 128 KB of it is free,
+    // so every batch shrank the heap and faulted fresh pages in again: keep up to 16 MB instead.
+    static std::once_flag heapTuned;
+    std::call_once(heapTuned, [] { mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024); });
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder))
@@ -133,6 +140,9 @@ struct Plan {
     std::unique_ptr<Stmt> info;                                // kind, table and line, for messages
     std::vector<std::pair<size_t, std::string>> fixedLiterals; // literals the translation depends on
     uint64_t generation = 0;
+    // The translation prepared by SQLite, kept between runs while no batch uses it (SQLite
+    // prepares it again by itself after a schema change).
+    mutable SqliteStmt spare;
 };
 
 class SessionImpl {
@@ -169,6 +179,7 @@ public:
     {
         for (auto &l : appLocks) ::close(l.second);
         state.modules = nullptr;
+        plans.clear();
         modules.reset();
         catalog.reset();
     }
@@ -487,7 +498,8 @@ public:
 
     ~BatchImpl() override
     {
-        cursor_.finalize();
+        s_.catalog->releaseSnapshot();
+        releaseCursor(); // a kept statement read in part goes back too
         unwindAll();
         if (s_.active == this) s_.active = nullptr;
     }
@@ -501,6 +513,7 @@ public:
         }
         if (dead_) return false;
         closeCursor();
+        s_.catalog->releaseSnapshot();
         resumable_ = false;
         try {
             if (!started_) start();
@@ -544,12 +557,14 @@ public:
         } catch (const SqliteError &e) {
             // SQLite's own failure met outside a statement's run (a catalogue read, an attach):
             // worded like the rest, a busy lock as Msg 1222
+            s_.catalog->releaseSnapshot();
             dead_ = true;
             cursor_.finalize();
             syncTransaction();
             unwindAll();
             throw s_.mapError(e, current_);
         } catch (const SqlError &e) {
+            s_.catalog->releaseSnapshot();
             dead_ = !resumable_;
             cursor_.finalize();
             syncTransaction();
@@ -562,6 +577,7 @@ public:
             }
             throw;
         } catch (...) {
+            s_.catalog->releaseSnapshot();
             dead_ = !resumable_;
             cursor_.finalize();
             syncTransaction();
@@ -572,10 +588,20 @@ public:
 
     bool canContinue() const override { return !dead_; }
 
+    bool atLastStatement() const override
+    {
+        if (plan_) return planRan_;
+        if (frames_.size() != 1) return false;
+        const Frame &f = frames_.front();
+        return f.kind == FrameKind::Plain && !f.loop && !f.stream && f.count == 1 && f.index == 1;
+    }
+
     const std::vector<ColumnInfo> &columns() const override { return columns_; }
 
     bool fetch(std::vector<Value> &row) override
     {
+        // the query's first step has begun its read: the check's hold is no longer needed
+        SnapshotRelease release{*s_.catalog};
         if (!cursor_.valid()) return false;
         try {
             bool have;
@@ -586,7 +612,7 @@ public:
                 have = cursor_.step();
             }
             if (!have) {
-                cursor_.finalize();
+                releaseCursor();
                 if (!outputStatement_) s_.state.rowcount = fetched_;
                 if (!outputStatement_) counted(fetched_);
                 return false;
@@ -614,6 +640,7 @@ public:
 
     void cancel()
     {
+        s_.catalog->releaseSnapshot();
         cursor_.finalize();
         pending_ = false;
         dead_ = true;
@@ -621,6 +648,10 @@ public:
     }
 
 private:
+    struct SnapshotRelease {
+        Catalog &catalog;
+        ~SnapshotRelease() { catalog.releaseSnapshot(); }
+    };
     // What a stored procedure's caller gets back when it ends, and what it had before the call.
     struct CallFrame {
         std::shared_ptr<const ProcedureDef> def; // keeps the body alive
@@ -696,6 +727,7 @@ private:
     void start()
     {
         started_ = true;
+        s_.catalog->releaseSnapshot();
         dropTableVariables();
         s_.state.variables.clear();
         ControlState &c = s_.state.control;
@@ -727,7 +759,12 @@ private:
                 const Plan &p = *it->second;
                 bool same = true;
                 for (const auto &f : p.fixedLiterals) same = same && tokens_[f.first].text == f.second;
-                if (same && s_.catalog->unchangedSince(p.t.databases, p.generation)) {
+                // A kept query outside a transaction reads under the check's own read of the schema:
+                // one read transaction for both instead of one each.
+                const bool query = p.info->kind == StmtKind::Select && !p.t.columns.empty() &&
+                                   s_.state.trancount == 0 && sqlite3_get_autocommit(s_.db);
+                if (same && (query ? s_.catalog->unchangedSinceHolding(p.t.databases, p.generation)
+                                   : s_.catalog->unchangedSince(p.t.databases, p.generation))) {
                     plan_ = it->second;
                     return;
                 }
@@ -804,9 +841,48 @@ private:
     void closeCursor()
     {
         if (!cursor_.valid()) return;
-        // Drain what the caller did not read so the statement completes, then let it go.
-        cursor_.finalize();
+        // What the caller did not read is left unread: the statement is let go.
+        releaseCursor();
         pending_ = false;
+    }
+
+    // A statement of the kept translation that ran this batch goes back to the plan for the
+    // next batch of its shape; any other is finalized.
+    void releaseCursor()
+    {
+        if (cursorPlan_ && cursor_.valid() && cursor_.get() == cursorPlanStmt_) giveBack(cursor_, *cursorPlan_);
+        cursorPlan_.reset();
+        cursorPlanStmt_ = nullptr;
+        cursor_.finalize();
+    }
+
+    static void giveBack(SqliteStmt &st, const Plan &plan)
+    {
+        if (plan.spare.valid()) return;
+        sqlite3_reset(st.get());
+        sqlite3_clear_bindings(st.get());
+        plan.spare = std::move(st);
+    }
+
+    void usePlanCursor(const Translated &t)
+    {
+        cursorPlan_.reset();
+        cursorPlanStmt_ = nullptr;
+        if (plan_ && &t == &plan_->t) {
+            cursorPlan_ = plan_;
+            cursorPlanStmt_ = cursor_.get();
+        }
+    }
+
+    // The kept translation's prepared statement if no other batch holds it, else a new one.
+    SqliteStmt preparePlanned(const Translated &t, const Stmt *stmt)
+    {
+        if (plan_ && &t == &plan_->t && plan_->spare.valid()) {
+            SqliteStmt st = std::move(plan_->spare);
+            bindParams(st, t);
+            return st;
+        }
+        return prepare(t, stmt);
     }
 
     void syncTransaction()
@@ -1305,7 +1381,8 @@ private:
     bool runTranslated(const Stmt &stmt, const Translated &t)
     {
         if (stmt.kind == StmtKind::Select) {
-            cursor_ = prepare(t, &stmt);
+            cursor_ = preparePlanned(t, &stmt);
+            usePlanCursor(t);
             setResult(t);
             fetched_ = 0;
             pending_ = false;
@@ -1314,7 +1391,7 @@ private:
         if (t.targetId && (stmt.kind == StmtKind::Insert || stmt.kind == StmtKind::Update ||
                            stmt.kind == StmtKind::Delete) && fireTriggers(stmt, t))
             return false;
-        SqliteStmt st = prepare(t, &stmt);
+        SqliteStmt st = preparePlanned(t, &stmt);
         bool row;
         if (t.identityTarget) s_.identities.newStatement();
         try {
@@ -1342,14 +1419,16 @@ private:
             } catch (const SqliteError &e) {
                 throw s_.mapError(e, &stmt);
             }
+            if (plan_ && &t == &plan_->t) giveBack(st, *plan_);
             return false;
         }
         cursor_ = std::move(st);
+        usePlanCursor(t);
         setResult(t);
         outputStatement_ = true;
         pending_ = row;
         fetched_ = 0;
-        if (!row) cursor_.finalize();
+        if (!row) releaseCursor();
         return true;
     }
 
@@ -1778,6 +1857,8 @@ private:
     int statementError_ = 0;   // @@ERROR after the statement that runs (RAISERROR WITH SETERROR)
     std::set<const Declaration *> declared_; // DECLAREs that have run (a loop runs them again)
     SqliteStmt cursor_;
+    std::shared_ptr<const Plan> cursorPlan_; // the plan whose statement cursor_ is
+    const sqlite3_stmt *cursorPlanStmt_ = nullptr;
     bool pending_ = false;
     bool outputStatement_ = false;
     int64_t fetched_ = 0;

@@ -58,6 +58,9 @@ public:
         int64_t rows = -1;
     };
     virtual const std::vector<Notice> &notices() const = 0;
+    // True when the current result set comes from the batch's last statement, with nothing left
+    // to run after it; false when that is not known.
+    virtual bool atLastStatement() const { return false; }
 };
 
 class Session {

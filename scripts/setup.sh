@@ -19,7 +19,7 @@ PACKAGES=(
   libbenchmark-dev
   clang libclang-rt-dev
   xvfb xauth
-  zbar-tools poppler-utils
+  zbar-tools poppler-utils tzdata
   qt6-translations-l10n fonts-wine
 )
 

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace vantiro::engine;
 
 class PlansTest : public QObject {
@@ -99,6 +101,63 @@ private slots:
         QCOMPARE(conformance::runBatch(a, "drop table t; create table t (x varchar(10))"), std::string());
         QCOMPARE(conformance::runBatch(a, "insert into t values ('0001')"), std::string());
         QCOMPARE(conformance::runBatch(b, "select * from t where x = 1"), std::string("0001"));
+    }
+
+    // A kept query reads under the read its schema check began, and the statement SQLite prepared
+    // for it serves the next run: every run must still see what other sessions committed before
+    // it, and nothing may stay open once a batch is done with, read to the end or not.
+    void keptQueriesReadTheLatestAndHoldNothing()
+    {
+        QTemporaryDir dir;
+        auto inst = Instance::open(dir.path().toStdString());
+        Session a(inst), b(inst);
+        QCOMPARE(conformance::runBatch(a, "create database D; use D; create table t (id int primary key, v int);"
+                                          " insert into t values (1, 10), (2, 20)"),
+                 std::string());
+        QCOMPARE(conformance::runBatch(b, "use D"), std::string());
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(conformance::runBatch(a, " Set DateFormat dmy; select v from t where id = 1"), std::to_string(10 + i));
+            {
+                // opened, left unread and dropped
+                auto left = a.execute("select v from t where id = 2");
+                QVERIFY(left->next());
+            }
+            {
+                // opened, left unread, and another batch started on the session
+                auto left = a.execute("select v from t where id = 2");
+                QVERIFY(left->next());
+                QCOMPARE(conformance::runBatch(a, "select count(*) from t where id > 0"), std::string("2"));
+            }
+            QCOMPARE(conformance::runBatch(b, "update t set v = v + 1 where id = 1"), std::string());
+            QCOMPARE(conformance::runBatch(b, "insert into t values (" + std::to_string(100 + i) + ", 0);"
+                                              " delete from t where id = " + std::to_string(100 + i)),
+                     std::string());
+        }
+        // The kept INSERT runs again with each value, and a failing run leaves the next one sound.
+        for (int i = 3; i < 8; ++i)
+            QCOMPARE(conformance::runBatch(a, "insert into t values (" + std::to_string(i) + ", " + std::to_string(i) + ")"),
+                     std::string());
+        QVERIFY(conformance::runBatch(a, "insert into t values (3, 0)").find("PRIMARY KEY") != std::string::npos);
+        QCOMPARE(conformance::runBatch(a, "insert into t values (9, 9)"), std::string());
+        QCOMPARE(conformance::runBatch(a, "select count(*), sum(v) from t where id > 2"), std::string("6|34"));
+        // the last batches are kept queries, one read to the end, one dropped unread
+        QCOMPARE(conformance::runBatch(a, " Set DateFormat dmy; select v from t where id = 1"), std::string("15"));
+        {
+            auto left = a.execute("select v from t where id = 2");
+            QVERIFY(left->next());
+        }
+
+        // No read of either session is left open: another connection folds the whole log into the file.
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open((dir.path() + QStringLiteral("/D.mdf")).toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite3_busy_timeout(raw, 2000);
+        sqlite3_stmt *st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(raw, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        const int busy = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(raw);
+        QCOMPARE(busy, 0);
     }
 };
 
