@@ -326,7 +326,7 @@ public:
             std::string table = dot == std::string::npos ? rest : rest.substr(0, dot);
             std::string column = dot == std::string::npos ? rest : rest.substr(dot + 1);
             return SqlError("Cannot insert the value NULL into column '" + column + "', table '" + state.database +
-                                ".dbo." + table + "'; column does not allow nulls. " + action + " fails.",
+                                "." + qualifiedName(table) + "'; column does not allow nulls. " + action + " fails.",
                             err::NullInsert, line);
         }
         rest = after("UNIQUE constraint failed: ");
@@ -360,9 +360,9 @@ public:
             }
             if (constraint)
                 return SqlError(std::string("Violation of ") + (pk ? "PRIMARY KEY" : "UNIQUE KEY") + " constraint '" +
-                                    name + "'. Cannot insert duplicate key in object 'dbo." + table + "'.",
+                                    name + "'. Cannot insert duplicate key in object '" + qualifiedName(table) + "'.",
                                 err::PrimaryKey, line);
-            return SqlError("Cannot insert duplicate key row in object 'dbo." + table + "' with unique index '" + name +
+            return SqlError("Cannot insert duplicate key row in object '" + qualifiedName(table) + "' with unique index '" + name +
                                 "'.",
                             err::UniqueIndex, line);
         }
@@ -1630,17 +1630,17 @@ private:
         if (opt == "IDENTITY_INSERT") {
             ResolvedTable r = s_.catalog->resolve(stmt.table, s_.state.database);
             if (!r.meta->identityColumn())
-                throw SqlError("Table '" + r.meta->name + "' does not have the identity property. Cannot perform SET operation.",
+                throw SqlError("Table '" + plainName(r.meta->name) + "' does not have the identity property. Cannot perform SET operation.",
                                err::NoIdentityProperty, stmt.line);
             const std::string key = lower(r.schema + "." + r.meta->name);
             if (val == "ON") {
                 // One table of the session at a time.
                 if (!s_.state.identityInsert.empty() && s_.state.identityInsert != key)
                     throw SqlError("IDENTITY_INSERT is already ON for table '" + s_.state.identityInsertName +
-                                       "'. Cannot perform SET operation for table '" + r.meta->name + "'.",
+                                       "'. Cannot perform SET operation for table '" + plainName(r.meta->name) + "'.",
                                    err::IdentityInsertElsewhere, stmt.line);
                 s_.state.identityInsert = key;
-                s_.state.identityInsertName = s_.state.database + ".dbo." + r.meta->name;
+                s_.state.identityInsertName = s_.state.database + "." + qualifiedName(r.meta->name);
             } else if (s_.state.identityInsert == key) {
                 s_.state.identityInsert.clear();
                 s_.state.identityInsertName.clear();
@@ -1803,7 +1803,7 @@ private:
             throw SqlError("Cannot find a table or object with the name \"" + name + "\". Check the system catalog.", err::TableNotFound,
                            stmt.line);
         const ColumnMeta *c = r->meta->identityColumn();
-        if (!c) throw SqlError("'" + r->meta->name + "' does not contain an identity column.", err::NoIdentityColumn, stmt.line);
+        if (!c) throw SqlError("'" + plainName(r->meta->name) + "' does not contain an identity column.", err::NoIdentityColumn, stmt.line);
         auto shown = [](const std::optional<int64_t> &v) { return v ? std::to_string(*v) : std::string("NULL"); };
         std::vector<std::string> out;
         atomically(stmt, [&] {
