@@ -7,11 +7,13 @@
 #include <QDateTime>
 #include <QTime>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 namespace vantiro::data::embedded {
@@ -149,7 +151,13 @@ QString text(const Value &v)
 
 QVariant nullOf(const engine::TypeSpec &type)
 {
-    return QVariant(FieldInfo::metaTypeFor(QString::fromStdString(type.name())));
+    // the Qt type follows from the base type alone: looked up once for each
+    constexpr size_t bases = size_t(BaseType::Image) + 1;
+    thread_local std::array<std::optional<QMetaType>, bases> known;
+    auto &metaType = known[size_t(type.base)];
+    if (!metaType)
+        metaType = FieldInfo::metaTypeFor(QString::fromStdString(type.name()));
+    return QVariant(*metaType);
 }
 
 } // namespace

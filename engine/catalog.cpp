@@ -40,9 +40,61 @@ std::string autoConstraintName(const std::string &prefix, const std::string &tab
 {
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(id * 2654435761u));
-    std::string name = prefix + "__" + table.substr(0, 9) + "__";
+    std::string plain = splitStoredName(table).second;
+    std::string name = prefix + "__" + plain.substr(0, 9) + "__";
     if (!column.empty()) name += column.substr(0, 5) + "__";
     return name + hex;
+}
+
+std::string storedName(std::string_view schema, std::string_view object)
+{
+    if (schema.empty() || iequals(schema, "dbo")) return std::string(object);
+    return std::string(schema) + kSchemaSeparator + std::string(object);
+}
+
+std::pair<std::string, std::string> splitStoredName(std::string_view stored)
+{
+    size_t p = stored.find(kSchemaSeparator);
+    if (p == std::string_view::npos) return {"dbo", std::string(stored)};
+    return {std::string(stored.substr(0, p)), std::string(stored.substr(p + 1))};
+}
+
+std::string qualifiedName(std::string_view stored)
+{
+    auto [schema, object] = splitStoredName(stored);
+    return schema + "." + object;
+}
+
+std::string objectNameSql(const std::string &column)
+{
+    // compared as the name column itself is (NOCASE), also in ORDER BY
+    return "(CASE WHEN instr(" + column + ", char(31)) > 0 THEN substr(" + column + ", instr(" + column +
+           ", char(31)) + 1) ELSE " + column + " END COLLATE NOCASE)";
+}
+
+std::string schemaNameSql(const std::string &column)
+{
+    return "(CASE WHEN instr(" + column + ", char(31)) > 0 THEN substr(" + column + ", 1, instr(" + column +
+           ", char(31)) - 1) ELSE 'dbo' END COLLATE NOCASE)";
+}
+
+std::string viewHeadSql(const std::string &column)
+{
+    return "(replace(" + column + ", char(31), '.') COLLATE NOCASE)";
+}
+
+std::string rowSchemaNameSql(const std::string &s, const std::string &alias)
+{
+    return "(CASE WHEN instr(" + alias + ".name, char(31)) > 0 THEN " + schemaNameSql(alias + ".name") +
+           " WHEN " + alias + ".parent_id <> 0 THEN coalesce((SELECT " + schemaNameSql("vt_p.name") + " FROM " + s +
+           ".__vt_objects vt_p WHERE vt_p.id = " + alias + ".parent_id), 'dbo') ELSE 'dbo' END COLLATE NOCASE)";
+}
+
+std::string schemaIdSql(const std::string &s, const std::string &schemaName, bool hasSchemas)
+{
+    if (!hasSchemas) return "1";
+    return "coalesce((SELECT vt_s.schema_id FROM " + s + ".__vt_schemas vt_s WHERE vt_s.name = " + schemaName +
+           "), 1)";
 }
 
 namespace {
@@ -111,6 +163,24 @@ std::shared_ptr<TableMeta> catalogViewMeta(const char *name,
 }
 
 Catalog::Catalog(sqlite3 *db, std::string masterFile) : db_(db), masterFile_(std::move(masterFile)) {}
+
+bool Catalog::hasTable(const std::string &sqliteSchema, const char *table)
+{
+    SqliteStmt st(db_, "SELECT count(*) FROM " + quoteIdent(sqliteSchema) + ".sqlite_schema WHERE name = ?1");
+    st.bind(1, std::string(table));
+    st.step();
+    return st.integer(0) > 0;
+}
+
+std::optional<std::string> Catalog::findSchema(const std::string &sqliteSchema, std::string_view name)
+{
+    if (iequals(name, "dbo")) return std::string("dbo");
+    if (!hasTable(sqliteSchema, "__vt_schemas")) return std::nullopt;
+    SqliteStmt st(db_, "SELECT name FROM " + quoteIdent(sqliteSchema) + ".__vt_schemas WHERE name = ?1");
+    st.bind(1, name);
+    if (!st.step()) return std::nullopt;
+    return st.text(0);
+}
 
 void Catalog::ensureMetadata(const std::string &schema)
 {
@@ -549,19 +619,22 @@ std::string Catalog::foreignKeyConflict(const std::string &schema, const std::st
     st.bind(1, constraintId);
     if (!st.step()) return {};
     return "The " + action + " statement conflicted with the " + (reference ? "REFERENCE" : "FOREIGN KEY") +
-           " constraint \"" + st.text(0) + "\". The conflict occurred in database \"" + database + "\", table \"dbo." +
-           st.text(1) + "\", column '" + st.text(2) + "'.";
+           " constraint \"" + st.text(0) + "\". The conflict occurred in database \"" + database + "\", table \"" +
+           qualifiedName(st.text(1)) + "\", column '" + st.text(2) + "'.";
 }
 
 std::optional<ResolvedTable> Catalog::tryResolve(const ast::ObjectName &name, const std::string &currentDb)
 {
     if (!name.server.empty()) return std::nullopt;
     std::string database = databaseFor(name, currentDb);
-    if (!isSystemSchemaName(name.schema) && !iequals(name.schema, "INFORMATION_SCHEMA")) return std::nullopt;
-    if (auto v = catalogView(name, database)) return v;
-    if (iequals(name.schema, "sys") || iequals(name.schema, "INFORMATION_SCHEMA")) return std::nullopt;
+    bool userSchema = !isSystemSchemaName(name.schema) && !iequals(name.schema, "INFORMATION_SCHEMA");
+    if (!userSchema) {
+        if (auto v = catalogView(name, database)) return v;
+        if (iequals(name.schema, "sys") || iequals(name.schema, "INFORMATION_SCHEMA")) return std::nullopt;
+    }
     std::string schema = schemaOf(database);
-    auto meta = table(schema, name.object);
+    if (userSchema && schema == "temp") return std::nullopt;
+    auto meta = table(schema, storedName(name.schema, name.object));
     if (!meta) return std::nullopt;
     ResolvedTable r;
     r.meta = meta;
@@ -619,6 +692,11 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
     std::string s = quoteIdent(schema);
     r.schema = schema;
     std::string dbLit = quoteString(database);
+    // objects of other schemas are stored as schema<US>name: views show the two parts apart
+    const bool hasSchemas = hasTable(schema, "__vt_schemas");
+    const std::string oSchema = rowSchemaNameSql(s, "o");
+    const std::string oSchemaId = schemaIdSql(s, oSchema, hasSchemas);
+    const std::string oName = objectNameSql("o.name");
 
     if (legacy && obj == "sysobjects") {
         static auto meta = viewMeta("sysobjects", {col("name", "nvarchar(128)"), col("id", "int"), col("xtype", "char(2)"),
@@ -627,8 +705,9 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                                                    col("info", "smallint")});
         r.meta = meta;
         // xtype and type are char(2): a one-letter type keeps its trailing blank ('U ')
-        r.from = "(SELECT name AS name, id AS id, " + std::string(kTypeChar2) + " AS xtype, 1 AS uid, parent_id AS parent_obj,"
-                 " crdate AS crdate, " + kTypeChar2 + " AS type, 0 AS category, 0 AS status, 0 AS info FROM " + s + ".__vt_objects)";
+        r.from = "(SELECT " + oName + " AS name, id AS id, " + std::string(kTypeChar2) + " AS xtype, " + oSchemaId +
+                 " AS uid, parent_id AS parent_obj, crdate AS crdate, " + kTypeChar2 +
+                 " AS type, 0 AS category, 0 AS status, 0 AS info FROM " + s + ".__vt_objects o)";
         return r;
     }
     if (legacy && obj == "syscolumns") {
@@ -664,10 +743,10 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                                                 col("is_ms_shipped", "bit")});
         r.meta = meta;
         std::string where = obj == "tables" ? " WHERE xtype = 'U'" : obj == "views" ? " WHERE xtype = 'V'" : "";
-        r.from = "(SELECT name AS name, id AS object_id, 1 AS schema_id, parent_id AS parent_object_id, " +
+        r.from = "(SELECT " + oName + " AS name, id AS object_id, " + oSchemaId + " AS schema_id, parent_id AS parent_object_id, " +
                  std::string(kTypeChar2) + " AS type, " +
                  std::string(typeDesc) + " AS type_desc, crdate AS create_date, crdate AS modify_date, 0 AS is_ms_shipped FROM " +
-                 s + ".__vt_objects" + where + ")";
+                 s + ".__vt_objects o" + where + ")";
         return r;
     }
     if (sys && obj == "columns") {
@@ -689,7 +768,9 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
         static auto meta = viewMeta("schemas", {col("name", "nvarchar(128)"), col("schema_id", "int"),
                                                 col("principal_id", "int")});
         r.meta = meta;
-        r.from = "(SELECT 'dbo' AS name, 1 AS schema_id, 1 AS principal_id)";
+        r.from = "(SELECT 'dbo' AS name, 1 AS schema_id, 1 AS principal_id";
+        if (hasSchemas) r.from += " UNION ALL SELECT name, schema_id, 1 FROM " + s + ".__vt_schemas";
+        r.from += ")";
         return r;
     }
     if (sys && obj == "indexes") {
@@ -720,7 +801,7 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                                     col("referenced_object_id", "int"), col("referenced_column_id", "int")});
         if (obj == "foreign_keys") {
             r.meta = fk;
-            r.from = "(SELECT o.name AS name, o.id AS object_id, 1 AS schema_id, o.parent_id AS parent_object_id,"
+            r.from = "(SELECT o.name AS name, o.id AS object_id, " + oSchemaId + " AS schema_id, o.parent_id AS parent_object_id,"
                      " 'F' AS type, 'FOREIGN_KEY_CONSTRAINT' AS type_desc,"
                      " (SELECT k.ref_object_id FROM " + s + ".__vt_foreign_keys k WHERE k.constraint_id = o.id"
                      " AND k.ordinal = 1) AS referenced_object_id, 1 AS key_index_id, 0 AS is_disabled,"
@@ -741,18 +822,18 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                                               col("TABLE_NAME", "nvarchar(128)"), col("VIEW_DEFINITION", "nvarchar(4000)"),
                                               col("CHECK_OPTION", "varchar(7)"), col("IS_UPDATABLE", "varchar(2)")});
         r.meta = meta;
-        r.from = "(SELECT " + dbLit + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, name AS TABLE_NAME,"
-                 " 'CREATE VIEW ' || name || ' AS ' || ifnull(definition, '') AS VIEW_DEFINITION,"
-                 " 'NONE' AS CHECK_OPTION, 'NO' AS IS_UPDATABLE FROM " + s + ".__vt_objects WHERE xtype = 'V')";
+        r.from = "(SELECT " + dbLit + " AS TABLE_CATALOG, " + oSchema + " AS TABLE_SCHEMA, " + oName + " AS TABLE_NAME,"
+                 " 'CREATE VIEW ' || " + viewHeadSql("o.name") + " || ' AS ' || ifnull(definition, '') AS VIEW_DEFINITION,"
+                 " 'NONE' AS CHECK_OPTION, 'NO' AS IS_UPDATABLE FROM " + s + ".__vt_objects o WHERE xtype = 'V')";
         return r;
     }
     if (info && obj == "tables") {
         static auto meta = viewMeta("TABLES", {col("TABLE_CATALOG", "nvarchar(128)"), col("TABLE_SCHEMA", "nvarchar(128)"),
                                                col("TABLE_NAME", "nvarchar(128)"), col("TABLE_TYPE", "varchar(10)")});
         r.meta = meta;
-        r.from = "(SELECT " + dbLit + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, name AS TABLE_NAME,"
+        r.from = "(SELECT " + dbLit + " AS TABLE_CATALOG, " + oSchema + " AS TABLE_SCHEMA, " + oName + " AS TABLE_NAME,"
                  " CASE xtype WHEN 'U' THEN 'BASE TABLE' ELSE 'VIEW' END AS TABLE_TYPE FROM " + s +
-                 ".__vt_objects WHERE xtype IN ('U', 'V'))";
+                 ".__vt_objects o WHERE xtype IN ('U', 'V'))";
         return r;
     }
     if (info && obj == "columns") {
@@ -765,7 +846,7 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                                                 col("NUMERIC_SCALE", "int"), col("DATETIME_PRECISION", "smallint"),
                                                 col("COLLATION_NAME", "nvarchar(128)")});
         r.meta = meta;
-        r.from = "(SELECT " + dbLit + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, o.name AS TABLE_NAME,"
+        r.from = "(SELECT " + dbLit + " AS TABLE_CATALOG, " + oSchema + " AS TABLE_SCHEMA, " + oName + " AS TABLE_NAME,"
                  " c.name AS COLUMN_NAME, c.colid AS ORDINAL_POSITION,"
                  " vt_definition(c.default_sql) AS COLUMN_DEFAULT,"
                  " CASE WHEN c.nullable THEN 'YES' ELSE 'NO' END AS IS_NULLABLE, c.type_name AS DATA_TYPE,"
@@ -787,12 +868,13 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                                          col("TABLE_SCHEMA", "nvarchar(128)"), col("TABLE_NAME", "nvarchar(128)"),
                                          col("COLUMN_NAME", "nvarchar(128)"), col("ORDINAL_POSITION", "int")});
             r.meta = meta;
-            r.from = "(SELECT " + dbLit + " AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, i.name AS CONSTRAINT_NAME, " +
-                     dbLit + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, o.name AS TABLE_NAME, j.value AS COLUMN_NAME,"
+            r.from = "(SELECT " + dbLit + " AS CONSTRAINT_CATALOG, " + oSchema + " AS CONSTRAINT_SCHEMA, i.name AS CONSTRAINT_NAME, " +
+                     dbLit + " AS TABLE_CATALOG, " + oSchema + " AS TABLE_SCHEMA, " + oName + " AS TABLE_NAME, j.value AS COLUMN_NAME,"
                      " CAST(j.key AS INTEGER) + 1 AS ORDINAL_POSITION FROM " + s + ".__vt_indexes i JOIN " + s +
                      ".__vt_objects o ON o.id = i.object_id, json_each('[\"' || replace(i.columns, ',', '\",\"') || '\"]') j"
                      " WHERE i.constraint_id <> 0"
-                     " UNION ALL SELECT " + dbLit + ", 'dbo', f.name, " + dbLit + ", 'dbo', o.name, c.name, k.ordinal FROM " +
+                     " UNION ALL SELECT " + dbLit + ", " + oSchema + ", f.name, " + dbLit + ", " + oSchema + ", " + oName +
+                     ", c.name, k.ordinal FROM " +
                      s + ".__vt_foreign_keys k JOIN " + s + ".__vt_objects f ON f.id = k.constraint_id JOIN " + s +
                      ".__vt_objects o ON o.id = k.object_id JOIN " + s +
                      ".__vt_columns c ON c.object_id = k.object_id AND c.colid = k.colid)";
@@ -803,11 +885,11 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                                          col("TABLE_SCHEMA", "nvarchar(128)"), col("TABLE_NAME", "nvarchar(128)"),
                                          col("CONSTRAINT_TYPE", "varchar(11)")});
             r.meta = meta;
-            r.from = "(SELECT " + dbLit + " AS CONSTRAINT_CATALOG, 'dbo' AS CONSTRAINT_SCHEMA, i.name AS CONSTRAINT_NAME, " +
-                     dbLit + " AS TABLE_CATALOG, 'dbo' AS TABLE_SCHEMA, o.name AS TABLE_NAME,"
+            r.from = "(SELECT " + dbLit + " AS CONSTRAINT_CATALOG, " + oSchema + " AS CONSTRAINT_SCHEMA, i.name AS CONSTRAINT_NAME, " +
+                     dbLit + " AS TABLE_CATALOG, " + oSchema + " AS TABLE_SCHEMA, " + oName + " AS TABLE_NAME,"
                      " CASE WHEN i.is_primary_key THEN 'PRIMARY KEY' ELSE 'UNIQUE' END AS CONSTRAINT_TYPE FROM " + s +
                      ".__vt_indexes i JOIN " + s + ".__vt_objects o ON o.id = i.object_id WHERE i.constraint_id <> 0"
-                     " UNION ALL SELECT " + dbLit + ", 'dbo', f.name, " + dbLit + ", 'dbo', o.name,"
+                     " UNION ALL SELECT " + dbLit + ", " + oSchema + ", f.name, " + dbLit + ", " + oSchema + ", " + oName + ","
                      " CASE f.xtype WHEN 'F' THEN 'FOREIGN KEY' ELSE 'CHECK' END FROM " +
                      s + ".__vt_objects f JOIN " + s + ".__vt_objects o ON o.id = f.parent_id WHERE f.xtype IN ('F', 'C'))";
         }

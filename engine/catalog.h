@@ -128,6 +128,12 @@ public:
     // Database name that a name's parts point at (database part, tempdb for #names, else current).
     static std::string databaseFor(const ast::ObjectName &name, const std::string &currentDb);
 
+    // The canonical spelling of a schema made with CREATE SCHEMA in the database reached as
+    // `sqliteSchema` ("dbo" for dbo), or nullopt when the database has no such schema.
+    std::optional<std::string> findSchema(const std::string &sqliteSchema, std::string_view name);
+    // Whether the database has the table `table` (catalogue tables added over time).
+    bool hasTable(const std::string &sqliteSchema, const char *table);
+
     // Makes sure the __vt_* catalogue tables exist in `schema` (also used for temp).
     void ensureMetadata(const std::string &schema);
 
@@ -153,6 +159,30 @@ private:
 // Description of a catalogue view with the given columns (name, T-SQL type).
 std::shared_ptr<TableMeta> catalogViewMeta(const char *name,
                                            const std::vector<std::pair<const char *, const char *>> &columns);
+
+// Objects of a schema other than dbo keep the schema in their stored name (the __vt_objects name and
+// the SQLite table name): "schema" + kSchemaSeparator + "name". dbo objects are stored under their
+// own name, so files made before schemas held objects read unchanged.
+inline constexpr char kSchemaSeparator = '\x1f';
+// Stored name of `object` in `schema` (empty or dbo: the name itself).
+std::string storedName(std::string_view schema, std::string_view object);
+// The schema ("dbo" when none) and the object name a stored name stands for.
+std::pair<std::string, std::string> splitStoredName(std::string_view stored);
+// The object name alone of a stored name, as most messages show it.
+inline std::string plainName(std::string_view stored) { return splitStoredName(stored).second; }
+// "schema.name" of a stored name, as messages show objects ("dbo.t", "vendas.t").
+std::string qualifiedName(std::string_view stored);
+// SQL over a stored-name column: the object name alone, and its schema's name.
+std::string objectNameSql(const std::string &column);
+std::string schemaNameSql(const std::string &column);
+// SQL over a stored-name column: the name as written after CREATE VIEW (schema.name outside dbo).
+std::string viewHeadSql(const std::string &column);
+// SQL for the schema of a __vt_objects row `alias`: its own (name), else its parent's (constraints,
+// which keep plain names), else dbo. `s` is the quoted SQLite schema of the database.
+std::string rowSchemaNameSql(const std::string &s, const std::string &alias);
+// SQL for the schema id of a schema name expression: 1 for dbo; `hasSchemas` tells whether the
+// database has the __vt_schemas table.
+std::string schemaIdSql(const std::string &s, const std::string &schemaName, bool hasSchemas);
 
 // Object id naming as SQL Server does for unnamed constraints: DF__Table__Colum__1A2B3C4D.
 std::string autoConstraintName(const std::string &prefix, const std::string &table, const std::string &column,

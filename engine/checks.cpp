@@ -69,7 +69,7 @@ void addCheckConstraint(Catalog &cat, SessionState &st, const CheckTarget &t, co
             std::vector<std::string> cols = column.empty() ? namedColumns(*meta, k.exprText) : std::vector<std::string>{column};
             std::string shown = name.empty() ? autoConstraintName("CK", t.table, column, 0) : name;
             throw SqlError("The ALTER TABLE statement conflicted with the CHECK constraint \"" + shown +
-                               "\". The conflict occurred in database \"" + t.database + "\", table \"dbo." + t.table +
+                               "\". The conflict occurred in database \"" + t.database + "\", table \"" + qualifiedName(t.table) +
                                "\"" + (cols.size() == 1 ? ", column '" + cols[0] + "'" : std::string()) + ".",
                            err::ConstraintConflict, line);
         }
@@ -98,7 +98,7 @@ void addCheckConstraint(Catalog &cat, SessionState &st, const CheckTarget &t, co
     std::vector<std::string> cols = column.empty() ? namedColumns(*meta, k.exprText) : std::vector<std::string>{column};
     for (const char *action : {"INSERT", "UPDATE"}) {
         std::string text = std::string("The ") + action + " statement conflicted with the CHECK constraint \"" + name +
-                           "\". The conflict occurred in database \"" + t.database + "\", table \"dbo." + t.table + "\"" +
+                           "\". The conflict occurred in database \"" + t.database + "\", table \"" + qualifiedName(t.table) + "\"" +
                            (cols.size() == 1 ? ", column '" + cols[0] + "'" : std::string()) + ".";
         std::string raise = quoteString(std::string("vt547:") + action + ":C:" + std::to_string(id) + ":" + text);
         execSql(cat.db(), "CREATE TRIGGER " + q + "." + quoteIdent(triggerName(id, action)) + " AFTER " + action +
@@ -133,7 +133,7 @@ void dropCheckConstraint(Catalog &cat, const std::string &schema, int64_t id)
     cat.invalidate(schema);
 }
 
-std::optional<ResolvedTable> checkConstraintsView(Catalog &, const std::string &schema, const std::string &database)
+std::optional<ResolvedTable> checkConstraintsView(Catalog &cat, const std::string &schema, const std::string &database)
 {
     static auto meta = catalogViewMeta("check_constraints",
                                        {{"name", "nvarchar(128)"}, {"object_id", "int"}, {"schema_id", "int"},
@@ -147,11 +147,12 @@ std::optional<ResolvedTable> checkConstraintsView(Catalog &, const std::string &
     r.schema = schema;
     r.meta = meta;
     std::string s = quoteIdent(schema);
-    r.from = "(SELECT name AS name, id AS object_id, 1 AS schema_id, parent_id AS parent_object_id, ('C ' COLLATE VT_CI) AS type,"
+    r.from = "(SELECT name AS name, id AS object_id, " +
+             schemaIdSql(s, rowSchemaNameSql(s, "o"), cat.hasTable(schema, "__vt_schemas")) + " AS schema_id, parent_id AS parent_object_id, ('C ' COLLATE VT_CI) AS type,"
              " 'CHECK_CONSTRAINT' AS type_desc, crdate AS create_date, crdate AS modify_date, 0 AS is_disabled,"
              " 0 AS is_not_trusted, 0 AS parent_column_id, vt_definition(definition) AS definition,"
              " CASE WHEN name LIKE 'CK[_][_]%' THEN 1 ELSE 0 END AS is_system_named FROM " +
-             s + ".__vt_objects WHERE xtype = 'C')";
+             s + ".__vt_objects o WHERE xtype = 'C')";
     return r;
 }
 

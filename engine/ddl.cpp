@@ -110,23 +110,28 @@ SchemaEditor::Target SchemaEditor::targetOf(const ObjectName &name)
 {
     if (!name.server.empty())
         throw SqlError("Could not find server '" + name.server + "' in sys.servers.", err::ServerNotFound);
-    if (!name.schema.empty() && !iequals(name.schema, "dbo"))
-        throw SqlError("The specified schema name \"" + name.schema +
-                           "\" either does not exist or you do not have permission to use it.",
-                       err::SchemaMissing);
     Target t;
     t.database = Catalog::databaseFor(name, st_.database);
     t.schema = cat_.schemaOf(t.database);
     t.name = name.object;
     t.temp = t.schema == "temp";
     if (t.name.empty()) throw SqlError("An object or column name is missing or empty.", err::EmptyName);
+    if (!name.schema.empty() && !iequals(name.schema, "dbo") && !t.temp) {
+        auto owner = cat_.findSchema(t.schema, name.schema);
+        if (!owner)
+            throw SqlError("The specified schema name \"" + name.schema +
+                               "\" either does not exist or you do not have permission to use it.",
+                           err::SchemaMissing);
+        t.name = storedName(*owner, name.object);
+    }
     return t;
 }
 
 void SchemaEditor::ensureNameFree(const std::string &schema, const std::string &name, int line)
 {
     if (cat_.objectId(schema, name) != 0)
-        throw SqlError("There is already an object named '" + name + "' in the database.", err::ObjectExists, line);
+        throw SqlError("There is already an object named '" + splitStoredName(name).second + "' in the database.",
+                       err::ObjectExists, line);
 }
 
 int64_t SchemaEditor::insertObject(const std::string &schema, const std::string &name, const std::string &xtype,
@@ -188,7 +193,7 @@ void SchemaEditor::addKey(const std::string &schema, const std::string &table, i
     if (pk && meta) {
         for (const auto &key : meta->keys)
             if (key.primaryKey)
-                throw SqlError("Table '" + table + "' already has a primary key defined on it.", err::PrimaryKeyExists, line);
+                throw SqlError("Table '" + plainName(table) + "' already has a primary key defined on it.", err::PrimaryKeyExists, line);
     }
     std::string name = k.name;
     int64_t id;
@@ -209,7 +214,7 @@ void SchemaEditor::addKey(const std::string &schema, const std::string &table, i
         if (!cm)
             throw SqlError("Column name '" + c + "' does not exist in the target table or view.", err::ColumnNotInTarget, line);
         if (pk && cm->nullable)
-            throw SqlError("Cannot define PRIMARY KEY constraint on nullable column in table '" + table + "'.", err::NullablePrimaryKey,
+            throw SqlError("Cannot define PRIMARY KEY constraint on nullable column in table '" + plainName(table) + "'.", err::NullablePrimaryKey,
                            line);
         cols.push_back(cm->name);
         colSql += (colSql.empty() ? "" : ", ") + quoteIdent(cm->name);
@@ -219,8 +224,8 @@ void SchemaEditor::addKey(const std::string &schema, const std::string &table, i
         execSql(cat_.db(), "CREATE UNIQUE INDEX " + quoteIdent(schema) + "." + quoteIdent(sqliteName) + " ON " +
                                quoteIdent(table) + " (" + colSql + ")");
     } catch (const SqliteError &e) {
-        throw SqlError("The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object name 'dbo." +
-                           table + "' and the index name '" + name + "'.",
+        throw SqlError("The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object name '" +
+                           qualifiedName(table) + "' and the index name '" + name + "'.",
                        err::DuplicateKeyInNewIndex, line);
     }
     if (!pk) uniqueNulls(schema, table, sqliteName, cols);
@@ -304,7 +309,7 @@ void SchemaEditor::addForeignKey(const std::string &database, const std::string 
         throw SqlError("Cross-database foreign key references are not supported. Foreign key '" + k.refTable.text() + "'.",
                        err::CrossDatabaseForeignKey, line);
     auto child = cat_.table(schema, table);
-    auto parent = cat_.table(schema, k.refTable.object);
+    auto parent = cat_.table(schema, storedName(k.refTable.schema, k.refTable.object));
     if (!parent || parent->xtype != "U")
         throw SqlError("Foreign key '" + name + "' references invalid table '" + k.refTable.text() + "'.", err::ForeignKeyInvalidTable, line);
     std::vector<const ColumnMeta *> cols, refs;
@@ -372,8 +377,8 @@ void SchemaEditor::addForeignKey(const std::string &database, const std::string 
     auto conflict = [&](const char *action, bool reference) {
         std::string text = std::string("The ") + action + " statement conflicted with the " +
                            (reference ? "REFERENCE" : "FOREIGN KEY") + " constraint \"" + name +
-                           "\". The conflict occurred in database \"" + database + "\", table \"dbo." +
-                           (reference ? table : parent->name) + "\", column '" +
+                           "\". The conflict occurred in database \"" + database + "\", table \"" +
+                           qualifiedName(reference ? table : parent->name) + "\", column '" +
                            (reference ? cols[0]->name : refs[0]->name) + "'.";
         // the session words the message from the catalogue when it happens (names may have
         // changed since); the text made now is the fallback
@@ -389,7 +394,7 @@ void SchemaEditor::addForeignKey(const std::string &database, const std::string 
         bad.step();
         if (bad.integer(0))
             throw SqlError("The ALTER TABLE statement conflicted with the FOREIGN KEY constraint \"" + name +
-                               "\". The conflict occurred in database \"" + database + "\", table \"dbo." + parent->name +
+                               "\". The conflict occurred in database \"" + database + "\", table \"" + qualifiedName(parent->name) +
                                "\", column '" + refs[0]->name + "'.",
                            err::ConstraintConflict, line);
     }
@@ -486,12 +491,12 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
     std::set<std::string> pkColumns;
     for (const auto &c : columns) {
         if (!names.insert(lower(c.name)).second)
-            throw SqlError("Column names in each table must be unique. Column name '" + c.name + "' in table '" + t.name +
+            throw SqlError("Column names in each table must be unique. Column name '" + c.name + "' in table '" + plainName(t.name) +
                                "' is specified more than once.",
                            err::DuplicateColumnName, line);
         if (c.identity) {
             if (identity)
-                throw SqlError("Multiple identity columns specified for table '" + t.name +
+                throw SqlError("Multiple identity columns specified for table '" + plainName(t.name) +
                                    "'. Only one identity column per table is allowed.",
                                err::MultipleIdentityColumns, line);
             bool ok = c.type->category() == TypeCategory::Integer && c.type->base != BaseType::Bit;
@@ -536,7 +541,7 @@ void SchemaEditor::createTableFrom(const Target &t, const std::vector<ColumnDef>
     int pkCount = 0;
     for (const auto &k : keys) pkCount += k.kind == TableConstraint::Kind::PrimaryKey;
     if (pkCount > 1)
-        throw SqlError("Cannot add multiple PRIMARY KEY constraints to table '" + t.name + "'.", err::MultiplePrimaryKeys, line);
+        throw SqlError("Cannot add multiple PRIMARY KEY constraints to table '" + plainName(t.name) + "'.", err::MultiplePrimaryKeys, line);
 
     std::string sql = "CREATE TABLE " + quoteIdent(t.schema) + "." + quoteIdent(t.name) + " (";
     bool firstColumn = true;
@@ -665,7 +670,7 @@ void SchemaEditor::alterTable(const Stmt &s)
                     cnt.step();
                     if (cnt.integer(0))
                         throw SqlError("ALTER TABLE only allows columns to be added that can contain nulls, or have a DEFAULT definition specified, or the column being added is an identity or timestamp column, or alternatively if none of the previous conditions are satisfied the table must be empty to allow addition of this column. Column '" +
-                                           c.name + "' cannot be added to non-empty table '" + table +
+                                           c.name + "' cannot be added to non-empty table '" + plainName(table) +
                                            "' because it does not satisfy these conditions.",
                                        err::AddColumnNotNull, s.line);
                     // An empty table takes the column; SQLite needs some default for NOT NULL.
@@ -764,7 +769,7 @@ void SchemaEditor::alterTable(const Stmt &s)
                                err::ColumnDependency, s.line);
             if (meta->columns.size() == 1)
                 throw SqlError("ALTER TABLE DROP COLUMN failed because '" + c->name +
-                                   "' is the only data column in table '" + table + "'. A table must have at least one data column.",
+                                   "' is the only data column in table '" + plainName(table) + "'. A table must have at least one data column.",
                                err::DropOnlyColumn, s.line);
             if (c->identity)
                 rebuildWithout(schema, *meta, *c, s.line);
@@ -858,7 +863,7 @@ void SchemaEditor::alterTable(const Stmt &s)
                                             " IS NULL)");
             nulls.step();
             if (nulls.integer(0))
-                throw SqlError("Cannot insert the value NULL into column '" + old->name + "', table '" + table +
+                throw SqlError("Cannot insert the value NULL into column '" + old->name + "', table '" + plainName(table) +
                                    "'; column does not allow nulls. UPDATE fails.",
                                err::NullInsert, s.line);
         }
@@ -922,7 +927,7 @@ void SchemaEditor::createIndex(const Stmt &s)
     for (const auto &ix : r.meta->indexes)
         if (iequals(ix.name, s.indexName))
             throw SqlError("The operation failed because an index or statistics with name '" + s.indexName +
-                               "' already exists on table '" + r.meta->name + "'.",
+                               "' already exists on table '" + plainName(r.meta->name) + "'.",
                            err::IndexExists, s.line);
     std::string cols;
     std::vector<std::string> names;
@@ -938,8 +943,8 @@ void SchemaEditor::createIndex(const Stmt &s)
         execSql(cat_.db(), std::string("CREATE ") + (s.unique ? "UNIQUE " : "") + "INDEX " + quoteIdent(r.schema) + "." +
                                quoteIdent(sqliteName) + " ON " + quoteIdent(r.meta->name) + " (" + cols + ")");
     } catch (const SqliteError &) {
-        throw SqlError("The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object name 'dbo." +
-                           r.meta->name + "' and the index name '" + s.indexName + "'.",
+        throw SqlError("The CREATE UNIQUE INDEX statement terminated because a duplicate key was found for the object name '" +
+                           qualifiedName(r.meta->name) + "' and the index name '" + s.indexName + "'.",
                        err::DuplicateKeyInNewIndex, s.line);
     }
     // A text column is often compared with a number (a label typed as digits): SQL Server reads the
@@ -1005,7 +1010,7 @@ void SchemaEditor::createView(const Stmt &s)
                            err::ViewColumnUnnamed, s.line);
         if (!seen.insert(lower(c.name)).second)
             throw SqlError("Column names in each view or function must be unique. Column name '" + c.name +
-                               "' in view or function '" + t.name + "' is specified more than once.",
+                               "' in view or function '" + plainName(t.name) + "' is specified more than once.",
                            err::DuplicateViewColumn, s.line);
     }
     int64_t id = insertObject(t.schema, t.name, "V", 0, s.bodyText);
@@ -1106,13 +1111,15 @@ void SchemaEditor::rename(const std::string &object, const std::string &newName,
     if (r.catalogView) throw SqlError("No item by the name of '" + object + "' could be found in the current database '" +
                                           st_.database + "', given that @itemtype was input as '(null)'.",
                                       err::RenameItemNotFound);
-    ensureNameFree(r.schema, newName, 0);
+    // the object stays in its schema under the new name
+    const std::string stored = storedName(splitStoredName(r.meta->name).first, newName);
+    ensureNameFree(r.schema, stored, 0);
     if (!r.view) {
         execSql(cat_.db(), "ALTER TABLE " + quoteIdent(r.schema) + "." + quoteIdent(r.meta->name) + " RENAME TO " +
-                               quoteIdent(newName));
+                               quoteIdent(stored));
     }
     SqliteStmt up(cat_.db(), "UPDATE " + quoteIdent(r.schema) + ".__vt_objects SET name = ?1 WHERE id = ?2");
-    up.bind(1, newName).bind(2, r.meta->id);
+    up.bind(1, stored).bind(2, r.meta->id);
     up.step();
     cat_.invalidate(r.schema);
 }

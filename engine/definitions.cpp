@@ -328,7 +328,8 @@ std::optional<ResolvedTable> definitionsView(Catalog &cat, const std::string &vi
                                             {"parent_column_id", "int"}, {"definition", "nvarchar(max)"},
                                             {"is_system_named", "bit"}});
         r.meta = meta;
-        r.from = "(SELECT o.name AS name, o.id AS object_id, NULL AS principal_id, 1 AS schema_id,"
+        r.from = "(SELECT o.name AS name, o.id AS object_id, NULL AS principal_id, " +
+                 schemaIdSql(s, rowSchemaNameSql(s, "o"), cat.hasTable(schema, "__vt_schemas")) + " AS schema_id,"
                  " o.parent_id AS parent_object_id, 'D ' AS type, 'DEFAULT_CONSTRAINT' AS type_desc,"
                  " o.crdate AS create_date, o.crdate AS modify_date, 0 AS is_ms_shipped, 0 AS is_published,"
                  " 0 AS is_schema_published, c.colid AS parent_column_id, vt_definition(c.default_sql) AS definition,"

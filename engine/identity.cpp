@@ -72,12 +72,23 @@ IdentityCounters::Entry &IdentityCounters::entry(const std::string &schema, cons
 
 std::optional<int64_t> IdentityCounters::stored(sqlite3 *db, const std::string &schema, const std::string &table)
 {
+    const auto key = std::make_pair(db, lower(schema));
     try {
-        SqliteStmt st(db, "SELECT seq FROM " + quoteIdent(schema) + ".sqlite_sequence WHERE name = ?1");
+        auto it = storedQueries_.find(key);
+        if (it == storedQueries_.end())
+            it = storedQueries_
+                     .emplace(key, SqliteStmt(db, "SELECT seq FROM " + quoteIdent(schema) + ".sqlite_sequence WHERE name = ?1"))
+                     .first;
+        SqliteStmt &st = it->second;
+        st.reset();
         st.bind(1, table);
-        if (st.step() && !st.isNull(0)) return st.integer(0);
+        std::optional<int64_t> value;
+        if (st.step() && !st.isNull(0)) value = st.integer(0);
+        st.reset(); // holds no read of the file between uses
+        return value;
     } catch (const SqliteError &) {
         // no AUTOINCREMENT table in that file yet: no value either
+        storedQueries_.erase(key);
     }
     return std::nullopt;
 }

@@ -64,11 +64,14 @@ private:
         std::string schema, table;
     };
     Entry &entry(const std::string &schema, const std::string &table, int64_t objectId);
-    static std::optional<int64_t> stored(sqlite3 *db, const std::string &schema, const std::string &table);
+    std::optional<int64_t> stored(sqlite3 *db, const std::string &schema, const std::string &table);
     static void store(sqlite3 *db, const std::string &schema, const std::string &table, int64_t value);
 
     std::map<std::string, Entry> entries_; // "schema\x1ftable", lower case
     uint64_t statement_ = 1;
+    // the read of a stored value, prepared once per schema (SQLite prepares it again after a
+    // schema change or a new attachment of that name)
+    std::map<std::pair<sqlite3 *, std::string>, SqliteStmt> storedQueries_;
 };
 
 struct IdentityCounters::Snapshot {

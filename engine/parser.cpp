@@ -1282,11 +1282,11 @@ private:
                 s->indexName = n.object;
                 s->table = objectName();
             } else {
-                // table.index
+                // [schema.]table.index
                 s->indexName = n.object;
                 s->table.object = n.schema;
-                s->table.database = n.server.empty() ? n.database : n.database;
-                if (s->table.object.empty()) syntaxError();
+                s->table.schema = n.database;
+                if (s->table.object.empty() || !n.server.empty()) syntaxError();
             }
             return s;
         }

@@ -32,14 +32,6 @@ std::string withSchema(std::string sql, const std::string &schema)
     return sql;
 }
 
-bool hasTable(Catalog &cat, const std::string &schema, const char *table)
-{
-    SqliteStmt st(cat.db(), "SELECT count(*) FROM " + quoteIdent(schema) + ".sqlite_schema WHERE name = ?1");
-    st.bind(1, std::string(table));
-    st.step();
-    return st.integer(0) > 0;
-}
-
 bool builtInSchema(const std::string &name)
 {
     return iequals(name, "dbo") || iequals(name, "sys") || iequals(name, "guest") ||
@@ -77,8 +69,8 @@ std::string storedDefinition(const Stmt &s)
 
 void ProcedureStore::ensureTables(const std::string &schema)
 {
-    if (!hasTable(cat_, schema, "__vt_parameters") || !hasTable(cat_, schema, "__vt_schemas") ||
-        !hasTable(cat_, schema, "__vt_triggers"))
+    if (!cat_.hasTable(schema, "__vt_parameters") || !cat_.hasTable(schema, "__vt_schemas") ||
+        !cat_.hasTable(schema, "__vt_triggers"))
         execSql(cat_.db(), withSchema(tablesDdl, schema));
 }
 
@@ -101,6 +93,16 @@ void ProcedureStore::define(const Stmt &s)
     std::string schema = cat_.schemaOf(database);
     std::string q = quoteIdent(schema);
     ensureTables(schema);
+    // the module's stored name: in its schema, which must exist (a trigger: its table's schema)
+    std::string stored = s.table.object;
+    if (!s.table.schema.empty() && !iequals(s.table.schema, "dbo")) {
+        auto owner = cat_.findSchema(schema, s.table.schema);
+        if (!owner)
+            throw SqlError("The specified schema name \"" + s.table.schema +
+                               "\" either does not exist or you do not have permission to use it.",
+                           err::SchemaMissing, s.line);
+        stored = storedName(*owner, s.table.object);
+    }
     int64_t parentId = 0;
     if (type == "TR") {
         auto target = cat_.tryResolve(s.parent, database);
@@ -109,12 +111,17 @@ void ProcedureStore::define(const Stmt &s)
             throw SqlError("The object '" + s.parent.text() + "' does not exist or is invalid for this operation.", err::InvalidObjectForOperation,
                            s.line);
         parentId = target->meta->id;
+        const std::string tableSchema = splitStoredName(target->meta->name).first;
+        if (!s.table.schema.empty() && !iequals(s.table.schema, tableSchema))
+            throw SqlError("Cannot create trigger '" + s.table.text() + "' because its schema is different from the schema of the target table or view.",
+                           err::TriggerSchemaMismatch, s.line);
+        stored = storedName(tableSchema, s.table.object);
     }
     int64_t id = 0;
     std::string xtype;
     {
         SqliteStmt st(cat_.db(), "SELECT id, xtype FROM " + q + ".__vt_objects WHERE name = ?1");
-        st.bind(1, s.table.object);
+        st.bind(1, stored);
         if (st.step()) {
             id = st.integer(0);
             xtype = st.text(1);
@@ -142,7 +149,7 @@ void ProcedureStore::define(const Stmt &s)
         SqliteStmt ins(cat_.db(), "INSERT INTO " + q +
                                       ".__vt_objects(name, xtype, parent_id, crdate, definition)"
                                       " VALUES (?1, ?3, ?4, strftime('%Y-%m-%d %H:%M:%f', 'now', 'localtime'), ?2)");
-        ins.bind(1, s.table.object).bind(2, definition).bind(3, type).bind(4, parentId);
+        ins.bind(1, stored).bind(2, definition).bind(3, type).bind(4, parentId);
         ins.step();
         id = sqlite3_last_insert_rowid(cat_.db());
     }
@@ -218,7 +225,7 @@ void ProcedureStore::enableTriggers(const Stmt &s)
     }
     for (const auto &n : s.objects) {
         SqliteStmt st(cat_.db(), "SELECT id FROM " + q + ".__vt_objects WHERE xtype = 'TR' AND parent_id = ?1 AND name = ?2");
-        st.bind(1, target->meta->id).bind(2, n.object);
+        st.bind(1, target->meta->id).bind(2, storedName(splitStoredName(target->meta->name).first, n.object));
         if (!st.step())
             throw SqlError("Cannot find the object \"" + n.object +
                                "\" because it does not exist or you do not have permissions.",
@@ -244,7 +251,7 @@ void ProcedureStore::drop(const Stmt &s)
         int64_t id = 0;
         {
             SqliteStmt st(cat_.db(), "SELECT id FROM " + q + ".__vt_objects WHERE name = ?1 AND xtype IN " + types);
-            st.bind(1, name.object);
+            st.bind(1, storedName(name.schema, name.object));
             if (st.step()) id = st.integer(0);
         }
         if (id == 0) {
@@ -264,7 +271,7 @@ void ProcedureStore::drop(const Stmt &s)
         SqliteStmt del(cat_.db(), "DELETE FROM " + q + ".__vt_objects WHERE id = ?1");
         del.bind(1, id);
         del.step();
-        if (hasTable(cat_, schema, "__vt_parameters")) {
+        if (cat_.hasTable(schema, "__vt_parameters")) {
             SqliteStmt dp(cat_.db(), "DELETE FROM " + q + ".__vt_parameters WHERE object_id = ?1");
             dp.bind(1, id);
             dp.step();
@@ -290,11 +297,10 @@ std::shared_ptr<const ProcedureDef> ProcedureStore::find(const ObjectName &name,
 {
     if (name.object.empty() || name.object[0] == '#') return nullptr;
     std::string database = Catalog::databaseFor(name, st_.database);
-    if (!name.schema.empty() && !iequals(name.schema, "dbo")) return nullptr;
     std::string schema = cat_.schemaOf(database);
     SqliteStmt st(cat_.db(), "SELECT id, name, definition FROM " + quoteIdent(schema) +
                                  ".__vt_objects WHERE name = ?1 AND xtype IN " + types);
-    st.bind(1, name.object);
+    st.bind(1, storedName(name.schema, name.object));
     if (!st.step()) return nullptr;
     int64_t id = st.integer(0);
     std::string key = lower(database) + ":" + std::to_string(id);
@@ -337,7 +343,17 @@ void ProcedureStore::dropSchema(const Stmt &s)
     const std::string &name = s.names.at(0);
     std::string schema = cat_.schemaOf(st_.database);
     int changes = 0;
-    if (hasTable(cat_, schema, "__vt_schemas")) {
+    if (cat_.hasTable(schema, "__vt_schemas")) {
+        // a schema still holding objects stays
+        SqliteStmt used(cat_.db(), "SELECT name FROM " + quoteIdent(schema) +
+                                       ".__vt_objects WHERE substr(name, 1, length(?1) + 1) = (?1 || char(31)) COLLATE NOCASE"
+                                       " ORDER BY id LIMIT 1");
+        used.bind(1, name);
+        if (used.step())
+            throw SqlError("Cannot drop schema '" + name + "' because it is being referenced by object '" +
+                               splitStoredName(used.text(0)).second + "'.",
+                           err::DropReferencedObject, s.line);
+        used.finalize();
         SqliteStmt del(cat_.db(), "DELETE FROM " + quoteIdent(schema) + ".__vt_schemas WHERE name = ?1");
         del.bind(1, name);
         del.step();
@@ -359,7 +375,7 @@ std::optional<ResolvedTable> ProcedureStore::catalogView(Catalog &cat, const std
     r.database = database;
     r.schema = schema;
     std::string s = quoteIdent(schema);
-    bool extra = hasTable(cat, schema, "__vt_parameters") && hasTable(cat, schema, "__vt_schemas");
+    bool extra = cat.hasTable(schema, "__vt_parameters") && cat.hasTable(schema, "__vt_schemas");
     if (view == "triggers") {
         static auto meta = catalogViewMeta("triggers", {{"name", "nvarchar(128)"}, {"object_id", "int"},
                                                         {"parent_class", "tinyint"},
@@ -370,10 +386,10 @@ std::optional<ResolvedTable> ProcedureStore::catalogView(Catalog &cat, const std
                                                         {"is_not_for_replication", "bit"},
                                                         {"is_instead_of_trigger", "bit"}});
         r.meta = meta;
-        std::string disabled = hasTable(cat, schema, "__vt_triggers")
+        std::string disabled = cat.hasTable(schema, "__vt_triggers")
                                    ? "coalesce((SELECT t.is_disabled FROM " + s + ".__vt_triggers t WHERE t.object_id = o.id), 0)"
                                    : std::string("0");
-        r.from = "(SELECT o.name AS name, o.id AS object_id, 1 AS parent_class, 'OBJECT_OR_COLUMN' AS parent_class_desc,"
+        r.from = "(SELECT " + objectNameSql("o.name") + " AS name, o.id AS object_id, 1 AS parent_class, 'OBJECT_OR_COLUMN' AS parent_class_desc,"
                  " o.parent_id AS parent_id, 'TR' AS type, 'SQL_TRIGGER' AS type_desc, o.crdate AS create_date,"
                  " o.crdate AS modify_date, 0 AS is_ms_shipped, " + disabled + " AS is_disabled,"
                  " 0 AS is_not_for_replication, 0 AS is_instead_of_trigger FROM " + s + ".__vt_objects o WHERE o.xtype = 'TR')";
@@ -391,11 +407,13 @@ std::optional<ResolvedTable> ProcedureStore::catalogView(Catalog &cat, const std
                                                           {"is_repl_serializable_subscription", "bit"},
                                                           {"skips_repl_constraints", "bit"}});
         r.meta = meta;
-        r.from = "(SELECT name AS name, id AS object_id, NULL AS principal_id, 1 AS schema_id, 0 AS parent_object_id,"
+        r.from = "(SELECT " + objectNameSql("o.name") + " AS name, id AS object_id, NULL AS principal_id, " +
+                 schemaIdSql(s, schemaNameSql("o.name"), cat.hasTable(schema, "__vt_schemas")) +
+                 " AS schema_id, 0 AS parent_object_id,"
                  " 'P' AS type, 'SQL_STORED_PROCEDURE' AS type_desc, crdate AS create_date, crdate AS modify_date,"
                  " 0 AS is_ms_shipped, 0 AS is_published, 0 AS is_schema_published, 0 AS is_auto_executed,"
                  " 0 AS is_execution_replicated, 0 AS is_repl_serializable_subscription, 0 AS skips_repl_constraints"
-                 " FROM " + s + ".__vt_objects WHERE xtype = 'P')";
+                 " FROM " + s + ".__vt_objects o WHERE xtype = 'P')";
         return r;
     }
     if (view == "sql_modules") {
@@ -407,7 +425,8 @@ std::optional<ResolvedTable> ProcedureStore::catalogView(Catalog &cat, const std
                                                            {"execute_as_principal_id", "int"}});
         r.meta = meta;
         // a view keeps its query alone: its module reads as the CREATE VIEW it was made by
-        r.from = "(SELECT id AS object_id, CASE xtype WHEN 'V' THEN 'CREATE VIEW ' || name || ' AS ' || definition"
+        r.from = "(SELECT id AS object_id, CASE xtype WHEN 'V' THEN 'CREATE VIEW ' || " + viewHeadSql("name") +
+                 " || ' AS ' || definition"
                  " ELSE definition END AS definition, 1 AS uses_ansi_nulls, 1 AS uses_quoted_identifier,"
                  " 0 AS is_schema_bound, 1 AS uses_database_collation, 0 AS is_recompiled, 0 AS null_on_null_input,"
                  " NULL AS execute_as_principal_id FROM " + s + ".__vt_objects WHERE xtype IN ('P', 'FN', 'IF', 'TF', 'TR', 'V'))";

@@ -15,6 +15,7 @@
 #include "translator.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@
 #include <ctime>
 #include <filesystem>
 #include <algorithm>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -93,6 +95,17 @@ SqliteConnection openConnection(const std::string &file)
 
 std::shared_ptr<Instance> Instance::open(const fs::path &folder)
 {
+    // Each batch allocates and frees a few hundred kilobytes (its statements, SQLite's temporary
+    // tables). glibc hands the top of the heap back to the system as soon as 128 KB of it is free,
+    // so every batch shrank the heap and faulted fresh pages in again: keep up to 16 MB instead.
+    // Fixing that limit also fixes the size from which blocks are mapped on their own (128 KB,
+    // which glibc would otherwise raise as it goes): blocks of up to 4 MB come from the heap, or
+    // every buffer an export fills and frees would be mapped and unmapped each time.
+    static std::once_flag heapTuned;
+    std::call_once(heapTuned, [] {
+        mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+    });
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder))
@@ -313,7 +326,7 @@ public:
             std::string table = dot == std::string::npos ? rest : rest.substr(0, dot);
             std::string column = dot == std::string::npos ? rest : rest.substr(dot + 1);
             return SqlError("Cannot insert the value NULL into column '" + column + "', table '" + state.database +
-                                ".dbo." + table + "'; column does not allow nulls. " + action + " fails.",
+                                "." + qualifiedName(table) + "'; column does not allow nulls. " + action + " fails.",
                             err::NullInsert, line);
         }
         rest = after("UNIQUE constraint failed: ");
@@ -347,9 +360,9 @@ public:
             }
             if (constraint)
                 return SqlError(std::string("Violation of ") + (pk ? "PRIMARY KEY" : "UNIQUE KEY") + " constraint '" +
-                                    name + "'. Cannot insert duplicate key in object 'dbo." + table + "'.",
+                                    name + "'. Cannot insert duplicate key in object '" + qualifiedName(table) + "'.",
                                 err::PrimaryKey, line);
-            return SqlError("Cannot insert duplicate key row in object 'dbo." + table + "' with unique index '" + name +
+            return SqlError("Cannot insert duplicate key row in object '" + qualifiedName(table) + "' with unique index '" + name +
                                 "'.",
                             err::UniqueIndex, line);
         }
@@ -492,7 +505,7 @@ public:
     ~BatchImpl() override
     {
         s_.catalog->releaseSnapshot();
-        cursor_.finalize();
+        releaseCursor(); // a kept statement read in part goes back too
         unwindAll();
         if (s_.active == this) s_.active = nullptr;
     }
@@ -1617,17 +1630,17 @@ private:
         if (opt == "IDENTITY_INSERT") {
             ResolvedTable r = s_.catalog->resolve(stmt.table, s_.state.database);
             if (!r.meta->identityColumn())
-                throw SqlError("Table '" + r.meta->name + "' does not have the identity property. Cannot perform SET operation.",
+                throw SqlError("Table '" + plainName(r.meta->name) + "' does not have the identity property. Cannot perform SET operation.",
                                err::NoIdentityProperty, stmt.line);
             const std::string key = lower(r.schema + "." + r.meta->name);
             if (val == "ON") {
                 // One table of the session at a time.
                 if (!s_.state.identityInsert.empty() && s_.state.identityInsert != key)
                     throw SqlError("IDENTITY_INSERT is already ON for table '" + s_.state.identityInsertName +
-                                       "'. Cannot perform SET operation for table '" + r.meta->name + "'.",
+                                       "'. Cannot perform SET operation for table '" + plainName(r.meta->name) + "'.",
                                    err::IdentityInsertElsewhere, stmt.line);
                 s_.state.identityInsert = key;
-                s_.state.identityInsertName = s_.state.database + ".dbo." + r.meta->name;
+                s_.state.identityInsertName = s_.state.database + "." + qualifiedName(r.meta->name);
             } else if (s_.state.identityInsert == key) {
                 s_.state.identityInsert.clear();
                 s_.state.identityInsertName.clear();
@@ -1790,7 +1803,7 @@ private:
             throw SqlError("Cannot find a table or object with the name \"" + name + "\". Check the system catalog.", err::TableNotFound,
                            stmt.line);
         const ColumnMeta *c = r->meta->identityColumn();
-        if (!c) throw SqlError("'" + r->meta->name + "' does not contain an identity column.", err::NoIdentityColumn, stmt.line);
+        if (!c) throw SqlError("'" + plainName(r->meta->name) + "' does not contain an identity column.", err::NoIdentityColumn, stmt.line);
         auto shown = [](const std::optional<int64_t> &v) { return v ? std::to_string(*v) : std::string("NULL"); };
         std::vector<std::string> out;
         atomically(stmt, [&] {

@@ -1196,6 +1196,9 @@ struct Translator::Impl {
             {"OBJECT_ID", {1, 2, C::Plain, true, &Impl::fnObjectId}},
             {"OBJECT_DEFINITION", {1, 1, C::Plain, false, &Impl::fnObjectDefinition}},
             {"OBJECT_NAME", {1, 2, C::Plain, true, &Impl::fnObjectName}},
+            {"OBJECT_SCHEMA_NAME", {1, 2, C::Plain, true, &Impl::fnObjectSchemaName}},
+            {"SCHEMA_NAME", {0, 1, C::Plain, true, &Impl::fnSchemaNameId}},
+            {"SCHEMA_ID", {0, 1, C::Plain, true, &Impl::fnSchemaNameId}},
             {"OBJECTPROPERTY", {2, 2, C::Plain, true, &Impl::fnObjectProperty}},
             {"IDENT_SEED", {1, 1, C::Plain, true, &Impl::fnIdentSeedIncr}},
             {"IDENT_INCR", {1, 1, C::Plain, true, &Impl::fnIdentSeedIncr}},
@@ -1613,24 +1616,26 @@ struct Translator::Impl {
     {
         TExpr a = expr(*x.args[0], sc);
         if (!a.constant) {
-            // a name read from a catalogue view: an object of the current database
+            // a name read from a catalogue view: an object of the current database, written
+            // alone, as dbo.name or as schema.name
             TExpr e;
-            e.sql = "(SELECT id FROM " + quoteIdent(cat.schemaOf(currentDb(&sc))) + ".__vt_objects WHERE name = " +
-                    a.sql + ")";
+            const std::string &n = a.sql;
+            e.sql = "(SELECT id FROM " + quoteIdent(cat.schemaOf(currentDb(&sc))) + ".__vt_objects WHERE (name = " + n +
+                    " AND instr(name, char(31)) = 0) OR ('dbo.' || name) = " + n + " COLLATE NOCASE OR (instr(name, char(31)) > 0 AND " +
+                    viewHeadSql("name") + " = " + n + " COLLATE NOCASE) ORDER BY id LIMIT 1)";
             e.type = kInt;
             return e;
         }
         if (a.value.isNull()) return constant(Value::null(), kInt);
         ObjectName on = parseObjectName(a.value.asText(), x.line);
         std::string db = Catalog::databaseFor(on, currentDb(&sc));
-        if (!on.schema.empty() && !iequals(on.schema, "dbo")) return constant(Value::null(), kInt);
         std::string schema;
         try {
             schema = cat.schemaOf(db);
         } catch (const SqlError &) {
             return constant(Value::null(), kInt);
         }
-        int64_t id = cat.objectId(schema, on.object);
+        int64_t id = cat.objectId(schema, storedName(on.schema, on.object));
         return constant(id ? Value::integer(id) : Value::null(), kInt);
     }
 
@@ -1638,7 +1643,8 @@ struct Translator::Impl {
     {
         TExpr a = expr(*x.args[0], sc);
         TExpr e;
-        e.sql = "(SELECT CASE xtype WHEN 'V' THEN 'CREATE VIEW ' || name || ' AS ' || definition ELSE definition END FROM " +
+        e.sql = "(SELECT CASE xtype WHEN 'V' THEN 'CREATE VIEW ' || " + viewHeadSql("name") +
+                " || ' AS ' || definition ELSE definition END FROM " +
                 quoteIdent(cat.schemaOf(currentDb(&sc))) +
                 ".__vt_objects WHERE id = " + a.sql + " AND xtype IN ('P', 'FN', 'IF', 'TF', 'TR', 'V'))";
         e.type = typeOf(BaseType::NVarChar, -1);
@@ -1651,8 +1657,46 @@ struct Translator::Impl {
         TExpr a = expr(*x.args[0], sc);
         std::string schema = cat.schemaOf(currentDb(&sc));
         TExpr e;
-        e.sql = "(SELECT name FROM " + quoteIdent(schema) + ".__vt_objects WHERE id = " + a.sql + ")";
+        e.sql = "(SELECT " + objectNameSql("name") + " FROM " + quoteIdent(schema) + ".__vt_objects WHERE id = " +
+                a.sql + ")";
         e.type = kSysname;
+        return e;
+    }
+
+    TExpr fnObjectSchemaName(const Expr &x, Scope &sc)
+    {
+        TExpr a = expr(*x.args[0], sc);
+        std::string s = quoteIdent(cat.schemaOf(currentDb(&sc)));
+        TExpr e;
+        e.sql = "(SELECT " + rowSchemaNameSql(s, "o") + " FROM " + s + ".__vt_objects o WHERE o.id = " + a.sql + ")";
+        e.type = kSysname;
+        return e;
+    }
+
+    // SCHEMA_NAME, SCHEMA_ID: the fixed schemas of every database, then those made with CREATE SCHEMA
+    TExpr fnSchemaNameId(const Expr &x, Scope &sc)
+    {
+        const std::string &f = x.text;
+        if (x.args.empty()) return f == "SCHEMA_NAME" ? constant(Value::text("dbo"), kSysname) : constant(Value::integer(1), kInt);
+        TExpr a = expr(*x.args[0], sc);
+        std::string sqliteSchema = cat.schemaOf(currentDb(&sc));
+        bool made = cat.hasTable(sqliteSchema, "__vt_schemas");
+        std::string s = quoteIdent(sqliteSchema);
+        TExpr e;
+        if (f == "SCHEMA_NAME") {
+            e.sql = "(CASE " + a.sql + " WHEN 1 THEN 'dbo' WHEN 2 THEN 'guest' WHEN 3 THEN 'INFORMATION_SCHEMA'"
+                    " WHEN 4 THEN 'sys' ELSE " +
+                    (made ? "(SELECT name FROM " + s + ".__vt_schemas WHERE schema_id = " + a.sql + ")" : std::string("NULL")) +
+                    " END)";
+            e.type = kSysname;
+        } else {
+            std::string n = "(" + a.sql + " COLLATE NOCASE)";
+            e.sql = "(CASE WHEN " + n + " = 'dbo' THEN 1 WHEN " + n + " = 'guest' THEN 2 WHEN " + n +
+                    " = 'INFORMATION_SCHEMA' THEN 3 WHEN " + n + " = 'sys' THEN 4 ELSE " +
+                    (made ? "(SELECT schema_id FROM " + s + ".__vt_schemas WHERE name = " + a.sql + ")" : std::string("NULL")) +
+                    " END)";
+            e.type = kInt;
+        }
         return e;
     }
 

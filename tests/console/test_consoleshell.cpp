@@ -22,6 +22,7 @@ private slots:
     void showingListsTheDatabases();
     void choosingADatabaseListsTablesAndViews();
     void choosingAgainReplacesTheLists();
+    void tablesOfOtherSchemasAreListedWithTheirSchema();
     void mouseAndKeysChooseDatabases();
     void databaseThatCannotBeOpened();
     void rightClickMenuActsOnTheEntryUnderTheMouse_data();
@@ -119,6 +120,29 @@ void TestConsoleShell::choosingAgainReplacesTheLists()
     QCOMPARE(w.Tabelas, (QStringList{"Abc", "Clientes", "[Minha Tabela]", "vClientes"}));
     QVERIFY(w.Campos.isEmpty());
     QCOMPARE(w.PnlFontededados->lbxFields->count(), 0);
+}
+
+void TestConsoleShell::tablesOfOtherSchemasAreListedWithTheirSchema()
+{
+    ConsoleFixture f;
+    VT_TRY(f.exec(QStringLiteral("CREATE DATABASE Loja")));
+    VT_TRY(f.exec(QStringLiteral("USE Loja")));
+    VT_TRY(f.exec(QStringLiteral("CREATE SCHEMA vendas")));
+    VT_TRY(f.exec(QStringLiteral("CREATE TABLE Pedidos (Ordem int, Cliente int)"
+                                 " CREATE TABLE vendas.Pedidos (Numero int, Valor money, Data datetime)"
+                                 " USE master")));
+    VT_TRY(f.exec(QStringLiteral("USE Loja")));
+    VT_TRY(f.exec(QStringLiteral("CREATE VIEW vendas.Caros AS SELECT Numero FROM vendas.Pedidos WHERE Valor > 100")));
+    VT_TRY(f.exec(QStringLiteral("USE master")));
+    TFrmComandoBanco &w = f.open();
+    f.choose(QStringLiteral("Loja"));
+    QCOMPARE(w.Tabelas, (QStringList{"vendas.Caros", "Pedidos", "vendas.Pedidos"}));
+    // a click on the schema's table lists its own columns, not those of dbo's table of that name
+    QListWidget *list = w.PnlFontededados->lbxTables;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(2)).center());
+    QCOMPARE(w.Campos, (QStringList{"Numero", "Valor", "Data"}));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QCOMPARE(w.Campos, (QStringList{"Ordem", "Cliente"}));
 }
 
 void TestConsoleShell::mouseAndKeysChooseDatabases()
