@@ -572,7 +572,7 @@ int ModuleHost::prepareCapture(const std::string &schema, const std::string &tab
     int n = -1;
     for (size_t i = 0; i < captures_.size(); ++i)
         if (captures_[i].tableId == tableId && iequals(captures_[i].schema, schema)) n = static_cast<int>(i);
-    if (n >= 0 && captures_[static_cast<size_t>(n)].meta == meta.get()) {
+    if (n >= 0 && captures_[static_cast<size_t>(n)].meta == meta) {
         // still in place? (dropping the table drops the session's capture triggers with it)
         SqliteStmt st(cat_.db(), "SELECT count(*) FROM temp.sqlite_schema WHERE type = 'trigger' AND name = ?1");
         st.bind(1, captures_[static_cast<size_t>(n)].name + "_ai");
@@ -587,7 +587,7 @@ int ModuleHost::prepareCapture(const std::string &schema, const std::string &tab
     c.schema = schema;
     c.table = meta->name;
     c.tableId = tableId;
-    c.meta = meta.get();
+    c.meta = meta;
     c.name = "__vt_capture_" + std::to_string(n);
     const std::string cap = "temp." + quoteIdent(c.name);
     const std::string src = quoteIdent(schema) + "." + quoteIdent(meta->name);

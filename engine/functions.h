@@ -93,7 +93,9 @@ private:
         std::string schema, table;
         int64_t tableId = 0;
         std::string name; // temporary capture table (old and new rows, tagged)
-        const void *meta = nullptr; // table description it was made for
+        // the table description it was made for, kept alive so that a new description can never
+        // take its address and pass for it
+        std::shared_ptr<const TableMeta> meta;
         int level = 0;
     };
     Compiled &compiled(const std::string &database, int64_t id);

@@ -565,14 +565,14 @@ public:
             // worded like the rest, a busy lock as Msg 1222
             s_.catalog->releaseSnapshot();
             dead_ = true;
-            cursor_.finalize();
+            dropCursor();
             syncTransaction();
             unwindAll();
             throw s_.mapError(e, current_);
         } catch (const SqlError &e) {
             s_.catalog->releaseSnapshot();
             dead_ = !resumable_;
-            cursor_.finalize();
+            dropCursor();
             syncTransaction();
             if (dead_) unwindAll();
             // An error raised without a line (name resolution and the like) gets its statement's.
@@ -585,7 +585,7 @@ public:
         } catch (...) {
             s_.catalog->releaseSnapshot();
             dead_ = !resumable_;
-            cursor_.finalize();
+            dropCursor();
             syncTransaction();
             if (dead_) unwindAll();
             throw;
@@ -627,7 +627,7 @@ public:
             readRow(row);
             return true;
         } catch (const SqliteError &e) {
-            cursor_.finalize();
+            dropCursor();
             SqlError err = s_.mapError(e, current_);
             resumable_ = false;
             if (recover(err)) return false; // the CATCH block runs at the next call of next()
@@ -647,7 +647,7 @@ public:
     void cancel()
     {
         s_.catalog->releaseSnapshot();
-        cursor_.finalize();
+        dropCursor();
         pending_ = false;
         dead_ = true;
         unwindAll();
@@ -857,6 +857,12 @@ private:
     void releaseCursor()
     {
         if (cursorPlan_ && cursor_.valid() && cursor_.get() == cursorPlanStmt_) giveBack(cursor_, *cursorPlan_);
+        dropCursor();
+    }
+
+    // Lets the statement go without giving it back (after an error, or before another takes its place).
+    void dropCursor()
+    {
         cursorPlan_.reset();
         cursorPlanStmt_ = nullptr;
         cursor_.finalize();
@@ -1387,6 +1393,7 @@ private:
     bool runTranslated(const Stmt &stmt, const Translated &t)
     {
         if (stmt.kind == StmtKind::Select) {
+            dropCursor();
             cursor_ = preparePlanned(t, &stmt);
             usePlanCursor(t);
             setResult(t);
@@ -1428,6 +1435,7 @@ private:
             if (plan_ && &t == &plan_->t) giveBack(st, *plan_);
             return false;
         }
+        dropCursor();
         cursor_ = std::move(st);
         usePlanCursor(t);
         setResult(t);
@@ -1555,6 +1563,7 @@ private:
             sql += ")";
         }
         if (out.rows.empty()) return false;
+        dropCursor();
         cursor_ = SqliteStmt(s_.db, sql);
         n = 0;
         for (const auto &row : out.rows)
