@@ -241,11 +241,10 @@ void BM_LabelTest_Anchor(benchmark::State &state)
     std::vector<std::vector<Cell>> rows;
     int i = 0;
     for (auto _ : state) {
-        const std::string digits = std::to_string(testedLabel(i++, s.deliveries));
-        std::string forms;
-        for (size_t width = digits.size(); width <= 25; ++width)
-            forms += (forms.empty() ? "'" : ", '") + std::string(width - digits.size(), '0') + digits + "'";
-        if (rawRows(s.raw, "SELECT Ordem AS Campo FROM Vantiro_Etiquetas WHERE Etiqueta IN (" + forms + ")", rows) == 0)
+        // the window's own condition, which SQLite reads as it stands
+        const std::string condition =
+            vantiro::deliveries::condicaoEtiquetaEmUso(typedLabel(i++, s.deliveries)).toStdString();
+        if (rawRows(s.raw, "SELECT Ordem AS Campo FROM Vantiro_Etiquetas WHERE " + condition, rows) == 0)
             state.SkipWithError("label not found");
     }
 }

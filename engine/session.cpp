@@ -876,11 +876,14 @@ private:
         plan.spare = std::move(st);
     }
 
+    // Whether `t` is the kept translation this batch runs.
+    bool planned(const Translated &t) const { return plan_ && &t == &plan_->t; }
+
     void usePlanCursor(const Translated &t)
     {
         cursorPlan_.reset();
         cursorPlanStmt_ = nullptr;
-        if (plan_ && &t == &plan_->t) {
+        if (planned(t)) {
             cursorPlan_ = plan_;
             cursorPlanStmt_ = cursor_.get();
         }
@@ -889,7 +892,7 @@ private:
     // The kept translation's prepared statement if no other batch holds it, else a new one.
     SqliteStmt preparePlanned(const Translated &t, const Stmt *stmt)
     {
-        if (plan_ && &t == &plan_->t && plan_->spare.valid()) {
+        if (planned(t) && plan_->spare.valid()) {
             SqliteStmt st = std::move(plan_->spare);
             bindParams(st, t);
             return st;
@@ -1432,7 +1435,7 @@ private:
             } catch (const SqliteError &e) {
                 throw s_.mapError(e, &stmt);
             }
-            if (plan_ && &t == &plan_->t) giveBack(st, *plan_);
+            if (planned(t)) giveBack(st, *plan_);
             return false;
         }
         dropCursor();

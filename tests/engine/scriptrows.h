@@ -24,6 +24,17 @@ public:
 
     bool valid() const { return dir_.isValid(); }
 
+    // The data columns every such test has, and one of its rows.
+    static void columns()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("expected");
+    }
+    static void row(const char *name, const std::string &script, const std::string &expected)
+    {
+        QTest::newRow(name) << QString::fromStdString(script) << QString::fromStdString(expected);
+    }
+
     // A new instance with a session that has run the setup script without an error.
     void freshSession()
     {

@@ -29,15 +29,8 @@ private:
 
     void runRows() { rows_.runRow(); }
 
-    static void row(const char *name, const std::string &script, const std::string &expected)
-    {
-        QTest::newRow(name) << QString::fromStdString(script) << QString::fromStdString(expected);
-    }
-    static void columns()
-    {
-        QTest::addColumn<QString>("script");
-        QTest::addColumn<QString>("expected");
-    }
+    static constexpr auto row = &ScriptRows::row;
+    static constexpr auto columns = &ScriptRows::columns;
 
 private slots:
     void initTestCase() { QVERIFY(rows_.valid()); }
