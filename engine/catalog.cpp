@@ -697,6 +697,13 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
     const std::string oSchema = rowSchemaNameSql(s, "o");
     const std::string oSchemaId = schemaIdSql(s, oSchema, hasSchemas);
     const std::string oName = objectNameSql("o.name");
+    // 1 for a computed column of __vt_columns row c
+    auto computedSql = [this](const std::string &sqliteSchema) {
+        return hasTable(sqliteSchema, "__vt_computed")
+                   ? "(EXISTS (SELECT 1 FROM " + quoteIdent(sqliteSchema) +
+                         ".__vt_computed k WHERE k.object_id = c.object_id AND k.colid = c.colid))"
+                   : std::string("0");
+    };
 
     if (legacy && obj == "sysobjects") {
         static auto meta = viewMeta("sysobjects", {col("name", "nvarchar(128)"), col("id", "int"), col("xtype", "char(2)"),
@@ -720,13 +727,14 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                                                    col("scale", "int"), col("iscomputed", "int"), col("isnullable", "int"),
                                                    col("collation", "nvarchar(128)")});
         r.meta = meta;
-        r.from = "(SELECT name AS name, object_id AS id, xtype AS xtype, 0 AS typestat, xtype AS xusertype,"
-                 " length AS length, prec AS xprec, scale AS xscale, colid AS colid, colid AS colorder,"
-                 " default_id AS cdefault, 0 AS domain, 0 AS number,"
-                 " (CASE WHEN is_identity THEN 128 ELSE 0 END) + (CASE WHEN nullable THEN 8 ELSE 0 END) AS status,"
-                 " xtype AS type, xtype AS usertype, prec AS prec, scale AS scale, 0 AS iscomputed,"
-                 " nullable AS isnullable, CASE WHEN char_max IS NOT NULL THEN 'Latin1_General_CI_AS' END AS collation"
-                 " FROM " + s + ".__vt_columns)";
+        r.from = "(SELECT c.name AS name, c.object_id AS id, c.xtype AS xtype, 0 AS typestat, c.xtype AS xusertype,"
+                 " c.length AS length, c.prec AS xprec, c.scale AS xscale, c.colid AS colid, c.colid AS colorder,"
+                 " c.default_id AS cdefault, 0 AS domain, 0 AS number,"
+                 " (CASE WHEN c.is_identity THEN 128 ELSE 0 END) + (CASE WHEN c.nullable THEN 8 ELSE 0 END) AS status,"
+                 " c.xtype AS type, c.xtype AS usertype, c.prec AS prec, c.scale AS scale, " + computedSql(schema) +
+                 " AS iscomputed, c.nullable AS isnullable,"
+                 " CASE WHEN c.char_max IS NOT NULL THEN 'Latin1_General_CI_AS' END AS collation"
+                 " FROM " + s + ".__vt_columns c)";
         return r;
     }
     static const char *typeDesc =
@@ -755,13 +763,15 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                                                 col("user_type_id", "int"), col("max_length", "smallint"),
                                                 col("precision", "tinyint"), col("scale", "tinyint"),
                                                 col("is_nullable", "bit"), col("is_identity", "bit"),
-                                                col("default_object_id", "int"), col("collation_name", "nvarchar(128)")});
+                                                col("is_computed", "bit"), col("default_object_id", "int"),
+                                                col("collation_name", "nvarchar(128)")});
         r.meta = meta;
-        r.from = "(SELECT object_id AS object_id, name AS name, colid AS column_id, xtype AS system_type_id,"
-                 " xtype AS user_type_id, length AS max_length, prec AS precision, scale AS scale,"
-                 " nullable AS is_nullable, is_identity AS is_identity, default_id AS default_object_id,"
-                 " CASE WHEN char_max IS NOT NULL THEN 'Latin1_General_CI_AS' END AS collation_name FROM " +
-                 s + ".__vt_columns)";
+        r.from = "(SELECT c.object_id AS object_id, c.name AS name, c.colid AS column_id, c.xtype AS system_type_id,"
+                 " c.xtype AS user_type_id, c.length AS max_length, c.prec AS precision, c.scale AS scale,"
+                 " c.nullable AS is_nullable, c.is_identity AS is_identity, " + computedSql(schema) + " AS is_computed,"
+                 " c.default_id AS default_object_id,"
+                 " CASE WHEN c.char_max IS NOT NULL THEN 'Latin1_General_CI_AS' END AS collation_name FROM " +
+                 s + ".__vt_columns c)";
         return r;
     }
     if (sys && obj == "schemas") {

@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <cctype>
+#include <optional>
+#include <vector>
+
 namespace vantiro::engine {
 
 using namespace ast;
@@ -185,6 +189,133 @@ bool hasComputedTable(sqlite3 *db, const std::string &schema)
     return st.integer(0) > 0;
 }
 
+// Functions whose value is not fixed by their arguments: a computed column over one of them is
+// computed on every read and cannot be PERSISTED.
+bool nonDeterministic(std::string_view text)
+{
+    static const char *const names[] = {"GETDATE",         "GETUTCDATE", "SYSDATETIME",      "SYSUTCDATETIME",
+                                        "SYSDATETIMEOFFSET", "CURRENT_TIMESTAMP", "NEWID", "NEWSEQUENTIALID",
+                                        "RAND",            "CHECKSUM_AGG"};
+    for (const Token &t : tokenize(std::string(text))) {
+        if (t.kind != TokenKind::Identifier) continue;
+        for (const char *n : names)
+            if (iequals(t.text, n)) return true;
+    }
+    return false;
+}
+
+// Index of the first character after the object name that starts at `p` of SQLite's text of a
+// CREATE statement ("name", [name], `name` or a bare word).
+size_t pastName(const std::string &sql, size_t p)
+{
+    if (p >= sql.size()) return p;
+    const char open = sql[p];
+    const char close = open == '[' ? ']' : open;
+    if (open == '"' || open == '[' || open == '`' || open == '\'') {
+        for (size_t i = p + 1; i < sql.size(); ++i) {
+            if (sql[i] != close) continue;
+            if (close != ']' && i + 1 < sql.size() && sql[i + 1] == close) {
+                ++i;
+                continue;
+            }
+            return i + 1;
+        }
+        return sql.size();
+    }
+    while (p < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[p])) || sql[p] == '_' || sql[p] == '$' ||
+                              static_cast<unsigned char>(sql[p]) >= 0x80))
+        ++p;
+    return p;
+}
+
+// SQLite's text of an index or trigger of a table, made to create it in the SQLite schema `q`
+// again (SQLite keeps the text without the schema before the object's name).
+std::string inSchema(const std::string &sql, const std::string &q)
+{
+    for (const char *prefix : {"CREATE UNIQUE INDEX ", "CREATE INDEX ", "CREATE TRIGGER "}) {
+        const std::string_view pre(prefix);
+        if (sql.size() > pre.size() && iequals(sql.substr(0, pre.size()), pre))
+            return sql.substr(0, pre.size()) + q + "." + sql.substr(pre.size());
+    }
+    return {};
+}
+
+// Adds the column `column` (SQLite's definition of it) to the table by building the table again:
+// SQLite cannot add a STORED generated column in place. The rows, the identity's last value, the
+// table's indexes and triggers are kept; the caller's statement makes it all or nothing.
+void addColumnByRebuild(sqlite3 *db, const std::string &schema, const std::string &table, const std::string &column,
+                        int line)
+{
+    const std::string q = quoteIdent(schema);
+    const std::string target = q + "." + quoteIdent(table);
+    std::string create;
+    std::vector<std::string> dependents;
+    {
+        SqliteStmt st(db, "SELECT type, sql FROM " + q +
+                              ".sqlite_schema WHERE tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL"
+                              " ORDER BY type = 'trigger'");
+        st.bind(1, table);
+        while (st.step()) {
+            if (st.text(0) == "table") {
+                create = st.text(1);
+            } else if (st.text(0) == "index" || st.text(0) == "trigger") {
+                std::string again = inSchema(st.text(1), q);
+                if (again.empty())
+                    throw SqlError("The construct 'adding a persisted computed column to this table' is not supported by the embedded engine.",
+                                   err::NotSupported, line);
+                dependents.push_back(std::move(again));
+            }
+        }
+    }
+    const std::string_view createTable = "CREATE TABLE ";
+    size_t end = create.find_last_not_of(" \t\r\n");
+    if (create.size() <= createTable.size() || !iequals(create.substr(0, createTable.size()), createTable) ||
+        end == std::string::npos || create[end] != ')')
+        throw SqlError("The construct 'adding a persisted computed column to this table' is not supported by the embedded engine.",
+                       err::NotSupported, line);
+    const size_t open = create.find_first_not_of(" \t\r\n", pastName(create, createTable.size()));
+    if (open == std::string::npos || create[open] != '(' || open >= end)
+        throw SqlError("The construct 'adding a persisted computed column to this table' is not supported by the embedded engine.",
+                       err::NotSupported, line);
+    const std::string definitions = create.substr(open, end - open); // "(" and the columns, without the last ")"
+
+    std::string kept;
+    {
+        SqliteStmt st(db, "SELECT name FROM pragma_table_xinfo(?1, ?2) WHERE hidden = 0 ORDER BY cid");
+        st.bind(1, table).bind(2, schema);
+        while (st.step()) kept += (kept.empty() ? "" : ", ") + quoteIdent(st.text(0));
+    }
+    std::optional<int64_t> lastIdentity;
+    try {
+        SqliteStmt st(db, "SELECT seq FROM " + q + ".sqlite_sequence WHERE name = ?1 COLLATE NOCASE");
+        st.bind(1, table);
+        if (st.step()) lastIdentity = st.integer(0);
+    } catch (const SqliteError &) {
+        // no table of this schema has an identity
+    }
+
+    const std::string scratch = q + "." + quoteIdent(table + "$rebuild");
+    execSql(db, "CREATE TABLE " + scratch + " AS SELECT " + kept + " FROM " + target);
+    execSql(db, "DROP TABLE " + target);
+    try {
+        execSql(db, "CREATE TABLE " + target + " " + definitions + ", " + column + ")");
+    } catch (const SqliteError &) {
+        throw SqlError("The construct 'this computed column expression' is not supported by the embedded engine.",
+                       err::NotSupported, line);
+    }
+    execSql(db, "INSERT INTO " + target + " (" + kept + ") SELECT " + kept + " FROM " + scratch);
+    execSql(db, "DROP TABLE " + scratch);
+    for (const auto &sql : dependents) execSql(db, sql);
+    if (lastIdentity) {
+        SqliteStmt del(db, "DELETE FROM " + q + ".sqlite_sequence WHERE name = ?1 COLLATE NOCASE");
+        del.bind(1, table);
+        del.step();
+        SqliteStmt ins(db, "INSERT INTO " + q + ".sqlite_sequence(name, seq) VALUES (?1, ?2)");
+        ins.bind(1, table).bind(2, *lastIdentity);
+        ins.step();
+    }
+}
+
 } // namespace
 
 std::string sqlServerForm(const Expr &e) { return form(e); }
@@ -219,10 +350,14 @@ TypeSpec addComputedColumn(Catalog &cat, SessionState &st, const std::string &sc
         if (t.kind != TokenKind::Identifier && t.kind != TokenKind::QuotedIdentifier) continue;
         const ColumnMeta *used = meta->column(t.text);
         if (used && used->computed)
-            throw SqlError("Computed column '" + used->name + "' in table '" + table +
+            throw SqlError("Computed column '" + used->name + "' in table '" + plainName(table) +
                                "' is not allowed to be used in another computed-column definition.",
                            err::ComputedOnComputed, line);
     }
+    if (c.persisted && nonDeterministic(c.computedText))
+        throw SqlError("Computed column '" + c.name + "' in table '" + plainName(table) +
+                           "' cannot be persisted because the column is non-deterministic.",
+                       err::ComputedNotDeterministic, line);
     Translator tr(cat, st);
     Translated x = tr.computed(*c.computed, *meta);
     if (!x.params.empty())
@@ -231,12 +366,18 @@ TypeSpec addComputedColumn(Catalog &cat, SessionState &st, const std::string &sc
     std::string sql = x.sql;
     for (size_t p; (p = sql.find("vt_getdate()")) != std::string::npos;) sql.replace(p, 12, "vt_getdate_gc()");
     TypeSpec type = x.columns.at(0).info.type;
-    try {
-        execSql(cat.db(), "ALTER TABLE " + quoteIdent(schema) + "." + quoteIdent(meta->name) + " ADD COLUMN " +
-                              quoteIdent(c.name) + " " + type.sqliteDecl() + " GENERATED ALWAYS AS (" + sql + ") VIRTUAL");
-    } catch (const SqliteError &e) {
-        throw SqlError("The construct 'this computed column expression' is not supported by the embedded engine.",
-                       err::NotSupported, line);
+    const std::string column = quoteIdent(c.name) + " " + type.sqliteDecl() + " GENERATED ALWAYS AS (" + sql + ")";
+    if (c.persisted) {
+        // kept in the row, as SQL Server keeps a PERSISTED column
+        addColumnByRebuild(cat.db(), schema, meta->name, column + " STORED", line);
+    } else {
+        try {
+            execSql(cat.db(), "ALTER TABLE " + quoteIdent(schema) + "." + quoteIdent(meta->name) + " ADD COLUMN " +
+                                  column + " VIRTUAL");
+        } catch (const SqliteError &) {
+            throw SqlError("The construct 'this computed column expression' is not supported by the embedded engine.",
+                           err::NotSupported, line);
+        }
     }
     std::string q = quoteIdent(schema);
     if (!hasComputedTable(cat.db(), schema))

@@ -1200,6 +1200,7 @@ struct Translator::Impl {
             {"SCHEMA_NAME", {0, 1, C::Plain, true, &Impl::fnSchemaNameId}},
             {"SCHEMA_ID", {0, 1, C::Plain, true, &Impl::fnSchemaNameId}},
             {"OBJECTPROPERTY", {2, 2, C::Plain, true, &Impl::fnObjectProperty}},
+            {"COLUMNPROPERTY", {3, 3, C::Plain, true, &Impl::fnColumnProperty}},
             {"IDENT_SEED", {1, 1, C::Plain, true, &Impl::fnIdentSeedIncr}},
             {"IDENT_INCR", {1, 1, C::Plain, true, &Impl::fnIdentSeedIncr}},
             {"SCOPE_IDENTITY", {kOwnCount, 0, C::Plain, true, &Impl::fnScopeIdentity}},
@@ -1721,6 +1722,33 @@ struct Translator::Impl {
         TExpr e;
         e.sql = "(SELECT CASE WHEN " + test + " THEN 1 ELSE 0 END FROM " + quoteIdent(schema) +
                 ".__vt_objects WHERE id = " + a.sql + ")";
+        e.type = kInt;
+        return e;
+    }
+
+    // COLUMNPROPERTY(id, column, property): IsComputed, IsIdentity, AllowsNull, ColumnId; NULL for
+    // another property or a column that is not there.
+    TExpr fnColumnProperty(const Expr &x, Scope &sc)
+    {
+        TExpr id = expr(*x.args[0], sc);
+        TExpr column = expr(*x.args[1], sc);
+        TExpr p = expr(*x.args[2], sc);
+        if (!p.constant) fail("The construct 'COLUMNPROPERTY with a non-constant property' is not supported by the embedded engine.", err::NotSupported, x.line);
+        const std::string schema = cat.schemaOf(currentDb(&sc));
+        const std::string s = quoteIdent(schema);
+        const std::string prop = lower(p.value.asText());
+        std::string value;
+        if (prop == "iscomputed")
+            value = cat.hasTable(schema, "__vt_computed")
+                        ? "EXISTS (SELECT 1 FROM " + s + ".__vt_computed k WHERE k.object_id = c.object_id AND k.colid = c.colid)"
+                        : std::string("0");
+        else if (prop == "isidentity") value = "c.is_identity";
+        else if (prop == "allowsnull") value = "c.nullable";
+        else if (prop == "columnid") value = "c.colid";
+        else return constant(Value::null(), kInt);
+        TExpr e;
+        e.sql = "(SELECT " + value + " FROM " + s + ".__vt_columns c WHERE c.object_id = " + id.sql + " AND c.name = " +
+                column.sql + " COLLATE NOCASE)";
         e.type = kInt;
         return e;
     }

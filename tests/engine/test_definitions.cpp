@@ -52,6 +52,7 @@ private slots:
     // A value taken and rolled back is not handed out by a later session either; and a database made before values were kept this way (its sequence
     // row holding seed - 1 for a table that took no value yet) goes on from its seed.
     void identityKeptInTheFile();
+    void persistedColumnsKeptInTheRow();
 };
 
 void DefinitionsTest::identity_data()
@@ -182,6 +183,61 @@ void DefinitionsTest::computedColumns_data()
     row("a computed column is dropped", table + "ALTER TABLE p DROP COLUMN total\nSELECT count(*) FROM sys.computed_columns\n"
                                                 "SELECT * FROM p",
         "\n--\n1\n1|2|3.5000|ab|AB");
+    row("sys.columns and syscolumns mark them",
+        table + "SELECT c.name, c.is_computed, s.iscomputed FROM sys.columns c JOIN syscolumns s ON s.id = c.object_id"
+                " AND s.colid = c.column_id WHERE c.object_id = OBJECT_ID('p') ORDER BY c.column_id",
+        "\n--\nid|0|0\nqty|0|0\nprice|0|0\ntotal|1|1\ncode|0|0\nupper_code|1|1");
+    row("COLUMNPROPERTY",
+        table + "SELECT COLUMNPROPERTY(OBJECT_ID('p'), 'total', 'IsComputed'), COLUMNPROPERTY(OBJECT_ID('p'), 'qty', "
+                "'IsComputed'), COLUMNPROPERTY(OBJECT_ID('p'), 'none', 'IsComputed'), COLUMNPROPERTY(OBJECT_ID('p'), "
+                "'id', 'AllowsNull'), COLUMNPROPERTY(OBJECT_ID('p'), 'code', 'ColumnId')",
+        "\n--\n1|0|NULL|0|5");
+    row("a table without computed columns", "CREATE TABLE n (v int)\nSELECT is_computed FROM sys.columns WHERE "
+                                            "object_id = OBJECT_ID('n')\nSELECT COLUMNPROPERTY(OBJECT_ID('n'), 'v', 'IsComputed')",
+        "0\n0");
+    row("one computed column may not read another in CREATE TABLE", "CREATE TABLE x (a int, b AS a + 1, c AS b * 2)",
+        "!Msg 1759: Computed column 'b' in table 'x' is not allowed to be used in another computed-column definition.");
+    row("PERSISTED over the clock",
+        "CREATE TABLE d (born datetime, stamp AS GETDATE() PERSISTED)",
+        "!Msg 4936: Computed column 'stamp' in table 'd' cannot be persisted because the column is non-deterministic.");
+    row("PERSISTED over NEWID added later",
+        table + "ALTER TABLE p ADD tag AS CONVERT(varchar(36), NEWID()) PERSISTED",
+        "\n--\n!Msg 4936: Computed column 'tag' in table 'p' cannot be persisted because the column is non-deterministic.");
+    row("ALTER TABLE ADD a PERSISTED column keeps the rows and the table's rules",
+        "CREATE TABLE k (id int IDENTITY(1, 1) PRIMARY KEY, qty int CONSTRAINT CK_qty CHECK (qty > 0),"
+        " code varchar(5) CONSTRAINT UQ_code UNIQUE,"
+        " half AS qty / 2 PERSISTED)\nCREATE TABLE r (id int, k_id int CONSTRAINT FK_r_k REFERENCES k (id))\n"
+        "INSERT INTO k (qty, code) VALUES (2, 'a'), (4, 'b'), (6, 'c')\nDELETE FROM k WHERE id = 3\n"
+        "INSERT INTO r VALUES (1, 1)\nGO\n"
+        "ALTER TABLE k ADD twice AS qty * 2 PERSISTED\nGO\n"
+        "INSERT INTO k (qty, code) VALUES (8, 'd')\nSELECT * FROM k ORDER BY id\nGO\n"
+        "INSERT INTO k (qty, code) VALUES (0, 'e')\nGO\nINSERT INTO k (qty, code) VALUES (1, 'a')\nGO\n"
+        "DELETE FROM k WHERE id = 1\nGO\n"
+        "SELECT name, is_persisted FROM sys.computed_columns WHERE object_id = OBJECT_ID('k') ORDER BY column_id",
+        "\n--\n\n--\n1|2|a|1|4\n2|4|b|2|8\n4|8|d|4|16\n--\n"
+        "!Msg 547: The INSERT statement conflicted with the CHECK constraint \"CK_qty\". The conflict occurred in database \"Defs\", table \"dbo.k\", column 'qty'." +
+            kTerminated +
+            "\n--\n!Msg 2627: Violation of UNIQUE KEY constraint 'UQ_code'. Cannot insert duplicate key in object "
+            "'dbo.k'. The duplicate key value is (a)." + kTerminated +
+            "\n--\n!Msg 547: The DELETE statement conflicted with the REFERENCE constraint \"FK_r_k\". The conflict occurred in database \"Defs\", table \"dbo.r\", column 'k_id'." +
+            kTerminated + "\n--\nhalf|1\ntwice|1");
+    row("a PERSISTED column that does not fit a row is not added",
+        "CREATE TABLE o (a int)\nINSERT INTO o (a) VALUES (2147483647)\nGO\nALTER TABLE o ADD b AS a + 1 PERSISTED\nGO\n"
+        "SELECT * FROM o\nSELECT count(*) FROM sys.computed_columns",
+        "\n--\n!Msg 8115: Arithmetic overflow error converting expression to data type int.\n--\n2147483647\n0");
+    row("PERSISTED in another schema",
+        "CREATE SCHEMA vendas\nGO\nCREATE TABLE vendas.p (id int CONSTRAINT PK_vp PRIMARY KEY, q int, d AS q * 2 PERSISTED)\n"
+        "CREATE INDEX ix_q ON vendas.p (q)\nINSERT INTO vendas.p (id, q) VALUES (1, 5)\nGO\n"
+        "ALTER TABLE vendas.p ADD e AS q + d PERSISTED\nGO\nALTER TABLE vendas.p ADD e AS q * 3 PERSISTED\n"
+        "INSERT INTO vendas.p (id, q) VALUES (2, 1)\nSELECT * FROM vendas.p ORDER BY id\nGO\n"
+        "INSERT INTO vendas.p (id, q) VALUES (2, 7)",
+        "\n--\n\n--\n!Msg 1759: Computed column 'd' in table 'p' is not allowed to be used in another "
+        "computed-column definition.\n--\n1|5|10|15\n2|1|2|3\n--\n!Msg 2627: Violation of PRIMARY KEY constraint "
+        "'PK_vp'. Cannot insert duplicate key in object 'vendas.p'. The duplicate key value is (2)." + kTerminated);
+    row("PERSISTED in a temporary table",
+        "CREATE TABLE #t (a int, b AS a * 2 PERSISTED)\nINSERT INTO #t (a) VALUES (4)\n"
+        "ALTER TABLE #t ADD c AS a * 3 PERSISTED\nUPDATE #t SET a = 5\nSELECT * FROM #t",
+        "5|10|15");
     row("a computed column over the clock",
         "CREATE TABLE d (born datetime, age AS DATEDIFF(year, born, GETDATE()))\nINSERT INTO d (born) VALUES ('1990-05-01')\n"
         "SELECT CASE WHEN age > 30 THEN 'yes' ELSE 'no' END FROM d",
@@ -297,6 +353,37 @@ void DefinitionsTest::identityKeptInTheFile()
                                                        "INSERT INTO old (v) VALUES (1)\nINSERT INTO t (v) VALUES (3)\n"
                                                        "SELECT id FROM old\nSELECT id FROM t ORDER BY id")),
              QString("500\n1\n3"));
+}
+
+// A PERSISTED column is kept in the row: the file holds its value, read without the engine's
+// functions; a plain one is computed on reading.
+void DefinitionsTest::persistedColumnsKeptInTheRow()
+{
+    rows_.freshSession();
+    std::string out = transcript::script(*rows_.session,
+                                         "CREATE TABLE p (id int NOT NULL, qty int, twice AS qty * 2,"
+                                         " up AS UPPER(code) PERSISTED, code varchar(5))\n"
+                                         "INSERT INTO p (id, qty, code) VALUES (1, 3, 'ab')\n"
+                                         "ALTER TABLE p ADD ten AS qty * 10 PERSISTED\n"
+                                         "SELECT physical_name FROM sys.databases WHERE name = 'Defs'");
+    QVERIFY2(out.find('!') == std::string::npos, out.c_str());
+    const std::string file = out.substr(out.rfind('\n') + 1);
+    rows_.session.reset();
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::string kinds, values;
+    auto collect = [](void *into, int n, char **v, char **) {
+        auto *s = static_cast<std::string *>(into);
+        for (int i = 0; i < n; ++i) *s += std::string(i ? "|" : (s->empty() ? "" : "\n")) + (v[i] ? v[i] : "NULL");
+        return 0;
+    };
+    // hidden: 0 a column, 2 computed on reading, 3 kept in the row
+    QCOMPARE(sqlite3_exec(db, "SELECT name, hidden FROM pragma_table_xinfo('p') ORDER BY name", collect, &kinds, nullptr),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "SELECT up, ten FROM p", collect, &values, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    QCOMPARE(QString::fromStdString(kinds), QString("code|0\nid|0\nqty|0\nten|3\ntwice|2\nup|3"));
+    QCOMPARE(QString::fromStdString(values), QString("AB|30"));
 }
 
 QTEST_GUILESS_MAIN(DefinitionsTest)
