@@ -20,7 +20,7 @@ bool TSchemaBuilder::VerifyCreatedTable(const QString &PTableName, const QDateTi
     try {
         Query q(&FConnection);
         q.setSql(QStringLiteral(" SELECT * FROM ") + FConnection.currentDatabase() + QStringLiteral("..SYSOBJECTS ") +
-                 QStringLiteral(" WHERE XTYPE = 'U' AND NAME = ") + quotedLiteral(PTableName));
+                 QStringLiteral(" WHERE XTYPE = 'U' AND ID = OBJECT_ID(") + quotedLiteral(PTableName) + QLatin1Char(')'));
         q.open();
         return !q.isEof();
     } catch (const std::exception &) {
@@ -50,7 +50,8 @@ void TSchemaBuilder::CreateTable(const QString &PTableName)
     bool exists = false;
     try {
         Query q(&FConnection);
-        q.setSql(QStringLiteral(" Select * From SYSOBJECTS  Where XTYPE = 'U' and Name = ") + quotedLiteral(PTableName));
+        q.setSql(QStringLiteral(" Select * From SYSOBJECTS  Where XTYPE = 'U' and ID = OBJECT_ID(") + quotedLiteral(PTableName) +
+                 QLatin1Char(')'));
         q.open();
         exists = !q.isEof();
     } catch (const std::exception &) {
@@ -64,6 +65,8 @@ void TSchemaBuilder::CreateTable(const QString &PTableName)
     create.execSql();
 }
 
+// The table is found by its object id, as the statements that follow name it: a table of the same
+// name in another schema is not this one.
 void TSchemaBuilder::CreateField(const QString &PTableName, const QString &PField, const QString &PFieldType)
 {
     const QString table = quotedLiteral(PTableName);
@@ -73,7 +76,7 @@ void TSchemaBuilder::CreateField(const QString &PTableName, const QString &PFiel
         QStringLiteral("from syscolumns as co "),
         QStringLiteral("inner join "),
         QStringLiteral("sysobjects as tb on (tb.id=co.id) "),
-        QStringLiteral("where tb.name = ") + table,
+        QStringLiteral("where tb.id = OBJECT_ID(") + table + QLatin1Char(')'),
         QStringLiteral(" and co.name = ") + quotedLiteral(PField),
     };
     Query q(&FConnection);

@@ -36,7 +36,8 @@ QString quoted(const QString &text)
 // The statements of the schema builder and the connect sequence, as they reach the server.
 QString presence(const QString &table)
 {
-    return QStringLiteral(" SELECT * FROM QN_Principal..SYSOBJECTS  WHERE XTYPE = 'U' AND NAME = ") + quoted(table);
+    return QStringLiteral(" SELECT * FROM QN_Principal..SYSOBJECTS  WHERE XTYPE = 'U' AND ID = OBJECT_ID(") + quoted(table) +
+           QLatin1Char(')');
 }
 QString stampQuery(const QString &table)
 {
@@ -45,7 +46,7 @@ QString stampQuery(const QString &table)
 }
 QString tableLookUp(const QString &table)
 {
-    return QStringLiteral(" Select * From SYSOBJECTS  Where XTYPE = 'U' and Name = ") + quoted(table);
+    return QStringLiteral(" Select * From SYSOBJECTS  Where XTYPE = 'U' and ID = OBJECT_ID(") + quoted(table) + QLatin1Char(')');
 }
 QString columnLookUp(const QString &table, const QString &column)
 {
@@ -54,7 +55,7 @@ QString columnLookUp(const QString &table, const QString &column)
                        QStringLiteral("from syscolumns as co "),
                        QStringLiteral("inner join "),
                        QStringLiteral("sysobjects as tb on (tb.id=co.id) "),
-                       QStringLiteral("where tb.name = ") + quoted(table),
+                       QStringLiteral("where tb.id = OBJECT_ID(") + quoted(table) + QLatin1Char(')'),
                        QStringLiteral(" and co.name = ") + quoted(column)}
         .join(QLatin1Char('\n'));
 }

@@ -35,13 +35,14 @@ int applyDefinition(TSchemaBuilder &builder)
     return code;
 }
 
-// "name type(length) nullability" per column, in order.
+// "name type(length) nullability" per column of the dbo table, in order.
 QStringList columnsOf(Connection &c, const QString &table)
 {
     QStringList result;
     Query q(&c);
     q.setSql(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, IS_NULLABLE "
-                            "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = @T ORDER BY ORDINAL_POSITION"));
+                            "FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = @T AND TABLE_SCHEMA = 'dbo' "
+                            "ORDER BY ORDINAL_POSITION"));
     q.bindValue(QStringLiteral("T"), table);
     for (q.open(); !q.isEof(); q.next()) {
         QString type = q.value(1).toString();
@@ -55,8 +56,8 @@ QStringList columnsOf(Connection &c, const QString &table)
 
 QString presenceQuery(const QString &table)
 {
-    return QStringLiteral(" SELECT * FROM QN_Principal..SYSOBJECTS  WHERE XTYPE = 'U' AND NAME = '") + table +
-           QLatin1Char('\'');
+    return QStringLiteral(" SELECT * FROM QN_Principal..SYSOBJECTS  WHERE XTYPE = 'U' AND ID = OBJECT_ID('") + table +
+           QStringLiteral("')");
 }
 
 QString stampQuery(const QString &table)
@@ -68,7 +69,7 @@ QString stampQuery(const QString &table)
 QString columnLookUp(const QString &table, const QString &column)
 {
     return QStringLiteral("select tb.name as '%1',\n co.name as '%2' \nfrom syscolumns as co \ninner join \n"
-                          "sysobjects as tb on (tb.id=co.id) \nwhere tb.name = '%1'\n and co.name = '%2'")
+                          "sysobjects as tb on (tb.id=co.id) \nwhere tb.id = OBJECT_ID('%1')\n and co.name = '%2'")
         .arg(table, column);
 }
 
@@ -136,6 +137,14 @@ private slots:
                            "INSERT INTO Clientes (Saldo) VALUES ('dez')", stampRow.arg("01/01/2020 00:00:00")}
             << 0 << 1 << 1 << QStringList{"Ordem int not null", "Saldo varchar(10)", "Nome varchar(40)", "Ativo bit"}
             << "NULL|dez";
+        // a table of the same name in another schema is not the one the definition builds
+        const QStringList otherSchema{"CREATE SCHEMA vendas",
+                                      "Create Table vendas.Clientes (Ordem int identity(1,1) not null, Nome Varchar(40), "
+                                      "Saldo Money, Ativo bit)",
+                                      "INSERT INTO vendas.Clientes (Nome) VALUES ('OUTRO')"};
+        QTest::newRow("same name in another schema, dbo table absent") << otherSchema << 0 << 2 << 1 << full << "";
+        QTest::newRow("same name in another schema, dbo table older")
+            << (otherSchema + QStringList{byHand, rows}) << 0 << 2 << 1 << full << "ANA|NULL BIA|NULL";
         QTest::newRow("other table's stamp row does not count")
             << QStringList{byHand, "INSERT INTO QN_Atualizacoes_Tabelas (Tabela, Data_Hora) VALUES ('Clientes2', GETDATE())"}
             << 0 << 2 << 1 << full << "";
@@ -197,7 +206,7 @@ private slots:
         QTest::addColumn<QStringList>("expected");
 
         const QString create = QStringLiteral("Create Table Clientes(Ordem int identity(1,1) not null)");
-        const QString exists = QStringLiteral(" Select * From SYSOBJECTS  Where XTYPE = 'U' and Name = 'Clientes'");
+        const QString exists = QStringLiteral(" Select * From SYSOBJECTS  Where XTYPE = 'U' and ID = OBJECT_ID('Clientes')");
         QStringList fresh{presenceQuery(kTable), exists, create};
         for (const auto &[name, type] : kColumns)
             fresh << columnLookUp(kTable, name) << QStringLiteral("Alter Table Clientes add ") + name + QLatin1Char(' ') + type;
