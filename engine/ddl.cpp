@@ -441,16 +441,25 @@ void SchemaEditor::rebuildWithout(const std::string &schema, const TableMeta &me
         info.bind(1, meta.name).bind(2, schema);
         while (info.step()) shape[lower(info.text(0))] = {info.integer(1) != 0, info.text(2)};
     }
+    // the table's checks (triggers) go with it when it is dropped: made again on the new one
+    const std::vector<std::string> dependents = tableDependents(cat_.db(), schema, meta.name, line);
     std::string scratch = meta.name + "$rebuild";
     std::string create = "CREATE TABLE " + q + "." + quoteIdent(scratch) + " (";
     std::string names;
+    bool first = true;
     for (const auto &c : meta.columns) {
         if (c.colid == column.colid) continue;
+        if (c.computed) { // computed again from the rows, never copied
+            create += (first ? "" : ", ") + generatedColumnSql(cat_, st_, schema, meta, c, line);
+            first = false;
+            continue;
+        }
         const auto &sh = shape[lower(c.name)];
-        create += (names.empty() ? "" : ", ") + quoteIdent(c.name) + " " +
+        create += (first ? "" : ", ") + quoteIdent(c.name) + " " +
                   (c.identity ? std::string("INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL") : c.type.sqliteDecl()) +
                   (!c.identity && sh.first ? " NOT NULL" : "") +
                   (!c.identity && !sh.second.empty() ? " DEFAULT " + sh.second : "");
+        first = false;
         names += (names.empty() ? "" : ", ") + quoteIdent(c.name);
     }
     create += ")";
@@ -459,6 +468,7 @@ void SchemaEditor::rebuildWithout(const std::string &schema, const TableMeta &me
                            "." + quoteIdent(meta.name));
     execSql(cat_.db(), "DROP TABLE " + q + "." + quoteIdent(meta.name));
     execSql(cat_.db(), "ALTER TABLE " + q + "." + quoteIdent(scratch) + " RENAME TO " + quoteIdent(meta.name));
+    for (const auto &sql : dependents) execSql(cat_.db(), sql);
 }
 
 void SchemaEditor::addComputed(const std::string &schema, const std::string &table, int64_t tableId, int colid,

@@ -249,24 +249,12 @@ void addColumnByRebuild(sqlite3 *db, const std::string &schema, const std::strin
     const std::string q = quoteIdent(schema);
     const std::string target = q + "." + quoteIdent(table);
     std::string create;
-    std::vector<std::string> dependents;
     {
-        SqliteStmt st(db, "SELECT type, sql FROM " + q +
-                              ".sqlite_schema WHERE tbl_name = ?1 COLLATE NOCASE AND sql IS NOT NULL"
-                              " ORDER BY type = 'trigger'");
+        SqliteStmt st(db, "SELECT sql FROM " + q + ".sqlite_schema WHERE type = 'table' AND name = ?1 COLLATE NOCASE");
         st.bind(1, table);
-        while (st.step()) {
-            if (st.text(0) == "table") {
-                create = st.text(1);
-            } else if (st.text(0) == "index" || st.text(0) == "trigger") {
-                std::string again = inSchema(st.text(1), q);
-                if (again.empty())
-                    throw SqlError("The construct 'adding a persisted computed column to this table' is not supported by the embedded engine.",
-                                   err::NotSupported, line);
-                dependents.push_back(std::move(again));
-            }
-        }
+        if (st.step()) create = st.text(0);
     }
+    const std::vector<std::string> dependents = tableDependents(db, schema, table, line);
     const std::string_view createTable = "CREATE TABLE ";
     size_t end = create.find_last_not_of(" \t\r\n");
     if (create.size() <= createTable.size() || !iequals(create.substr(0, createTable.size()), createTable) ||
@@ -316,7 +304,56 @@ void addColumnByRebuild(sqlite3 *db, const std::string &schema, const std::strin
     }
 }
 
+// The SQLite expression of a computed column over the other columns of `meta`, and its type.
+std::pair<std::string, TypeSpec> generatedExpression(Catalog &cat, SessionState &st, const TableMeta &meta,
+                                                     const Expr &e, int line)
+{
+    Translator tr(cat, st);
+    Translated x = tr.computed(e, meta);
+    if (!x.params.empty())
+        throw SqlError("The name \"" + x.params[0] + "\" is not permitted in this context. Valid expressions are constants, constant expressions, and (in some contexts) variables. Column names are not permitted.",
+                       err::VariableInCheck, line);
+    std::string sql = x.sql;
+    for (size_t p; (p = sql.find("vt_getdate()")) != std::string::npos;) sql.replace(p, 12, "vt_getdate_gc()");
+    return {sql, x.columns.at(0).info.type};
+}
+
 } // namespace
+
+std::vector<std::string> tableDependents(sqlite3 *db, const std::string &schema, const std::string &table, int line)
+{
+    const std::string q = quoteIdent(schema);
+    std::vector<std::string> dependents;
+    SqliteStmt st(db, "SELECT sql FROM " + q +
+                          ".sqlite_schema WHERE tbl_name = ?1 COLLATE NOCASE AND type IN ('index', 'trigger')"
+                          " AND sql IS NOT NULL ORDER BY type = 'trigger'");
+    st.bind(1, table);
+    while (st.step()) {
+        std::string again = inSchema(st.text(0), q);
+        if (again.empty())
+            throw SqlError("The construct 'building this table again' is not supported by the embedded engine.",
+                           err::NotSupported, line);
+        dependents.push_back(std::move(again));
+    }
+    return dependents;
+}
+
+std::string generatedColumnSql(Catalog &cat, SessionState &st, const std::string &schema, const TableMeta &table,
+                               const ColumnMeta &c, int line)
+{
+    SqliteStmt kept(cat.db(), "SELECT is_persisted FROM " + quoteIdent(schema) +
+                                  ".__vt_computed WHERE object_id = ?1 AND colid = ?2");
+    kept.bind(1, table.id).bind(2, static_cast<int64_t>(c.colid));
+    const bool persisted = kept.step() && kept.integer(0) != 0;
+    std::vector<StmtPtr> parsed = parseBatch("SELECT " + c.computedSql);
+    if (parsed.size() != 1 || !parsed[0]->select || parsed[0]->select->specs.size() != 1 ||
+        parsed[0]->select->specs[0].items.size() != 1)
+        throw SqlError("The construct 'this computed column expression' is not supported by the embedded engine.",
+                       err::NotSupported, line);
+    auto [sql, type] = generatedExpression(cat, st, table, *parsed[0]->select->specs[0].items[0].expr, line);
+    return quoteIdent(c.name) + " " + c.type.sqliteDecl() + " GENERATED ALWAYS AS (" + sql + ")" +
+           (persisted ? " STORED" : " VIRTUAL");
+}
 
 std::string sqlServerForm(const Expr &e) { return form(e); }
 
@@ -358,14 +395,7 @@ TypeSpec addComputedColumn(Catalog &cat, SessionState &st, const std::string &sc
         throw SqlError("Computed column '" + c.name + "' in table '" + plainName(table) +
                            "' cannot be persisted because the column is non-deterministic.",
                        err::ComputedNotDeterministic, line);
-    Translator tr(cat, st);
-    Translated x = tr.computed(*c.computed, *meta);
-    if (!x.params.empty())
-        throw SqlError("The name \"" + x.params[0] + "\" is not permitted in this context. Valid expressions are constants, constant expressions, and (in some contexts) variables. Column names are not permitted.",
-                       err::VariableInCheck, line);
-    std::string sql = x.sql;
-    for (size_t p; (p = sql.find("vt_getdate()")) != std::string::npos;) sql.replace(p, 12, "vt_getdate_gc()");
-    TypeSpec type = x.columns.at(0).info.type;
+    auto [sql, type] = generatedExpression(cat, st, *meta, *c.computed, line);
     const std::string column = quoteIdent(c.name) + " " + type.sqliteDecl() + " GENERATED ALWAYS AS (" + sql + ")";
     if (c.persisted) {
         // kept in the row, as SQL Server keeps a PERSISTED column

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -37,6 +38,15 @@ void registerDefinitionFunctions(sqlite3 *db, RuntimeContext *ctx);
 // column. The caller records the column itself in __vt_columns.
 TypeSpec addComputedColumn(Catalog &catalog, SessionState &state, const std::string &schema, const std::string &table,
                        int64_t tableId, int colid, const ast::ColumnDef &c, int line);
+
+// SQLite's definition of the computed column `c` of `table` of the SQLite schema `schema` ("name
+// type GENERATED ALWAYS AS (...) VIRTUAL", or STORED when persisted), for building the table again.
+std::string generatedColumnSql(Catalog &catalog, SessionState &state, const std::string &schema, const TableMeta &table,
+                               const ColumnMeta &c, int line);
+
+// SQLite's texts that create the indexes and triggers of the table `table` of the SQLite schema
+// `schema` again once the table is built anew (they go with the table when it is dropped).
+std::vector<std::string> tableDependents(sqlite3 *db, const std::string &schema, const std::string &table, int line);
 
 // Fills ColumnMeta::computed/computedSql of `table` from __vt_computed (files without it have none).
 void loadComputedColumns(sqlite3 *db, const std::string &schema, TableMeta &table);

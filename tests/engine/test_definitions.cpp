@@ -238,6 +238,13 @@ void DefinitionsTest::computedColumns_data()
         "CREATE TABLE #t (a int, b AS a * 2 PERSISTED)\nINSERT INTO #t (a) VALUES (4)\n"
         "ALTER TABLE #t ADD c AS a * 3 PERSISTED\nUPDATE #t SET a = 5\nSELECT * FROM #t",
         "5|10|15");
+    row("dropping the identity keeps computed columns and checks",
+        "CREATE TABLE w (id int IDENTITY(1, 1), a int CONSTRAINT CK_a CHECK (a > 0), c AS a * 2, d AS a + 1 PERSISTED)\n"
+        "INSERT INTO w (a) VALUES (1), (2)\nGO\nALTER TABLE w DROP COLUMN id\nGO\nUPDATE w SET a = a * 10\n"
+        "SELECT * FROM w ORDER BY a\nSELECT name, is_persisted FROM sys.computed_columns ORDER BY name\nGO\n"
+        "INSERT INTO w (a) VALUES (-5)",
+        "\n--\n\n--\n10|20|11\n20|40|21\nc|0\nd|1\n--\n!Msg 547: The INSERT statement conflicted with the CHECK "
+        "constraint \"CK_a\". The conflict occurred in database \"Defs\", table \"dbo.w\", column 'a'." + kTerminated);
     row("a computed column over the clock",
         "CREATE TABLE d (born datetime, age AS DATEDIFF(year, born, GETDATE()))\nINSERT INTO d (born) VALUES ('1990-05-01')\n"
         "SELECT CASE WHEN age > 30 THEN 'yes' ELSE 'no' END FROM d",
