@@ -1,7 +1,8 @@
-// Builds a user function, an inline table-valued function and a trigger from the fuzzer's bytes
-// (bodies drawn from the statements a technician writes in them, side effects and errors included),
-// then runs data changes and queries that call and fire them through a real session, in and out of
-// transactions and TRY blocks. Any answer is fine as long as it is rows or a SqlError in SQL
+// Builds a user function, an inline table-valued function, a trigger, a procedure or a table (checks,
+// computed columns, identity, in dbo or another schema) from the fuzzer's bytes (bodies drawn from
+// the statements a technician writes in them, side effects and errors included), then runs data
+// changes, calls and queries that use them through a real session, in and out of transactions,
+// savepoints and TRY blocks, with the session's options switched. Any answer is fine as long as it is rows or a SqlError in SQL
 // Server's words: a crash, a sanitizer report, another exception or an "Internal error" of the
 // engine is a bug.
 #include "engine/session.h"
@@ -183,6 +184,204 @@ public:
         }
     }
 
+    // A procedure with defaults and an OUTPUT parameter; its body may call itself (nesting), another
+    // procedure, raise, catch, keep savepoints and switch the session's options.
+    std::string procedureStatement(int depth = 0)
+    {
+        static const char *const plain[] = {
+            "SET @o = @a * 2",
+            "SET @o += LEN(@b)",
+            "RETURN @a",
+            "RETURN",
+            "RAISERROR('p2 %d %s', 16, 1, @a, @b)",
+            "RAISERROR('aviso', 10, 1) WITH NOWAIT",
+            "THROW 50002, 'p2', 1",
+            "EXEC p",
+            "EXEC dbo.p2 @a = @a - 1, @o = @o OUTPUT",
+            "EXEC @o = dbo.p2 @a - 1, DEFAULT, @o OUTPUT",
+            "EXEC dbo.p2 @a",
+            "BEGIN TRAN",
+            "COMMIT",
+            "ROLLBACK",
+            "SAVE TRANSACTION s1",
+            "ROLLBACK TRAN s1",
+            "IF @@TRANCOUNT > 0 SAVE TRAN s1",
+            "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION s1",
+            "SET XACT_ABORT ON",
+            "SET XACT_ABORT OFF",
+            "SET IDENTITY_INSERT ti ON",
+            "SET IDENTITY_INSERT ti OFF",
+            "INSERT INTO ti (v) VALUES (@a)",
+            "INSERT INTO ti (id, v) VALUES (@a, @a)",
+            "DBCC CHECKIDENT ('ti', RESEED, 0)",
+            "DBCC CHECKIDENT ('ti', NORESEED)",
+            "INSERT INTO ck (q) VALUES (@a)",
+            "UPDATE ck SET q = q - @a",
+            "SELECT @o = COUNT(*) FROM ti",
+            "SELECT ERROR_NUMBER(), ERROR_MESSAGE(), ERROR_PROCEDURE(), ERROR_LINE()",
+            "DECLARE @x int = 1 / @a",
+            "INSERT INTO log VALUES (@b)",
+        };
+        switch (next() % (depth > 2 ? 2 : 5)) {
+        case 0:
+        case 1: return pick(plain);
+        case 2: return "IF " + expr() + " > 0 BEGIN " + procedureStatement(depth + 1) + "; " +
+                       procedureStatement(depth + 1) + " END ELSE " + procedureStatement(depth + 1);
+        case 3: return "BEGIN TRY " + procedureStatement(depth + 1) + "; " + procedureStatement(depth + 1) +
+                       " END TRY BEGIN CATCH " + procedureStatement(depth + 1) + "; " + pick(rethrows()) + " END CATCH";
+        default: return "WHILE @a > 0 AND @o < " + std::to_string(next() % 20) + " BEGIN SET @o += 1; " +
+                        procedureStatement(depth + 1) + " END";
+        }
+    }
+
+    static const char *const (&rethrows())[5]
+    {
+        static const char *const s[] = {"THROW", "IF XACT_STATE() <> 0 ROLLBACK", "SELECT XACT_STATE()",
+                                        "RAISERROR('de novo %d', 16, 1, 5)", "RETURN -1"};
+        return s;
+    }
+
+    std::string procedureDefinition()
+    {
+        std::string s = "CREATE OR ALTER PROCEDURE dbo.p2 @a int = " + leaf() + ", @b varchar(10) = 'x', @o int = " +
+                        leaf() + " OUTPUT AS BEGIN";
+        if (next() % 2) s += " SET NOCOUNT ON;";
+        const int count = 1 + next() % 6;
+        for (int k = 0; k < count; ++k) s += " " + procedureStatement() + ";";
+        return s + " END";
+    }
+
+    std::string procedureCall()
+    {
+        static const char *const calls[] = {
+            "DECLARE @r int, @o int = 0; EXEC @r = dbo.p2 3, 'ab', @o OUTPUT; SELECT @r, @o",
+            "DECLARE @o int; EXEC dbo.p2 @o = @o OUTPUT, @a = 40; SELECT @o",
+            "EXEC dbo.p2",
+            "EXEC p2 DEFAULT, DEFAULT",
+            "DECLARE @r int; EXEC @r = p2 @a = 1, @b = NULL; SELECT @r",
+            "EXEC dbo.p2 1, 'x', 2, 3",
+            "EXEC dbo.p2 @nope = 1",
+            "DECLARE @o int; EXEC dbo.p2 0, 'x', @o; SELECT @o",
+            "EXECUTE dbo.p2 33",
+        };
+        return pick(calls);
+    }
+
+    // A table with checks, computed columns (PERSISTED or not) and an identity, made in dbo or in
+    // the schema s1, then changed: the statements the technician's tables go through.
+    std::string tableDefinition()
+    {
+        static const char *const computed[] = {"a * 2", "a + id", "UPPER(b)", "LEN(b) + a", "CAST(a AS varchar(10)) + b",
+                                               "a / 0", "CASE WHEN a > 0 THEN 'p' END", "c2 + 1", "GETDATE()",
+                                               "ISNULL(b, 'z')", "a * 2147483647"};
+        static const char *const checks[] = {"a > 0", "a BETWEEN -5 AND 5", "LEN(b) < 4", "b LIKE '[a-c]%'",
+                                             "a IS NOT NULL", "c2 > 0", "a < id", "dbo.f(a) > 0"};
+        const std::string owner = next() % 3 ? "dbo" : "s1";
+        std::string s = "DROP TABLE IF EXISTS " + owner + ".g; CREATE TABLE " + owner + ".g (id int IDENTITY(" +
+                        std::to_string(static_cast<int>(next() % 7) - 3) + ", " +
+                        std::to_string(static_cast<int>(next() % 5) - 2) + ") PRIMARY KEY, a int";
+        if (next() % 2) s += std::string(" CHECK (") + pick(checks) + ")";
+        s += ", b varchar(10), c2 AS " + std::string(pick(computed)) + (next() % 2 ? " PERSISTED" : "");
+        if (next() % 2) s += std::string(", CONSTRAINT ck_g CHECK (") + pick(checks) + ")";
+        s += ")";
+        const int changes = next() % 4;
+        for (int k = 0; k < changes; ++k) s += "; " + tableChange(owner);
+        return s;
+    }
+
+    std::string tableChange(const std::string &owner)
+    {
+        const std::string g = owner + ".g";
+        switch (next() % 14) {
+        case 0: return "ALTER TABLE " + g + " ADD c3 AS " + std::string(next() % 2 ? "a - 1" : "b + 'x'") +
+                       (next() % 2 ? " PERSISTED" : "");
+        case 1: return "ALTER TABLE " + g + (next() % 2 ? " WITH NOCHECK" : "") + " ADD CONSTRAINT ck_a CHECK (a <> " +
+                       std::to_string(next() % 4) + ")";
+        case 2: return "ALTER TABLE " + g + " DROP COLUMN " + (next() % 2 ? "c2" : "a");
+        case 3: return "ALTER TABLE " + g + " DROP CONSTRAINT ck_g";
+        case 4: return "INSERT INTO " + g + " (a, b) VALUES (" + expr() + ", 'ab'), (1, NULL)";
+        case 5: return "INSERT INTO " + g + " (a, b, c2) VALUES (1, 'a', 2)";
+        case 6: return "UPDATE " + g + " SET a = " + expr() + " WHERE id > 0";
+        case 7: return "UPDATE " + g + " SET c2 = 1";
+        case 8: return "SET IDENTITY_INSERT " + g + (next() % 2 ? " ON" : " OFF");
+        case 9: return "INSERT INTO " + g + " (id, a) VALUES (" + std::to_string(next() % 5) + ", 1)";
+        case 10: return "DBCC CHECKIDENT ('" + g + "', RESEED, " + std::to_string(static_cast<int>(next() % 9) - 4) + ")";
+        case 11: return "SELECT *, IDENT_CURRENT('" + g + "'), COLUMNPROPERTY(OBJECT_ID('" + g +
+                        "'), 'c2', 'IsComputed') FROM " + g;
+        case 12: return "SELECT name, is_persisted, definition FROM sys.computed_columns; "
+                        "SELECT name, definition FROM sys.check_constraints";
+        default: return "DELETE FROM " + g + " WHERE a > " + expr();
+        }
+    }
+
+    // Schemas made, filled and dropped (a schema that still holds objects is refused).
+    std::string schemaStatement()
+    {
+        static const char *const s[] = {
+            "CREATE SCHEMA s1",
+            "CREATE SCHEMA s1 AUTHORIZATION dbo",
+            "DROP SCHEMA s1",
+            "DROP SCHEMA IF EXISTS s1",
+            "CREATE TABLE s1.t (id int, v int CHECK (v > 0))",
+            "DROP TABLE IF EXISTS s1.t",
+            "CREATE OR ALTER PROCEDURE s1.p AS SELECT COUNT(*) FROM s1.t",
+            "EXEC s1.p",
+            "DROP PROCEDURE IF EXISTS s1.p",
+            "CREATE OR ALTER FUNCTION s1.f(@a int) RETURNS int AS BEGIN RETURN @a + 1 END",
+            "SELECT s1.f(1), SCHEMA_ID('s1'), SCHEMA_NAME(SCHEMA_ID('s1'))",
+            "DROP FUNCTION IF EXISTS s1.f",
+            "INSERT INTO s1.t VALUES (1, 1), (2, 0)",
+            "SELECT * FROM s1.t JOIN t ON t.id = s1.t.id",
+            "SELECT name, schema_id FROM sys.objects WHERE schema_id = SCHEMA_ID('s1')",
+        };
+        return pick(s);
+    }
+
+    // Errors and transactions of a batch: TRY/CATCH, RAISERROR, THROW, savepoints, XACT_ABORT.
+    std::string errorStatement(int depth = 0)
+    {
+        static const char *const plain[] = {
+            "RAISERROR('erro %s %d', 16, 1, 'a', 2)",
+            "RAISERROR(50001, 16, 1)",
+            "RAISERROR('sev', 20, 1) WITH LOG",
+            "RAISERROR('info', 0, 1)",
+            "THROW 50003, 'lancado', 2",
+            "THROW",
+            "BEGIN TRAN",
+            "BEGIN TRANSACTION tx",
+            "SAVE TRANSACTION sp",
+            "SAVE TRAN sp2",
+            "ROLLBACK TRAN sp",
+            "ROLLBACK TRANSACTION sp2",
+            "ROLLBACK TRAN nada",
+            "COMMIT TRAN",
+            "ROLLBACK",
+            "SET XACT_ABORT ON",
+            "SET XACT_ABORT OFF",
+            "INSERT INTO ck (q) VALUES (-1)",
+            "INSERT INTO ck (q) VALUES (1)",
+            "INSERT INTO t VALUES (1, 'dup', 0, NULL)",
+            "SELECT 1 / 0",
+            "SELECT @@TRANCOUNT, XACT_STATE(), ERROR_NUMBER(), ERROR_STATE()",
+            "EXEC p",
+        };
+        switch (next() % (depth > 2 ? 2 : 4)) {
+        case 0:
+        case 1: return pick(plain);
+        case 2: return "BEGIN TRY " + errorStatement(depth + 1) + "; " + errorStatement(depth + 1) +
+                       " END TRY BEGIN CATCH " + errorStatement(depth + 1) + " END CATCH";
+        default: return "IF @@TRANCOUNT > 0 " + errorStatement(depth + 1) + " ELSE " + errorStatement(depth + 1);
+        }
+    }
+
+    std::string errorBatch()
+    {
+        std::string s;
+        const int count = 1 + next() % 6;
+        for (int k = 0; k < count; ++k) s += errorStatement() + "; ";
+        return s;
+    }
+
 private:
     const uint8_t *p_;
     size_t n_;
@@ -198,6 +397,9 @@ eng::Session &session()
         "CREATE PROCEDURE p AS INSERT INTO log VALUES ('p')",
         "CREATE FUNCTION dbo.f(@a int = 1) RETURNS int AS BEGIN RETURN @a END",
         "CREATE FUNCTION dbo.tv(@a int) RETURNS TABLE AS RETURN (SELECT id, name FROM t WHERE id >= @a)",
+        "CREATE PROCEDURE dbo.p2 @a int = 1, @b varchar(10) = 'x', @o int = 0 OUTPUT AS SET @o = @a",
+        "CREATE TABLE ti (id int IDENTITY(1, 1) PRIMARY KEY, v int)",
+        "CREATE TABLE ck (q int CONSTRAINT ck_q CHECK (q >= 0), twice AS q * 2 PERSISTED)",
     });
 }
 
@@ -234,16 +436,40 @@ void run(const std::string &sql)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Generator g(data, size);
-    switch (g.next() % 4) {
+    const int kind = g.next() % 8;
+    switch (kind) {
     case 0: run(g.functionDefinition()); break;
     case 1: run(g.tableFunctionDefinition()); break;
     case 2: run(g.triggerDefinition(g.next() % 2 ? "tr1" : "tr2")); break;
+    case 4: run(g.procedureDefinition()); break;
+    case 5:
+        if (g.next() % 2) run("CREATE SCHEMA s1");
+        run(g.tableDefinition());
+        break;
     default: break;
     }
     const int uses = 1 + g.next() % 4;
-    for (int k = 0; k < uses; ++k) run(g.use());
-    // the session goes on from a known state: no transaction left open, the rows as they were
+    for (int k = 0; k < uses; ++k) {
+        switch (kind) {
+        case 4: run(g.next() % 2 ? g.procedureCall() : g.use()); break;
+        case 5: run(g.tableChange(g.next() % 3 ? "dbo" : "s1")); break;
+        case 6: run(g.schemaStatement()); break;
+        case 7: run(g.errorBatch()); break;
+        default: run(g.use()); break;
+        }
+    }
+    // the session goes on from a known state: no transaction left open, the options and rows as
+    // they were, the generated objects gone
     run("IF @@TRANCOUNT > 0 ROLLBACK");
-    run("DELETE FROM t WHERE id > 3; DELETE FROM u; DELETE FROM log");
+    run("SET XACT_ABORT OFF; SET IDENTITY_INSERT ti OFF");
+    run("DELETE FROM t WHERE id > 3; DELETE FROM u; DELETE FROM log; DELETE FROM ck");
+    if (kind >= 4) {
+        run("SET IDENTITY_INSERT dbo.g OFF");
+        run("SET IDENTITY_INSERT s1.g OFF");
+        run("DROP TABLE IF EXISTS dbo.g; DROP TABLE IF EXISTS s1.g; DROP TABLE IF EXISTS s1.t; "
+            "DROP PROCEDURE IF EXISTS s1.p; DROP FUNCTION IF EXISTS s1.f");
+        run("DROP SCHEMA IF EXISTS s1");
+        run("CREATE OR ALTER PROCEDURE dbo.p2 @a int = 1, @b varchar(10) = 'x', @o int = 0 OUTPUT AS SET @o = @a");
+    }
     return 0;
 }
