@@ -477,7 +477,7 @@ void SchemaEditor::addComputed(const std::string &schema, const std::string &tab
     ColumnDef shown;
     shown.name = c.name;
     shown.type = addComputedColumn(cat_, st_, schema, table, tableId, colid, c, line);
-    insertColumn(schema, tableId, colid, shown, true, 0);
+    insertColumn(schema, tableId, colid, shown, !(c.nullable && !*c.nullable), 0);
     cat_.invalidate(schema);
 }
 
@@ -669,6 +669,8 @@ void SchemaEditor::alterTable(const Stmt &s)
                 int colid = 1;
                 for (const auto &m : meta->columns) colid = std::max(colid, m.colid + 1);
                 addComputed(schema, table, tableId, colid, c, s.line);
+                for (const auto &k : c.checks)
+                    addCheckConstraint(cat_, st_, {r.database, schema, table, tableId, r.temp}, k, c.name, !s.noCheck, s.line);
                 continue;
             }
             bool notNull = c.nullable && !*c.nullable;

@@ -352,7 +352,7 @@ std::string generatedColumnSql(Catalog &cat, SessionState &st, const std::string
                        err::NotSupported, line);
     auto [sql, type] = generatedExpression(cat, st, table, *parsed[0]->select->specs[0].items[0].expr, line);
     return quoteIdent(c.name) + " " + c.type.sqliteDecl() + " GENERATED ALWAYS AS (" + sql + ")" +
-           (persisted ? " STORED" : " VIRTUAL");
+           (persisted ? " STORED" : " VIRTUAL") + (persisted && !c.nullable ? " NOT NULL" : "");
 }
 
 std::string sqlServerForm(const Expr &e) { return form(e); }
@@ -391,6 +391,11 @@ TypeSpec addComputedColumn(Catalog &cat, SessionState &st, const std::string &sc
                                "' is not allowed to be used in another computed-column definition.",
                            err::ComputedOnComputed, line);
     }
+    const bool notNull = c.nullable && !*c.nullable;
+    if (!c.persisted && (notNull || !c.checks.empty() || !c.foreignKeys.empty()))
+        throw SqlError("Only UNIQUE or PRIMARY KEY constraints can be created on computed columns, while CHECK, FOREIGN "
+                       "KEY, and NOT NULL constraints require that computed columns be persisted.",
+                       err::ComputedConstraintNotPersisted, line);
     if (c.persisted && nonDeterministic(c.computedText))
         throw SqlError("Computed column '" + c.name + "' in table '" + plainName(table) +
                            "' cannot be persisted because the column is non-deterministic.",
@@ -399,7 +404,7 @@ TypeSpec addComputedColumn(Catalog &cat, SessionState &st, const std::string &sc
     const std::string column = quoteIdent(c.name) + " " + type.sqliteDecl() + " GENERATED ALWAYS AS (" + sql + ")";
     if (c.persisted) {
         // kept in the row, as SQL Server keeps a PERSISTED column
-        addColumnByRebuild(cat.db(), schema, meta->name, column + " STORED", line);
+        addColumnByRebuild(cat.db(), schema, meta->name, column + " STORED" + (notNull ? " NOT NULL" : ""), line);
     } else {
         try {
             execSql(cat.db(), "ALTER TABLE " + quoteIdent(schema) + "." + quoteIdent(meta->name) + " ADD COLUMN " +

@@ -35,7 +35,9 @@ void registerDefinitionFunctions(sqlite3 *db, RuntimeContext *ctx);
 
 // Adds the computed column `c` (c.computed set) at `colid` to the table `table` (object `tableId`)
 // of the SQLite schema `schema` and returns its type; Msg 1759 when it names another computed
-// column. The caller records the column itself in __vt_columns.
+// column, 4936 when a PERSISTED one reads the clock or another value not fixed by the row, 8183
+// for NOT NULL, CHECK or FOREIGN KEY on one that is not PERSISTED. The caller records the column
+// itself in __vt_columns.
 TypeSpec addComputedColumn(Catalog &catalog, SessionState &state, const std::string &schema, const std::string &table,
                        int64_t tableId, int colid, const ast::ColumnDef &c, int line);
 

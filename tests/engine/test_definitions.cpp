@@ -245,6 +245,19 @@ void DefinitionsTest::computedColumns_data()
         "INSERT INTO w (a) VALUES (-5)",
         "\n--\n\n--\n10|20|11\n20|40|21\nc|0\nd|1\n--\n!Msg 547: The INSERT statement conflicted with the CHECK "
         "constraint \"CK_a\". The conflict occurred in database \"Defs\", table \"dbo.w\", column 'a'." + kTerminated);
+    const std::string notPersisted =
+        "!Msg 8183: Only UNIQUE or PRIMARY KEY constraints can be created on computed columns, while CHECK, FOREIGN KEY, "
+        "and NOT NULL constraints require that computed columns be persisted.";
+    row("NOT NULL needs PERSISTED", "CREATE TABLE x (a int, c AS a * 2 NOT NULL)", notPersisted);
+    row("CHECK needs PERSISTED", "CREATE TABLE x (a int)\nALTER TABLE x ADD c AS a * 2 CHECK (c > 0)", notPersisted);
+    row("a PERSISTED column may be NOT NULL and checked",
+        "CREATE TABLE x (a int, c AS a * 2 PERSISTED NOT NULL, d AS a + 1 PERSISTED CONSTRAINT CK_d CHECK (d < 10))\n"
+        "INSERT INTO x (a) VALUES (3)\nGO\nINSERT INTO x (a) VALUES (NULL)\nGO\nINSERT INTO x (a) VALUES (20)\nGO\n"
+        "SELECT a, c, d FROM x\nSELECT name, is_nullable FROM sys.columns WHERE object_id = OBJECT_ID('x') ORDER BY column_id",
+        "\n--\n!Msg 515: Cannot insert the value NULL into column 'c', table 'Defs.dbo.x'; column does not allow nulls. "
+        "INSERT fails." + kTerminated +
+            "\n--\n!Msg 547: The INSERT statement conflicted with the CHECK constraint \"CK_d\". The conflict occurred in "
+            "database \"Defs\", table \"dbo.x\", column 'd'." + kTerminated + "\n--\n3|6|4\na|1\nc|0\nd|1");
     row("a computed column over the clock",
         "CREATE TABLE d (born datetime, age AS DATEDIFF(year, born, GETDATE()))\nINSERT INTO d (born) VALUES ('1990-05-01')\n"
         "SELECT CASE WHEN age > 30 THEN 'yes' ELSE 'no' END FROM d",
