@@ -2622,21 +2622,21 @@ struct Translator::Impl {
                                  "' is specified more than once in the SET clause or column list of an INSERT. A column cannot be assigned more than one value in the same clause. Modify the clause to make sure that a column is updated only once. If this statement updates or inserts columns into a view, column aliasing can conceal the duplication in your code.",
                              err::ColumnAssignedTwice, s.line);
                 if (c->identity && !idInsert)
-                    fail("Cannot insert explicit value for identity column in table '" + t.name +
+                    fail("Cannot insert explicit value for identity column in table '" + plainName(t.name) +
                              "' when IDENTITY_INSERT is set to OFF.",
                          err::IdentityInsertOff, s.line);
                 targets.push_back(c);
             }
         }
         if (idInsert && s.columns.empty() && t.identityColumn() && !s.defaultValues)
-            fail("An explicit value for the identity column in table '" + t.name +
+            fail("An explicit value for the identity column in table '" + plainName(t.name) +
                      "' can only be specified when a column list is used and IDENTITY_INSERT is ON.",
                  err::IdentityNeedsColumnList, s.line);
         if (idInsert && t.identityColumn()) {
             bool listed = false;
             for (auto *p : targets) listed |= p->identity;
             if (!listed || s.defaultValues)
-                fail("Explicit value must be specified for identity column in table '" + t.name +
+                fail("Explicit value must be specified for identity column in table '" + plainName(t.name) +
                          "' either when IDENTITY_INSERT is set to ON or when a replication user is inserting into a NOT FOR REPLICATION identity column.",
                      err::IdentityValueRequired, s.line);
         }

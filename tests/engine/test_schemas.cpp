@@ -156,6 +156,14 @@ void SchemasTest::tables_data()
         "CREATE TABLE vendas.n (id int IDENTITY(5, 5), x int)\nINSERT INTO vendas.n (x) VALUES (1), (2)\nGO\n"
         "SELECT id, x INTO hist.n FROM vendas.n\nSELECT id, x FROM hist.n ORDER BY id\nSELECT CAST(IDENT_CURRENT('vendas.n') AS int)",
         "\n--\n5|1\n10|2\n10");
+    row("identity messages name a schema's table by its own name",
+        "CREATE TABLE vendas.n (id int IDENTITY(1, 1), x int)\nGO\nINSERT INTO vendas.n (id, x) VALUES (7, 1)\nGO\n"
+        "SET IDENTITY_INSERT vendas.n ON\nINSERT INTO vendas.n VALUES (7, 1)\nGO\nINSERT INTO vendas.n (x) VALUES (1)",
+        "\n--\n!Msg 544: Cannot insert explicit value for identity column in table 'n' when IDENTITY_INSERT is set to "
+        "OFF.\n--\n!Msg 8101: An explicit value for the identity column in table 'n' can only be specified when a column "
+        "list is used and IDENTITY_INSERT is ON.\n--\n!Msg 545: Explicit value must be specified for identity column in "
+        "table 'n' either when IDENTITY_INSERT is set to ON or when a replication user is inserting into a NOT FOR "
+        "REPLICATION identity column.");
 }
 
 void SchemasTest::catalogue_data()
