@@ -350,7 +350,7 @@ void SchemaEditor::addForeignKey(const std::string &database, const std::string 
         keyed |= all;
     }
     if (!keyed)
-        throw SqlError("There are no primary or candidate keys in the referenced table '" + parent->name +
+        throw SqlError("There are no primary or candidate keys in the referenced table '" + plainName(parent->name) +
                            "' that match the referencing column list in the foreign key '" + name + "'.",
                        err::ForeignKeyWithoutKey, line);
     if (id == 0) id = insertObject(schema, name, "F", tableId);
@@ -660,7 +660,7 @@ void SchemaEditor::alterTable(const Stmt &s)
             auto meta = cat_.table(schema, table);
             if (meta->column(c.name))
                 throw SqlError("Column names in each table must be unique. Column name '" + c.name + "' in table '" +
-                                   table + "' is specified more than once.",
+                                   plainName(table) + "' is specified more than once.",
                                err::DuplicateColumnName, s.line);
             if (c.identity || c.primaryKey)
                 throw SqlError("The construct 'adding an identity or key column' is not supported by the embedded engine.",
@@ -746,7 +746,7 @@ void SchemaEditor::alterTable(const Stmt &s)
             if (!c) {
                 if (s.ifExists) continue;
                 throw SqlError("ALTER TABLE DROP COLUMN failed because column '" + name + "' does not exist in table '" +
-                                   table + "'.",
+                                   plainName(table) + "'.",
                                err::DropMissingColumn, s.line);
             }
             if (std::string cc = computedOnColumn(*meta, c->name); !cc.empty() && !c->computed)

@@ -156,6 +156,13 @@ void SchemasTest::tables_data()
         "CREATE TABLE vendas.n (id int IDENTITY(5, 5), x int)\nINSERT INTO vendas.n (x) VALUES (1), (2)\nGO\n"
         "SELECT id, x INTO hist.n FROM vendas.n\nSELECT id, x FROM hist.n ORDER BY id\nSELECT CAST(IDENT_CURRENT('vendas.n') AS int)",
         "\n--\n5|1\n10|2\n10");
+    row("column messages name a schema's table by its own name",
+        "CREATE TABLE vendas.n (id int, x int)\nGO\nALTER TABLE vendas.n ADD x int\nGO\nALTER TABLE vendas.n DROP COLUMN z\n"
+        "GO\nCREATE TABLE vendas.r (n_x int CONSTRAINT FK_r_n REFERENCES vendas.n (x))",
+        "\n--\n!Msg 2705: Column names in each table must be unique. Column name 'x' in table 'n' is specified more than "
+        "once.\n--\n!Msg 4924: ALTER TABLE DROP COLUMN failed because column 'z' does not exist in table 'n'.\n--\n"
+        "!Msg 1776: There are no primary or candidate keys in the referenced table 'n' that match the referencing column "
+        "list in the foreign key 'FK_r_n'.");
     row("identity messages name a schema's table by its own name",
         "CREATE TABLE vendas.n (id int IDENTITY(1, 1), x int)\nGO\nINSERT INTO vendas.n (id, x) VALUES (7, 1)\nGO\n"
         "SET IDENTITY_INSERT vendas.n ON\nINSERT INTO vendas.n VALUES (7, 1)\nGO\nINSERT INTO vendas.n (x) VALUES (1)",
