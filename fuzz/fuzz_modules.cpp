@@ -243,8 +243,9 @@ public:
 
     std::string procedureDefinition()
     {
-        std::string s = "CREATE OR ALTER PROCEDURE dbo.p2 @a int = " + leaf() + ", @b varchar(10) = 'x', @o int = " +
-                        leaf() + " OUTPUT AS BEGIN";
+        static const char *const defaults[] = {"1", "0", "-1", "NULL", "2147483647", "'7'", "1.5"};
+        std::string s = std::string("CREATE OR ALTER PROCEDURE dbo.p2 @a int = ") + pick(defaults) +
+                        ", @b varchar(10) = 'x', @o int = " + pick(defaults) + " OUTPUT AS BEGIN";
         if (next() % 2) s += " SET NOCOUNT ON;";
         const int count = 1 + next() % 6;
         for (int k = 0; k < count; ++k) s += " " + procedureStatement() + ";";
@@ -267,19 +268,19 @@ public:
         return pick(calls);
     }
 
-    // A table with checks, computed columns (PERSISTED or not) and an identity, made in dbo or in
-    // the schema s1, then changed: the statements the technician's tables go through.
-    std::string tableDefinition()
+    // A table with checks, computed columns (PERSISTED or not) and an identity, made in `owner` (dbo
+    // or the schema s1), then changed: the statements the technician's tables go through.
+    std::string tableDefinition(const std::string &owner)
     {
         static const char *const computed[] = {"a * 2", "a + id", "UPPER(b)", "LEN(b) + a", "CAST(a AS varchar(10)) + b",
                                                "a / 0", "CASE WHEN a > 0 THEN 'p' END", "c2 + 1", "GETDATE()",
                                                "ISNULL(b, 'z')", "a * 2147483647"};
         static const char *const checks[] = {"a > 0", "a BETWEEN -5 AND 5", "LEN(b) < 4", "b LIKE '[a-c]%'",
                                              "a IS NOT NULL", "c2 > 0", "a < id", "dbo.f(a) > 0"};
-        const std::string owner = next() % 3 ? "dbo" : "s1";
+        static const char *const seeds[] = {"1", "1", "0", "-3", "100"};
+        static const char *const increments[] = {"1", "1", "2", "-1", "5", "0"};
         std::string s = "DROP TABLE IF EXISTS " + owner + ".g; CREATE TABLE " + owner + ".g (id int IDENTITY(" +
-                        std::to_string(static_cast<int>(next() % 7) - 3) + ", " +
-                        std::to_string(static_cast<int>(next() % 5) - 2) + ") PRIMARY KEY, a int";
+                        pick(seeds) + ", " + pick(increments) + ") PRIMARY KEY, a int";
         if (next() % 2) s += std::string(" CHECK (") + pick(checks) + ")";
         s += ", b varchar(10), c2 AS " + std::string(pick(computed)) + (next() % 2 ? " PERSISTED" : "");
         if (next() % 2) s += std::string(", CONSTRAINT ck_g CHECK (") + pick(checks) + ")";
@@ -437,14 +438,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Generator g(data, size);
     const int kind = g.next() % 8;
+    const std::string owner = g.next() % 3 ? "dbo" : "s1";
     switch (kind) {
     case 0: run(g.functionDefinition()); break;
     case 1: run(g.tableFunctionDefinition()); break;
     case 2: run(g.triggerDefinition(g.next() % 2 ? "tr1" : "tr2")); break;
     case 4: run(g.procedureDefinition()); break;
     case 5:
-        if (g.next() % 2) run("CREATE SCHEMA s1");
-        run(g.tableDefinition());
+        if (owner != "dbo") run("CREATE SCHEMA s1");
+        run(g.tableDefinition(owner));
         break;
     default: break;
     }
@@ -452,7 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int k = 0; k < uses; ++k) {
         switch (kind) {
         case 4: run(g.next() % 2 ? g.procedureCall() : g.use()); break;
-        case 5: run(g.tableChange(g.next() % 3 ? "dbo" : "s1")); break;
+        case 5: run(g.tableChange(owner)); break;
         case 6: run(g.schemaStatement()); break;
         case 7: run(g.errorBatch()); break;
         default: run(g.use()); break;
