@@ -1410,6 +1410,9 @@ private:
         SqliteStmt st = preparePlanned(t, &stmt);
         bool row;
         if (t.identityTarget) s_.identities.newStatement();
+        std::optional<int64_t> currentBefore;
+        if (t.explicitIdentityDown)
+            currentBefore = s_.identities.current(s_.db, t.targetSchema, t.targetTable, t.targetId, t.identityIncrement);
         try {
             row = st.step();
         } catch (const SqliteError &e) {
@@ -1431,6 +1434,12 @@ private:
         if (t.columns.empty()) {
             // no OUTPUT: finish the statement
             try {
+                if (t.explicitIdentityDown && row) {
+                    int64_t smallest = st.integer(0);
+                    while ((row = st.step())) smallest = std::min(smallest, st.integer(0));
+                    s_.identities.explicitValues(s_.db, t.targetSchema, t.targetTable, t.targetId, currentBefore,
+                                                 t.identitySeed, t.identityIncrement, smallest);
+                }
                 while (row) row = st.step();
             } catch (const SqliteError &e) {
                 throw s_.mapError(e, &stmt);
