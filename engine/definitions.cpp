@@ -294,10 +294,15 @@ void addColumnByRebuild(sqlite3 *db, const std::string &schema, const std::strin
     execSql(db, "INSERT INTO " + target + " (" + kept + ") SELECT " + kept + " FROM " + scratch);
     execSql(db, "DROP TABLE " + scratch);
     for (const auto &sql : dependents) execSql(db, sql);
-    if (lastIdentity) {
+    // the identity's counter as it was (the copy leaves SQLite's largest value, or a row where there was none)
+    try {
         SqliteStmt del(db, "DELETE FROM " + q + ".sqlite_sequence WHERE name = ?1 COLLATE NOCASE");
         del.bind(1, table);
         del.step();
+    } catch (const SqliteError &) {
+        // no table of this schema has an identity
+    }
+    if (lastIdentity) {
         SqliteStmt ins(db, "INSERT INTO " + q + ".sqlite_sequence(name, seq) VALUES (?1, ?2)");
         ins.bind(1, table).bind(2, *lastIdentity);
         ins.step();

@@ -227,6 +227,11 @@ void DefinitionsTest::computedColumns_data()
             "'dbo.k'. The duplicate key value is (a)." + kTerminated +
             "\n--\n!Msg 547: The DELETE statement conflicted with the REFERENCE constraint \"FK_r_k\". The conflict occurred in database \"Defs\", table \"dbo.r\", column 'k_id'." +
             kTerminated + "\n--\nhalf|1\ntwice|1");
+    row("an identity counting down goes on after a PERSISTED column is added",
+        "CREATE TABLE dn (id int IDENTITY(10, -1), v int)\nINSERT INTO dn (v) VALUES (1), (2)\nGO\n"
+        "ALTER TABLE dn ADD w AS v * 2 PERSISTED\nGO\nINSERT INTO dn (v) VALUES (3)\n"
+        "SELECT id, w FROM dn ORDER BY id\nSELECT CAST(IDENT_CURRENT('dn') AS int)",
+        "\n--\n\n--\n8|6\n9|4\n10|2\n8");
     row("a PERSISTED column that does not fit a row is not added",
         "CREATE TABLE o (a int)\nINSERT INTO o (a) VALUES (2147483647)\nGO\nALTER TABLE o ADD b AS a + 1 PERSISTED\nGO\n"
         "SELECT * FROM o\nSELECT count(*) FROM sys.computed_columns",
