@@ -193,12 +193,16 @@ bool hasComputedTable(sqlite3 *db, const std::string &schema)
 // computed on every read and cannot be PERSISTED.
 bool nonDeterministic(std::string_view text)
 {
-    static const char *const names[] = {"GETDATE",         "GETUTCDATE", "SYSDATETIME",      "SYSUTCDATETIME",
-                                        "SYSDATETIMEOFFSET", "CURRENT_TIMESTAMP", "NEWID", "NEWSEQUENTIALID",
-                                        "RAND",            "CHECKSUM_AGG"};
-    for (const Token &t : tokenize(std::string(text))) {
+    static const char *const calls[] = {"GETDATE",        "GETUTCDATE",        "SYSDATETIME", "SYSUTCDATETIME",
+                                        "SYSDATETIMEOFFSET", "NEWID",           "NEWSEQUENTIALID", "RAND"};
+    const std::vector<Token> tokens = tokenize(std::string(text));
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        const Token &t = tokens[i];
         if (t.kind != TokenKind::Identifier) continue;
-        for (const char *n : names)
+        if (iequals(t.text, "CURRENT_TIMESTAMP")) return true;
+        // a function call, not a column that happens to have such a name
+        if (i + 1 >= tokens.size() || tokens[i + 1].text != "(") continue;
+        for (const char *n : calls)
             if (iequals(t.text, n)) return true;
     }
     return false;

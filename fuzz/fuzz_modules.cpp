@@ -75,9 +75,13 @@ public:
         case 4: return "DECLARE @w" + std::to_string(next() % 4) + " int = " + expr();
         case 5: return "RETURN " + expr();
         case 6: return "IF @i < 5 " + functionStatement(depth + 1) + " ELSE " + functionStatement(depth + 1);
-        case 7: return "WHILE @i < " + std::to_string(next() % 50) + " BEGIN SET @i = @i + 1; " +
-                       functionStatement(depth + 1) + " END";
-        case 8: return "WHILE 1 = 1 BEGIN SET @i += 1; IF @i > 3 BREAK; CONTINUE END";
+        case 7: {
+            // a counter of its own bounds the loop whatever its body does to @i (a NULL or a step back)
+            const std::string n = "@n" + std::to_string(loops_++);
+            return "BEGIN DECLARE " + n + " int = 0; WHILE @i < " + std::to_string(next() % 50) + " AND " + n +
+                   " < 50 BEGIN SET " + n + " += 1; SET @i = @i + 1; " + functionStatement(depth + 1) + " END END";
+        }
+        case 8: return "WHILE 1 = 1 BEGIN SET @i += 1; IF @i > 3 OR @i IS NULL BREAK; CONTINUE END";
         case 9: return pick(sideEffects());
         case 10: return "BEGIN " + functionStatement(depth + 1) + "; " + functionStatement(depth + 1) + " END";
         default: return "SELECT @v = name FROM t ORDER BY id";
@@ -184,8 +188,9 @@ public:
         }
     }
 
-    // A procedure with defaults and an OUTPUT parameter; its body may call itself (nesting), another
-    // procedure, raise, catch, keep savepoints and switch the session's options.
+    // A procedure with defaults and an OUTPUT parameter; its body may call itself, another procedure
+    // (up to the nesting limit), raise, catch, loop (at its top level only), keep savepoints and
+    // switch the session's options.
     std::string procedureStatement(int depth = 0)
     {
         static const char *const plain[] = {
@@ -197,9 +202,12 @@ public:
             "RAISERROR('aviso', 10, 1) WITH NOWAIT",
             "THROW 50002, 'p2', 1",
             "EXEC p",
-            "EXEC dbo.p2 @a = @a - 1, @o = @o OUTPUT",
-            "EXEC @o = dbo.p2 @a - 1, DEFAULT, @o OUTPUT",
-            "EXEC dbo.p2 @a",
+            // calls of itself one level deep only: a TRY block that catches the nesting limit and
+            // goes on would multiply the calls of every level
+            "IF @@NESTLEVEL < 2 EXEC dbo.p2 @a = @a - 1, @o = @o OUTPUT",
+            "IF @@NESTLEVEL < 2 EXEC @o = dbo.p2 @a - 1, DEFAULT, @o OUTPUT",
+            "IF @@NESTLEVEL < 2 EXEC dbo.p2 @a",
+            "EXEC deep 1",
             "BEGIN TRAN",
             "COMMIT",
             "ROLLBACK",
@@ -222,15 +230,19 @@ public:
             "DECLARE @x int = 1 / @a",
             "INSERT INTO log VALUES (@b)",
         };
-        switch (next() % (depth > 2 ? 2 : 5)) {
+        switch (next() % (depth > 2 ? 2 : depth > 0 ? 4 : 5)) {
         case 0:
         case 1: return pick(plain);
         case 2: return "IF " + expr() + " > 0 BEGIN " + procedureStatement(depth + 1) + "; " +
                        procedureStatement(depth + 1) + " END ELSE " + procedureStatement(depth + 1);
         case 3: return "BEGIN TRY " + procedureStatement(depth + 1) + "; " + procedureStatement(depth + 1) +
                        " END TRY BEGIN CATCH " + procedureStatement(depth + 1) + "; " + pick(rethrows()) + " END CATCH";
-        default: return "WHILE @a > 0 AND @o < " + std::to_string(next() % 20) + " BEGIN SET @o += 1; " +
-                        procedureStatement(depth + 1) + " END";
+        default: {
+            // a counter of its own bounds the loop whatever its body does to @o
+            const std::string n = "@n" + std::to_string(loops_++);
+            return "BEGIN DECLARE " + n + " int = 0; WHILE @a > 0 AND " + n + " < " + std::to_string(next() % 6) +
+                   " BEGIN SET " + n + " += 1; SET @o += 1; " + procedureStatement(depth + 1) + " END END";
+        }
         }
     }
 
@@ -387,6 +399,7 @@ private:
     const uint8_t *p_;
     size_t n_;
     size_t i_ = 0;
+    int loops_ = 0; // loop counters declared so far in the body being built
 };
 
 eng::Session &session()
@@ -399,6 +412,7 @@ eng::Session &session()
         "CREATE FUNCTION dbo.f(@a int = 1) RETURNS int AS BEGIN RETURN @a END",
         "CREATE FUNCTION dbo.tv(@a int) RETURNS TABLE AS RETURN (SELECT id, name FROM t WHERE id >= @a)",
         "CREATE PROCEDURE dbo.p2 @a int = 1, @b varchar(10) = 'x', @o int = 0 OUTPUT AS SET @o = @a",
+        "CREATE PROCEDURE deep @n int AS EXEC deep @n", // one call a level, up to the nesting limit
         "CREATE TABLE ti (id int IDENTITY(1, 1) PRIMARY KEY, v int)",
         "CREATE TABLE ck (q int CONSTRAINT ck_q CHECK (q >= 0), twice AS q * 2 PERSISTED)",
     });
@@ -464,7 +478,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // they were, the generated objects gone
     run("IF @@TRANCOUNT > 0 ROLLBACK");
     run("SET XACT_ABORT OFF; SET IDENTITY_INSERT ti OFF");
-    run("DELETE FROM t WHERE id > 3; DELETE FROM u; DELETE FROM log; DELETE FROM ck");
+    run("DELETE FROM t WHERE id > 3; DELETE FROM u; DELETE FROM log; DELETE FROM ck; DELETE FROM ti");
     if (kind >= 4) {
         run("SET IDENTITY_INSERT dbo.g OFF");
         run("SET IDENTITY_INSERT s1.g OFF");

@@ -206,6 +206,12 @@ void DefinitionsTest::computedColumns_data()
     row("PERSISTED over the clock",
         "CREATE TABLE d (born datetime, stamp AS GETDATE() PERSISTED)",
         "!Msg 4936: Computed column 'stamp' in table 'd' cannot be persisted because the column is non-deterministic.");
+    row("PERSISTED over a column named like a function",
+        "CREATE TABLE r (rand int, c AS rand * 2 PERSISTED, d AS CURRENT_TIMESTAMP)\nINSERT INTO r (rand) VALUES (4)\n"
+        "SELECT c FROM r",
+        "8");
+    row("PERSISTED over CURRENT_TIMESTAMP", "CREATE TABLE r (a int, d AS CURRENT_TIMESTAMP PERSISTED)",
+        "!Msg 4936: Computed column 'd' in table 'r' cannot be persisted because the column is non-deterministic.");
     row("PERSISTED over NEWID added later",
         table + "ALTER TABLE p ADD tag AS CONVERT(varchar(36), NEWID()) PERSISTED",
         "\n--\n!Msg 4936: Computed column 'tag' in table 'p' cannot be persisted because the column is non-deterministic.");
