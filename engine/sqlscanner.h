@@ -63,7 +63,7 @@ struct Classes {
     std::uint8_t of[128] = {};
     constexpr Classes()
     {
-        for (int c : {' ', '\t', '\n', '\v', '\f', '\r'}) of[c] = Blank;
+        for (const char *c = " \t\n\v\f\r"; *c; ++c) of[int(*c)] = Blank;
         for (int c = 'a'; c <= 'z'; ++c) of[c] = NameStart | NameChar;
         for (int c = 'A'; c <= 'Z'; ++c) of[c] = NameStart | NameChar;
         for (int c = '0'; c <= '9'; ++c) of[c] = NameChar | Digit | Hex;
