@@ -8,6 +8,7 @@
 //                           unattended: message boxes are not shown but written to standard error.
 #include "app/dmrbuilder.h"
 #include "app/frmprincipal.h"
+#include "data/localzone.h"
 #include "data/notifier.h"
 #include "ui/dialogservice.h"
 #include "ui/idioma.h"
@@ -37,6 +38,7 @@ void semCoreDump()
 int main(int argc, char *argv[])
 {
     semCoreDump();
+    vantiro::data::pinLocalTimeZone();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantiro"));
     QApplication::setApplicationVersion(QStringLiteral("2.2.0.0"));

@@ -11,6 +11,7 @@
 #include "data/connection.h"
 #include "data/embeddedsession.h"
 #include "data/gerais.h"
+#include "data/localzone.h"
 #include "data/query.h"
 #include "data/tablemanager.h"
 #include "data/transaction.h"
@@ -88,6 +89,14 @@ void fill(Connection &conn, int n)
                               "from Vantiro v, Digitos k where k.i < 3 order by v.Ordem, k.i"));
 }
 
+void warmUp(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    while (in.read(block.data(), std::streamsize(block.size())) || in.gcount() > 0) {
+    }
+}
+
 std::unique_ptr<Store> makeStore(int n)
 {
     auto s = std::make_unique<Store>();
@@ -105,6 +114,9 @@ std::unique_ptr<Store> makeStore(int n)
         fill(build, n);
         std::ofstream(ready) << "ready\n";
     }
+    // Both sides find the file in the page cache: the pages read by whichever ran first would
+    // otherwise make the second look faster, and a counter's working set is in memory anyway.
+    warmUp(folder / "QN_Principal.mdf");
     s->conn.setServer(s->folder);
     s->conn.setConnected(true);
     s->conn.selectDatabase(QStringLiteral("QN_Principal"));
@@ -367,6 +379,7 @@ PAIR(RecordDelivery); // last: it grows the tables
 
 int main(int argc, char **argv)
 {
+    vantiro::data::pinLocalTimeZone(); // as the application does
     QCoreApplication app(argc, argv);
     return vb::runWithRatios(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include "console/xlsxexport.h"
 #include "data/connection.h"
 #include "data/embeddedsession.h"
+#include "data/localzone.h"
 #include "data/query.h"
 #include "data/resultmodel.h"
 #include "ratios.h"
@@ -294,6 +295,7 @@ BENCHMARK(BM_TitleSort)->Arg(Rows + 1)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    vantiro::data::pinLocalTimeZone(); // as the application does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The application speaks Brazilian Portuguese whatever the machine's locale.

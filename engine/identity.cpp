@@ -147,6 +147,20 @@ void IdentityCounters::reseed(sqlite3 *db, const std::string &schema, const std:
     e.dirty = false;
 }
 
+void IdentityCounters::explicitValues(sqlite3 *db, const std::string &schema, const std::string &table,
+                                      int64_t objectId, std::optional<int64_t> before, int64_t seed,
+                                      int64_t increment, int64_t smallest)
+{
+    Entry &e = entry(schema, table, objectId);
+    e.increment = increment;
+    const int64_t v = std::min(before.value_or(seed - increment), smallest);
+    store(db, schema, table, v);
+    e.current = v;
+    e.missing = false;
+    e.readAt = statement_;
+    e.dirty = false;
+}
+
 void IdentityCounters::restart(sqlite3 *db, const std::string &schema, const std::string &table)
 {
     entries_.erase(lower(schema) + '\x1f' + lower(table));

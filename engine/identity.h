@@ -34,6 +34,11 @@ public:
     // whose next row then gets `value` itself.
     void reseed(sqlite3 *db, const std::string &schema, const std::string &table, int64_t objectId, int64_t value,
                 int64_t increment, bool fresh);
+    // After explicit values went into a column whose increment is negative: SQLite's bookkeeping
+    // kept the largest, while the current value is the smaller of the one before (`before`; the
+    // seed less one increment when none was taken) and the smallest value written.
+    void explicitValues(sqlite3 *db, const std::string &schema, const std::string &table, int64_t objectId,
+                        std::optional<int64_t> before, int64_t seed, int64_t increment, int64_t smallest);
     // Forgets what the session remembers (a database was restored or attached again).
     void forgetAll() { entries_.clear(); }
     // The table starts again from its seed (TRUNCATE TABLE).

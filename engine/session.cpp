@@ -1009,7 +1009,8 @@ private:
         int n = cursor_.columnCount();
         row.resize(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
-            Value v = cursor_.column(i);
+            Value &v = row[static_cast<size_t>(i)];
+            cursor_.readColumn(i, v);
             if (static_cast<size_t>(i) < columns_.size()) {
                 const TypeSpec &t = columns_[static_cast<size_t>(i)].type;
                 switch (t.category()) {
@@ -1017,17 +1018,16 @@ private:
                     if (v.kind() == Value::Kind::Real || v.kind() == Value::Kind::Int) {
                         double scale = std::pow(10.0, t.scale);
                         double d = v.asReal();
-                        v = Value::real(std::round(d * scale) / scale);
+                        v.setReal(std::round(d * scale) / scale);
                     }
                     break;
                 case TypeCategory::Integer:
-                    if (t.base == BaseType::Bit && v.kind() == Value::Kind::Int) v = Value::integer(v.asInt() != 0);
-                    else if (v.kind() == Value::Kind::Real) v = Value::integer(static_cast<int64_t>(v.asReal()));
+                    if (t.base == BaseType::Bit && v.kind() == Value::Kind::Int) v.setInt(v.asInt() != 0);
+                    else if (v.kind() == Value::Kind::Real) v.setInt(static_cast<int64_t>(v.asReal()));
                     break;
                 default: break;
                 }
             }
-            row[static_cast<size_t>(i)] = std::move(v);
         }
     }
 
@@ -1410,6 +1410,9 @@ private:
         SqliteStmt st = preparePlanned(t, &stmt);
         bool row;
         if (t.identityTarget) s_.identities.newStatement();
+        std::optional<int64_t> currentBefore;
+        if (t.explicitIdentityDown)
+            currentBefore = s_.identities.current(s_.db, t.targetSchema, t.targetTable, t.targetId, t.identityIncrement);
         try {
             row = st.step();
         } catch (const SqliteError &e) {
@@ -1431,6 +1434,12 @@ private:
         if (t.columns.empty()) {
             // no OUTPUT: finish the statement
             try {
+                if (t.explicitIdentityDown && row) {
+                    int64_t smallest = st.integer(0);
+                    while ((row = st.step())) smallest = std::min(smallest, st.integer(0));
+                    s_.identities.explicitValues(s_.db, t.targetSchema, t.targetTable, t.targetId, currentBefore,
+                                                 t.identitySeed, t.identityIncrement, smallest);
+                }
                 while (row) row = st.step();
             } catch (const SqliteError &e) {
                 throw s_.mapError(e, &stmt);

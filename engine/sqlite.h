@@ -135,6 +135,21 @@ public:
         default: return Value::null();
         }
     }
+    // column(i) into `v`, reusing its text buffer.
+    void readColumn(int i, Value &v) const
+    {
+        switch (sqlite3_column_type(st_, i)) {
+        case SQLITE_INTEGER: v.setInt(sqlite3_column_int64(st_, i)); break;
+        case SQLITE_FLOAT: v.setReal(sqlite3_column_double(st_, i)); break;
+        case SQLITE_TEXT: {
+            auto p = reinterpret_cast<const char *>(sqlite3_column_text(st_, i));
+            v.setText(std::string_view(p, static_cast<size_t>(sqlite3_column_bytes(st_, i))));
+            break;
+        }
+        case SQLITE_NULL: v.setNull(); break;
+        default: v = column(i);
+        }
+    }
     std::string text(int i) const
     {
         auto p = reinterpret_cast<const char *>(sqlite3_column_text(st_, i));

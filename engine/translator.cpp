@@ -2787,6 +2787,12 @@ struct Translator::Impl {
             fail("Incorrect syntax near the keyword 'INSERT'.", err::SyntaxNearKeyword, s.line);
         }
         sql += returning(s.output, r, true, out.columns);
+        if (const ColumnMeta *ic = t.identityColumn(); idInsert && ic && ic->increment < 0 && s.output.empty()) {
+            sql += " RETURNING " + quoteIdent(ic->name);
+            out.explicitIdentityDown = true;
+            out.identitySeed = ic->seed;
+            out.identityIncrement = ic->increment;
+        }
         out.sql = sql;
         out.identityTarget = t.identityColumn() != nullptr;
         return out;

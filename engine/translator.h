@@ -46,6 +46,10 @@ struct Translated {
     std::vector<std::string> params;    // names bound as ?1, ?2, ... (variables with '@', parameters)
     std::vector<std::string> assignTo;  // SELECT @v = ...: one variable per column
     bool identityTarget = false;        // INSERT into a table with an identity column
+    // INSERT of explicit identity values (IDENTITY_INSERT ON) into a column counting down: the
+    // statement returns the values it wrote, whose smallest may become the current value.
+    bool explicitIdentityDown = false;
+    int64_t identitySeed = 0, identityIncrement = 0;
     std::vector<SlotSpec> slots;        // literals passed as parameters (recording only)
     bool cacheable = false;             // recording succeeded: no literal value shaped the SQL
     std::vector<std::string> databases; // databases whose tables the statement uses

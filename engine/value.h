@@ -22,6 +22,13 @@ public:
         Value x; x.kind_ = Kind::Blob; x.b_ = std::move(v); return x;
     }
 
+    // In place, keeping the text buffer's capacity, so that a row read into the same values again
+    // and again allocates nothing once its texts have been seen at their longest.
+    void setNull() { kind_ = Kind::Null; s_.clear(); b_.clear(); }
+    void setInt(int64_t v) { setNull(); kind_ = Kind::Int; i_ = v; }
+    void setReal(double v) { setNull(); kind_ = Kind::Real; d_ = v; }
+    void setText(std::string_view v) { b_.clear(); kind_ = Kind::Text; s_.assign(v.data(), v.size()); }
+
     Kind kind() const { return kind_; }
     bool isNull() const { return kind_ == Kind::Null; }
     int64_t asInt() const { return kind_ == Kind::Int ? i_ : kind_ == Kind::Real ? static_cast<int64_t>(d_) : 0; }

@@ -16,6 +16,7 @@
 
 #include "data/connection.h"
 #include "data/dberror.h"
+#include "data/localzone.h"
 #include "data/sqlserver/sqlserverprovider.h"
 #include "reports/parameters.h"
 #include "reports/report.h"
@@ -198,6 +199,7 @@ int fail(const QString &message)
 
 int main(int argc, char **argv)
 {
+    vantiro::data::pinLocalTimeZone();
     // A renderer for scripts and scheduled jobs: no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

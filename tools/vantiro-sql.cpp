@@ -17,6 +17,7 @@
 // then exits with 1 at the end). Bad arguments exit with status 2.
 
 #include "data/dberror.h"
+#include "data/localzone.h"
 #include "data/providerregistry.h"
 #include "data/sqlserver/sqlserverprovider.h"
 #include "engine/session.h"
@@ -581,6 +582,7 @@ std::string bracketed(std::string_view name)
 
 int main(int argc, char **argv)
 {
+    vantiro::data::pinLocalTimeZone();
     auto opts = parseArgs(argc, argv);
     if (!opts) {
         usage(std::cerr);

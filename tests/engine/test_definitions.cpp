@@ -111,6 +111,12 @@ void DefinitionsTest::identity_data()
         "INSERT INTO t (id, v) VALUES (40, 2)\nSET IDENTITY_INSERT t OFF\nINSERT INTO t (v) VALUES (3)\n"
         "SELECT id FROM t ORDER BY v",
         "1\n40\n42");
+    row("counting down, SET IDENTITY_INSERT moves the counter only to a smaller value",
+        "CREATE TABLE t (id int IDENTITY(10, -2), v int)\nSET IDENTITY_INSERT t ON\nINSERT INTO t (id, v) VALUES (500, 1)\n"
+        "SET IDENTITY_INSERT t OFF\nINSERT INTO t (v) VALUES (2)\nSET IDENTITY_INSERT t ON\n"
+        "INSERT INTO t (id, v) VALUES (3, 3), (7, 4)\nSET IDENTITY_INSERT t OFF\nINSERT INTO t (v) VALUES (5)\n"
+        "SELECT id FROM t ORDER BY v\nSELECT CAST(IDENT_CURRENT('t') AS int)",
+        "500\n10\n3\n7\n1\n1");
     row("SELECT INTO keeps the identity's seed and increment",
         "CREATE TABLE t (id int IDENTITY(1, 5), v int)\nINSERT INTO t (v) VALUES (1), (2)\n"
         "SELECT * INTO c FROM t\nINSERT INTO c (v) VALUES (3)\nSELECT id FROM c ORDER BY v\n"
