@@ -1127,6 +1127,7 @@ struct Translator::Impl {
         Sum,               // int or bigint for integers, decimal(38, s) for exact numbers, money for smallmoney
         Avg,               // int or bigint for integers, decimal(38, max(s, 6)) for exact numbers but money
         Aggregated,        // (n)varchar(max) for a max first argument, else varchar(8000) or nvarchar(4000)
+        Replaced,          // as Aggregated, Unicode when any argument is
     };
     struct BuiltinFunction {
         int minArgs;        // -1: the handler counts its arguments itself
@@ -1155,7 +1156,7 @@ struct Translator::Impl {
             {"LEFT", {2, 2, C::Plain, false, R::TextOfFirst, &Impl::fnLeftRight}},
             {"RIGHT", {2, 2, C::Plain, false, R::TextOfFirst, &Impl::fnLeftRight}},
             {"CHARINDEX", {2, 3, C::Plain, false, R::Int, &Impl::fnCharIndex}},
-            {"REPLACE", {3, 3, C::Plain, false, R::MaxOfFirst, &Impl::fnReplace}},
+            {"REPLACE", {3, 3, C::Plain, false, R::Replaced, &Impl::fnReplace}},
             {"QUOTENAME", {1, 2, C::Plain, false, R::QuotedName, &Impl::fnQuoteName}},
             {"REPLICATE", {2, 2, C::Plain, false, R::VarCharMax, &Impl::fnReplicate}},
             {"SPACE", {1, 1, C::Plain, false, R::VarCharMax, &Impl::fnSpace}},
@@ -1178,7 +1179,7 @@ struct Translator::Impl {
             {"CURRENT_TIMESTAMP", {0, 0, C::Own, false, R::DateTime, &Impl::fnNow}},
             {"SYSDATETIME", {0, 0, C::Own, false, R::DateTime2, &Impl::fnNow}},
             {"GETUTCDATE", {0, 0, C::Own, false, R::DateTime, &Impl::fnNow}},
-            {"SYSUTCDATETIME", {0, 0, C::Own, false, R::DateTime, &Impl::fnNow}},
+            {"SYSUTCDATETIME", {0, 0, C::Own, false, R::DateTime2, &Impl::fnNow}},
             {"YEAR", {1, 1, C::Plain, false, R::Int, &Impl::fnDatePartOf}},
             {"MONTH", {1, 1, C::Plain, false, R::Int, &Impl::fnDatePartOf}},
             {"DAY", {1, 1, C::Plain, false, R::Int, &Impl::fnDatePartOf}},
@@ -1308,6 +1309,12 @@ struct Translator::Impl {
         case Result::Aggregated: {
             const bool max = first && (first->length < 0 || first->base == BaseType::Text || first->base == BaseType::NText);
             const bool wide = unicode(a[0]);
+            return max ? varcharOf(-1, wide) : varcharOf(wide ? 4000 : 8000, wide);
+        }
+        case Result::Replaced: {
+            const bool max = first && (first->length < 0 || first->base == BaseType::Text || first->base == BaseType::NText);
+            bool wide = false;
+            for (const auto &arg : a) wide = wide || unicode(arg);
             return max ? varcharOf(-1, wide) : varcharOf(wide ? 4000 : 8000, wide);
         }
         }

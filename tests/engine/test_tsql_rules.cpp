@@ -356,9 +356,12 @@ void TsqlRulesTest::functionTypes_data()
         {"DATALENGTH(name)", "int|NULL|10|0|NULL"},
         {"UPPER(code)", "varchar|12|NULL|NULL|NULL"},
         {"SUBSTRING(name, 1, 2)", "varchar|20|NULL|NULL|NULL"},
+        {"REPLACE(name, 'a', 'b')", "varchar|8000|NULL|NULL|NULL"},
+        {"REPLACE(name, N'a', 'b')", "nvarchar|4000|NULL|NULL|NULL"},
         // dates
         {"GETDATE()", "datetime|NULL|NULL|NULL|3"},
         {"SYSDATETIME()", "datetime2|NULL|NULL|NULL|7"},
+        {"SYSUTCDATETIME()", "datetime2|NULL|NULL|NULL|7"},
         {"EOMONTH('2026-12-14')", "date|NULL|NULL|NULL|0"},
         {"YEAR('2026-12-14')", "int|NULL|10|0|NULL"},
         // mathematics
