@@ -4,20 +4,40 @@ namespace vantiro::data {
 
 namespace {
 
-bool isWordStart(QChar c)
+using engine::PieceKind;
+using engine::ScanState;
+
+SqlTokenKind kindOf(PieceKind kind)
 {
-    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('#');
+    switch (kind) {
+    case PieceKind::Blank: return SqlTokenKind::Whitespace;
+    case PieceKind::LineComment:
+    case PieceKind::BlockComment: return SqlTokenKind::Comment;
+    case PieceKind::Name: return SqlTokenKind::Word;
+    case PieceKind::BracketName:
+    case PieceKind::QuotedName: return SqlTokenKind::QuotedName;
+    case PieceKind::String:
+    case PieceKind::NString: return SqlTokenKind::String;
+    case PieceKind::Integer:
+    case PieceKind::Decimal:
+    case PieceKind::Float:
+    case PieceKind::Money:
+    case PieceKind::Binary: return SqlTokenKind::Number;
+    case PieceKind::Variable: return SqlTokenKind::Variable;
+    case PieceKind::Operator:
+    case PieceKind::Stray: break;
+    }
+    return SqlTokenKind::Punct;
 }
 
-bool isWordChar(QChar c)
+ScanState scanStateOf(SqlScanState state)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('#') || c == QLatin1Char('@')
-        || c == QLatin1Char('$');
-}
-
-bool isLineBreak(QChar c)
-{
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    switch (state.mode) {
+    case SqlScanState::InComment: return {ScanState::InComment, state.depth};
+    case SqlScanState::InString: return {ScanState::InString, 0};
+    case SqlScanState::Normal: break;
+    }
+    return {};
 }
 
 } // namespace
@@ -32,161 +52,49 @@ bool SqlToken::isPunct(QStringView sql, char c) const
     return kind == SqlTokenKind::Punct && sql.at(offset) == QLatin1Char(c);
 }
 
-SqlTokenizer::SqlTokenizer(QStringView sql, State start) : sql_(sql), state_(start), resuming_(start.mode != State::Normal)
+SqlTokenizer::SqlTokenizer(QStringView sql, State start)
+    : sql_(sql), scanner_(sql.utf16(), size_t(sql.size()), scanStateOf(start))
 {
-    if (state_.mode == State::InComment && state_.depth < 1)
-        state_.depth = 1;
 }
 
-qsizetype SqlTokenizer::skipQuoted(qsizetype i, QChar close) const
+SqlTokenizer::State SqlTokenizer::state() const
 {
-    const qsizetype n = sql_.size();
-    while (i < n) {
-        if (sql_[i] == close) {
-            if (i + 1 < n && sql_[i + 1] == close) {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
+    // A quoted name the text ends inside does not carry over to the next line; a string does.
+    const ScanState s = scanner_.state();
+    switch (s.mode) {
+    case ScanState::InComment: return {State::InComment, s.depth};
+    case ScanState::InString: return {State::InString, 0};
+    default: break;
     }
-    return -1;
-}
-
-qsizetype SqlTokenizer::skipBlockComment(qsizetype i, int &depth) const
-{
-    const qsizetype n = sql_.size();
-    while (i < n) {
-        if (sql_[i] == QLatin1Char('/') && i + 1 < n && sql_[i + 1] == QLatin1Char('*')) {
-            ++depth;
-            i += 2;
-        } else if (sql_[i] == QLatin1Char('*') && i + 1 < n && sql_[i + 1] == QLatin1Char('/')) {
-            i += 2;
-            if (--depth == 0)
-                return i;
-        } else {
-            ++i;
-        }
-    }
-    return -1;
-}
-
-bool SqlTokenizer::goAloneOnLine(qsizetype start, qsizetype end) const
-{
-    if (end - start != 2)
-        return false;
-    for (qsizetype k = start - 1; k >= 0 && !isLineBreak(sql_[k]); --k) {
-        if (!sql_[k].isSpace())
-            return false;
-    }
-    const qsizetype n = sql_.size();
-    for (qsizetype k = end; k < n && !isLineBreak(sql_[k]); ++k) {
-        if (sql_[k] == QLatin1Char('-') && k + 1 < n && sql_[k + 1] == QLatin1Char('-'))
-            return true; // GO -- a remark
-        if (!sql_[k].isSpace())
-            return false;
-    }
-    return true;
+    return {};
 }
 
 bool SqlTokenizer::next(SqlToken &token)
 {
-    const qsizetype n = sql_.size();
-    if (pos_ >= n)
-        return false;
-    const qsizetype start = pos_;
     token = SqlToken{};
-    token.offset = start;
-
-    auto finish = [&](SqlTokenKind kind, qsizetype end) {
-        token.kind = kind;
-        token.closed = end >= 0;
-        pos_ = end >= 0 ? end : n;
-        token.length = pos_ - start;
-        if (!token.closed && kind == SqlTokenKind::String)
-            state_ = {State::InString, 0};
-        else if (token.closed || kind != SqlTokenKind::Comment)
-            state_ = {};
+    if (pendingPunct_ >= 0) {
+        token.kind = SqlTokenKind::Punct;
+        token.offset = pendingPunct_;
+        token.length = 1;
+        pendingPunct_ = -1;
         return true;
-    };
-
-    if (resuming_) {
-        resuming_ = false;
-        if (state_.mode == State::InComment) {
-            int depth = state_.depth;
-            const qsizetype end = skipBlockComment(start, depth);
-            if (end < 0)
-                state_.depth = depth;
-            return finish(SqlTokenKind::Comment, end);
-        }
-        return finish(SqlTokenKind::String, skipQuoted(start, QLatin1Char('\'')));
     }
-
-    const QChar c = sql_[start];
-    const QChar next = start + 1 < n ? sql_[start + 1] : QChar();
-    if (c.isSpace()) {
-        qsizetype i = start + 1;
-        while (i < n && sql_[i].isSpace())
-            ++i;
-        return finish(SqlTokenKind::Whitespace, i);
+    engine::Piece p;
+    if (!scanner_.next(p))
+        return false;
+    token.kind = kindOf(p.kind);
+    token.offset = qsizetype(p.offset);
+    token.length = qsizetype(p.length);
+    token.closed = p.closed;
+    if (token.kind == SqlTokenKind::Punct && token.length == 2) {
+        // punctuation is one character a token, as the console colours and matches it
+        token.length = 1;
+        pendingPunct_ = token.offset + 1;
+    } else if (token.kind == SqlTokenKind::Word && token.isWord(sql_, "GO")
+               && Scanner::aloneOnLine(sql_.utf16(), size_t(sql_.size()), p.offset, p.end())) {
+        token.kind = SqlTokenKind::BatchSeparator;
     }
-    if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-        qsizetype i = start + 2;
-        while (i < n && !isLineBreak(sql_[i]))
-            ++i;
-        return finish(SqlTokenKind::Comment, i);
-    }
-    if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-        int depth = 0;
-        const qsizetype end = skipBlockComment(start, depth);
-        if (end < 0)
-            state_ = {State::InComment, depth};
-        return finish(SqlTokenKind::Comment, end);
-    }
-    if (c == QLatin1Char('\''))
-        return finish(SqlTokenKind::String, skipQuoted(start + 1, QLatin1Char('\'')));
-    if ((c == QLatin1Char('N') || c == QLatin1Char('n')) && next == QLatin1Char('\''))
-        return finish(SqlTokenKind::String, skipQuoted(start + 2, QLatin1Char('\'')));
-    if (c == QLatin1Char('['))
-        return finish(SqlTokenKind::QuotedName, skipQuoted(start + 1, QLatin1Char(']')));
-    if (c == QLatin1Char('"'))
-        return finish(SqlTokenKind::QuotedName, skipQuoted(start + 1, QLatin1Char('"')));
-    if (isWordStart(c) || c == QLatin1Char('@')) {
-        qsizetype i = start + 1;
-        while (i < n && isWordChar(sql_[i]))
-            ++i;
-        if (c == QLatin1Char('@'))
-            return finish(SqlTokenKind::Variable, i);
-        const bool go = (c == QLatin1Char('G') || c == QLatin1Char('g'))
-            && (next == QLatin1Char('O') || next == QLatin1Char('o')) && goAloneOnLine(start, i);
-        return finish(go ? SqlTokenKind::BatchSeparator : SqlTokenKind::Word, i);
-    }
-    if (c.isDigit() || (c == QLatin1Char('.') && next.isDigit())) {
-        // Digits with a point and an exponent; letters and the like stuck to it stay with it.
-        bool plain = true; // digits and at most one point so far
-        bool point = false;
-        qsizetype i = start;
-        while (i < n) {
-            const QChar d = sql_[i];
-            if (d == QLatin1Char('.')) {
-                plain = plain && !point;
-                point = true;
-            } else if (plain && (d == QLatin1Char('e') || d == QLatin1Char('E')) && i + 2 < n
-                       && (sql_[i + 1] == QLatin1Char('+') || sql_[i + 1] == QLatin1Char('-')) && sql_[i + 2].isDigit()) {
-                plain = false;
-                i += 2;
-            } else if (d.isDigit()) {
-            } else if (isWordChar(d)) {
-                plain = false;
-            } else {
-                break;
-            }
-            ++i;
-        }
-        return finish(SqlTokenKind::Number, i);
-    }
-    return finish(SqlTokenKind::Punct, start + 1);
+    return true;
 }
 
 std::vector<SqlToken> SqlTokenizer::tokenize(QStringView sql)
@@ -215,23 +123,13 @@ QString SqlTokenizer::unquotedName(QStringView name)
 {
     if (name.isEmpty())
         return QString();
-    const QChar open = name.front();
-    const QChar close = open == QLatin1Char('[') ? QLatin1Char(']') : open == QLatin1Char('"') ? QLatin1Char('"') : QChar();
-    if (close.isNull())
+    const char16_t open = name.utf16()[0];
+    const char16_t close = open == u'[' ? u']' : open == u'"' ? u'"' : u'\0';
+    if (close == u'\0')
         return name.toString();
     QString out;
     out.reserve(name.size());
-    for (qsizetype i = 1; i < name.size(); ++i) {
-        if (name[i] == close) {
-            if (i + 1 < name.size() && name[i + 1] == close) {
-                out += close;
-                ++i;
-                continue;
-            }
-            break;
-        }
-        out += name[i];
-    }
+    Scanner::appendUnquoted(name.utf16(), 1, size_t(name.size()), close, out);
     return out;
 }
 

@@ -1,5 +1,6 @@
 // The pieces of T-SQL text as the data layer and the console read them: names, strings, numbers,
-// variables, comments and the rest, each with where it stands in the text.
+// variables, comments and the rest, each with where it stands in the text (in QChars). The rules
+// are the engine's scanner's (engine/sqlscanner.h), read over the UTF-16 text as it is.
 //
 // Nothing is dropped: the tokens cover the text from its first character to its last, so a
 // caller can copy the text through with some tokens changed, colour it, or look at its words.
@@ -11,6 +12,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "engine/sqlscanner.h"
+
 #include <vector>
 
 namespace vantiro::data {
@@ -21,9 +24,9 @@ enum class SqlTokenKind {
     Word,           // a bare name or keyword; #temp and ##temp too
     QuotedName,     // [name] or "name", the closing character doubled inside
     String,         // 'text' or N'text', '' inside
-    Number,         // 42, 1.5, .5, 1.5e3, 2E-4
+    Number,         // 42, 1.5, .5, 1.5e3, 2E-4, 0x0A, $12.50
     Variable,       // @name, @@ROWCOUNT
-    Punct,          // one character of anything else: ( ) , ; . = + ...
+    Punct,          // one character of anything else: ( ) , ; . = + ... (>= is two)
     BatchSeparator, // GO alone on its line
 };
 
@@ -57,7 +60,7 @@ public:
     // The next token; false at the end of the text.
     bool next(SqlToken &token);
     // After the last token: inside a string or a block comment, or neither.
-    State state() const { return state_; }
+    State state() const;
 
     // All tokens of `sql`.
     static std::vector<SqlToken> tokenize(QStringView sql);
@@ -68,14 +71,11 @@ public:
     static QString unquotedName(QStringView name);
 
 private:
-    qsizetype skipQuoted(qsizetype from, QChar close) const; // from: just past the opening quote
-    qsizetype skipBlockComment(qsizetype from, int &depth) const;
-    bool goAloneOnLine(qsizetype start, qsizetype end) const;
+    using Scanner = engine::SqlScanner<char16_t>;
 
     QStringView sql_;
-    qsizetype pos_ = 0;
-    State state_;
-    bool resuming_ = false;
+    Scanner scanner_;
+    qsizetype pendingPunct_ = -1; // the second character of an operator of two
 };
 
 } // namespace vantiro::data

@@ -1,6 +1,7 @@
 #include "lexer.h"
 
 #include "sqlerror.h"
+#include "sqlscanner.h"
 
 #include <cctype>
 #include <set>
@@ -28,19 +29,11 @@ const std::set<std::string, std::less<>> &reservedWords()
     return words;
 }
 
-bool isNameStart(unsigned char c)
-{
-    return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80;
-}
-
-bool isNameChar(unsigned char c)
-{
-    return std::isalnum(c) || c == '_' || c == '#' || c == '@' || c == '$' || c >= 0x80;
-}
-
+// Tokens from the scanner's pieces: the value of each, and the error for text that ends inside
+// a quote, a bracket or a comment, or for a character that starts no token.
 class Lexer {
 public:
-    explicit Lexer(std::string_view sql) : s_(sql) {}
+    explicit Lexer(std::string_view sql) : s_(sql), scanner_(sql.data(), sql.size()) {}
 
     std::vector<Token> run()
     {
@@ -54,195 +47,65 @@ public:
 
     Token next()
     {
-        skipBlanksAndComments();
         Token t;
-        t.line = line_;
-        t.offset = pos_;
-        if (pos_ >= s_.size()) {
-            t.kind = TokenKind::End;
+        Piece p;
+        if (!scanner_.nextSignificant(p)) {
+            t.line = scanner_.line();
+            t.offset = scanner_.position();
             return t;
         }
-        lexOne(t);
-        t.length = pos_ - t.offset;
-        if (t.kind == TokenKind::Identifier) t.reserved = isReservedWord(t.text);
+        t.line = p.line;
+        t.offset = p.offset;
+        t.length = p.length;
+        const std::string_view piece = s_.substr(p.offset, p.length);
+        switch (p.kind) {
+        case PieceKind::Name:
+            t.kind = TokenKind::Identifier;
+            t.text.assign(piece);
+            t.reserved = isReservedWord(t.text);
+            break;
+        case PieceKind::BracketName: quoted(t, p, TokenKind::QuotedIdentifier, 1, ']', "bracket"); break;
+        case PieceKind::QuotedName: quoted(t, p, TokenKind::QuotedIdentifier, 1, '"', "quotation mark"); break;
+        case PieceKind::String: quoted(t, p, TokenKind::String, 1, '\'', "quotation mark"); break;
+        case PieceKind::NString: quoted(t, p, TokenKind::NString, 2, '\'', "quotation mark"); break;
+        case PieceKind::Integer: t.kind = TokenKind::Integer; t.text.assign(piece); break;
+        case PieceKind::Decimal: t.kind = TokenKind::Decimal; t.text.assign(piece); break;
+        case PieceKind::Float: t.kind = TokenKind::Float; t.text.assign(piece); break;
+        case PieceKind::Money: t.kind = TokenKind::Money; t.text.assign(piece.substr(1)); break;
+        case PieceKind::Binary: t.kind = TokenKind::Binary; t.text.assign(piece.substr(2)); break;
+        case PieceKind::Variable: t.kind = TokenKind::Variable; t.text.assign(piece); break;
+        case PieceKind::Operator: t.kind = TokenKind::Operator; t.text.assign(piece); break;
+        case PieceKind::BlockComment: // only an unclosed one comes through
+            throw SqlError("Missing end comment mark '*/'.", err::MissingEndComment, p.line);
+        case PieceKind::Stray:
+        case PieceKind::Blank:
+        case PieceKind::LineComment:
+            throw SqlError("Incorrect syntax near '" + std::string(piece) + "'.", err::Syntax, p.line);
+        }
         return t;
     }
 
 private:
-    char peek(size_t ahead = 0) const { return pos_ + ahead < s_.size() ? s_[pos_ + ahead] : '\0'; }
-
-    void advance()
+    // The text between the quotes, a doubled closing quote read as one; `open` is the length of
+    // what comes before it (1, or 2 for N').
+    void quoted(Token &t, const Piece &p, TokenKind kind, size_t open, char close, const char *what)
     {
-        if (s_[pos_] == '\n') ++line_;
-        ++pos_;
-    }
-
-    void skipBlanksAndComments()
-    {
-        while (pos_ < s_.size()) {
-            unsigned char c = static_cast<unsigned char>(s_[pos_]);
-            if (std::isspace(c)) {
-                advance();
-            } else if (c == '-' && peek(1) == '-') {
-                while (pos_ < s_.size() && s_[pos_] != '\n') ++pos_;
-            } else if (c == '/' && peek(1) == '*') {
-                int startLine = line_;
-                int depth = 0;
-                do {
-                    if (peek() == '/' && peek(1) == '*') {
-                        ++depth;
-                        pos_ += 2;
-                    } else if (peek() == '*' && peek(1) == '/') {
-                        --depth;
-                        pos_ += 2;
-                    } else if (pos_ >= s_.size()) {
-                        throw SqlError("Missing end comment mark '*/'.", err::MissingEndComment, startLine);
-                    } else {
-                        advance();
-                    }
-                } while (depth > 0);
-            } else {
-                return;
-            }
+        t.kind = kind;
+        const size_t from = p.offset + open;
+        const size_t to = p.end() - (p.closed ? 1 : 0);
+        const std::string_view inside = s_.substr(from, to - from);
+        if (inside.find(close) == std::string_view::npos)
+            t.text.assign(inside);
+        else
+            SqlScanner<char>::appendUnquoted(s_.data(), from, to, close, t.text);
+        if (!p.closed) {
+            std::string msg = std::string("Unclosed ") + what + " after the character string '" + t.text + "'.";
+            throw SqlError(msg, err::UnclosedQuote, p.line);
         }
-    }
-
-    // Reads a quoted run closed by `close`, where a doubled `close` stands for one.
-    std::string readQuoted(char close, const char *what)
-    {
-        int startLine = line_;
-        std::string v;
-        advance(); // opening quote
-        for (;;) {
-            if (pos_ >= s_.size()) {
-                std::string msg = std::string("Unclosed ") + what + " after the character string '" + v + "'.";
-                throw SqlError(msg, err::UnclosedQuote, startLine);
-            }
-            char c = s_[pos_];
-            if (c == close) {
-                if (peek(1) == close) {
-                    v += close;
-                    pos_ += 2;
-                    continue;
-                }
-                ++pos_;
-                return v;
-            }
-            v += c;
-            advance();
-        }
-    }
-
-    void lexNumber(Token &t)
-    {
-        size_t start = pos_;
-        bool dot = false, exp = false;
-        while (pos_ < s_.size()) {
-            char c = s_[pos_];
-            if (std::isdigit(static_cast<unsigned char>(c))) {
-                ++pos_;
-            } else if (c == '.' && !dot && !exp) {
-                dot = true;
-                ++pos_;
-            } else if ((c == 'e' || c == 'E') && !exp) {
-                char n = peek(1);
-                char n2 = peek(2);
-                if (std::isdigit(static_cast<unsigned char>(n)) ||
-                    ((n == '+' || n == '-') && std::isdigit(static_cast<unsigned char>(n2)))) {
-                    exp = true;
-                    pos_ += (n == '+' || n == '-') ? 2 : 1;
-                } else {
-                    break;
-                }
-            } else {
-                break;
-            }
-        }
-        t.text = std::string(s_.substr(start, pos_ - start));
-        t.kind = exp ? TokenKind::Float : dot ? TokenKind::Decimal : TokenKind::Integer;
-    }
-
-    void lexOne(Token &t)
-    {
-        unsigned char c = static_cast<unsigned char>(s_[pos_]);
-        if ((c == 'N' || c == 'n') && peek(1) == '\'') {
-            ++pos_;
-            t.kind = TokenKind::NString;
-            t.text = readQuoted('\'', "quotation mark");
-            return;
-        }
-        if (c == '\'') {
-            t.kind = TokenKind::String;
-            t.text = readQuoted('\'', "quotation mark");
-            return;
-        }
-        if (c == '[') {
-            t.kind = TokenKind::QuotedIdentifier;
-            t.text = readQuoted(']', "bracket");
-            return;
-        }
-        if (c == '"') {
-            t.kind = TokenKind::QuotedIdentifier;
-            t.text = readQuoted('"', "quotation mark");
-            return;
-        }
-        if (c == '0' && (peek(1) == 'x' || peek(1) == 'X')) {
-            pos_ += 2;
-            size_t start = pos_;
-            while (pos_ < s_.size() && std::isxdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
-            t.kind = TokenKind::Binary;
-            t.text = std::string(s_.substr(start, pos_ - start));
-            return;
-        }
-        if (std::isdigit(c) || (c == '.' && std::isdigit(static_cast<unsigned char>(peek(1))))) {
-            lexNumber(t);
-            return;
-        }
-        if (c == '$' && (std::isdigit(static_cast<unsigned char>(peek(1))) || peek(1) == '.')) {
-            ++pos_;
-            lexNumber(t);
-            t.kind = TokenKind::Money;
-            return;
-        }
-        if (c == '@') {
-            size_t start = pos_;
-            ++pos_;
-            if (peek() == '@') ++pos_;
-            while (pos_ < s_.size() && isNameChar(static_cast<unsigned char>(s_[pos_]))) ++pos_;
-            t.kind = TokenKind::Variable;
-            t.text = std::string(s_.substr(start, pos_ - start));
-            return;
-        }
-        if (isNameStart(c)) {
-            size_t start = pos_;
-            while (pos_ < s_.size() && isNameChar(static_cast<unsigned char>(s_[pos_]))) ++pos_;
-            t.kind = TokenKind::Identifier;
-            t.text = std::string(s_.substr(start, pos_ - start));
-            return;
-        }
-        static const char *twoChar[] = {"<>", "!=", "<=", ">=", "!<", "!>", "::", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^="};
-        for (const char *op : twoChar) {
-            if (c == static_cast<unsigned char>(op[0]) && peek(1) == op[1]) {
-                pos_ += 2;
-                t.kind = TokenKind::Operator;
-                t.text = op;
-                return;
-            }
-        }
-        static const std::string_view single = "(),;.=<>+-*/%&|^~!";
-        if (single.find(static_cast<char>(c)) != std::string_view::npos) {
-            ++pos_;
-            t.kind = TokenKind::Operator;
-            t.text = std::string(1, static_cast<char>(c));
-            return;
-        }
-        std::string bad(1, static_cast<char>(c));
-        throw SqlError("Incorrect syntax near '" + bad + "'.", err::Syntax, line_);
     }
 
     std::string_view s_;
-    size_t pos_ = 0;
-    int line_ = 1;
+    SqlScanner<char> scanner_;
 };
 
 } // namespace

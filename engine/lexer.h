@@ -1,5 +1,6 @@
-// T-SQL lexer: doubled quotes, N'' strings, [bracketed] and "quoted" names, nested /* */ and --
-// comments, @variables and @@functions, #temp names, 0x binary literals.
+// T-SQL lexer: the significant pieces of sqlscanner.h's scan as tokens with their values (doubled
+// quotes undone, N'' strings, [bracketed] and "quoted" names, @variables and @@functions, #temp
+// names, 0x binary literals), blanks and nested /* */ and -- comments dropped.
 #pragma once
 
 #include <memory>

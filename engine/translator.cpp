@@ -1071,12 +1071,6 @@ struct Translator::Impl {
         return e;
     }
 
-    std::optional<TypeSpec> stringTypeOf(const TExpr &a)
-    {
-        if (a.type && isString(*a.type)) return *a.type;
-        return varcharOf(30);
-    }
-
     std::string overSql(const Expr &x, Scope &sc)
     {
         if (!x.over) return "";
@@ -1095,19 +1089,52 @@ struct Translator::Impl {
         return s + ")";
     }
 
-    // Built-in functions: one table from the upper-case name to what the name accepts and the
-    // member that translates it. The handlers follow the table, family by family.
+    // Built-in functions: one table from the upper-case name to what the name accepts, the type
+    // of its result and the member that translates it. The handlers follow the table, family by
+    // family, and take their result type from the table's rule.
     using FunctionHandler = TExpr (Impl::*)(const Expr &, Scope &);
     enum class Clauses : uint8_t {
         Own,      // aggregates, ranking functions and the clock: they read OVER and WITHIN GROUP themselves
         NoWithin, // WITHIN GROUP refused; OVER not looked at
         Plain,    // neither WITHIN GROUP nor OVER
     };
+    // How the result's type follows from the arguments' types (after the handler has converted them).
+    enum class Result : uint8_t {
+        None,              // no result: the function is refused
+        Int,
+        BigInt,
+        Float,
+        Date,
+        DateTime,
+        DateTime2,
+        UniqueIdentifier,
+        Sysname,           // nvarchar(128)
+        QuotedName,        // nvarchar(258)
+        NVarChar4000,
+        NVarCharMax,
+        Decimal38,         // decimal(38, 0), as identity values are given
+        VarChar1,
+        NVarChar1,
+        VarCharMax,
+        MaxOfFirst,        // varchar(max), or nvarchar(max) for a Unicode first argument
+        MaxOfFirstOrLast,  // varchar(max), or nvarchar(max) for a Unicode first or last argument
+        First,             // the first argument's type
+        FirstElseSecond,   // the first argument's type, or the second's when the first has none
+        TextOfFirst,       // the first argument's character type; varchar(30) for any other type
+        IntOrFloat,        // int for an integer first argument, float for any other
+        Dominant,          // the dominant type of all the arguments
+        DominantOfChoices, // the dominant type of the second and third arguments
+        Sum,               // int or bigint for integers, decimal(38, s) for exact numbers, money for smallmoney
+        Avg,               // int or bigint for integers, decimal(38, max(s, 6)) for exact numbers but money
+        Aggregated,        // (n)varchar(max) for a max first argument, else varchar(8000) or nvarchar(4000)
+        Replaced,          // as Aggregated, Unicode when any argument is
+    };
     struct BuiltinFunction {
         int minArgs;        // -1: the handler counts its arguments itself
         int maxArgs;
         Clauses clauses;
         bool catalogue;     // reads the catalogue or the session: not cached while literals are recorded
+        Result result;
         FunctionHandler handler;
     };
     static constexpr int kOwnCount = -1;
@@ -1115,120 +1142,190 @@ struct Translator::Impl {
     static const BuiltinFunction *builtinFunction(const std::string &name)
     {
         using C = Clauses;
+        using R = Result;
         static const std::unordered_map<std::string_view, BuiltinFunction> functions = {
-            // aggregates, ranking and the clock
-            {"GETDATE", {0, 0, C::Own, false, &Impl::fnNow}},
-            {"CURRENT_TIMESTAMP", {0, 0, C::Own, false, &Impl::fnNow}},
-            {"SYSDATETIME", {0, 0, C::Own, false, &Impl::fnNow}},
-            {"GETUTCDATE", {0, 0, C::Own, false, &Impl::fnNow}},
-            {"SYSUTCDATETIME", {0, 0, C::Own, false, &Impl::fnNow}},
-            {"COUNT", {kOwnCount, 0, C::Own, false, &Impl::fnCount}},
-            {"COUNT_BIG", {kOwnCount, 0, C::Own, false, &Impl::fnCount}},
-            {"SUM", {1, 1, C::Own, false, &Impl::fnAggregate}},
-            {"AVG", {1, 1, C::Own, false, &Impl::fnAggregate}},
-            {"MIN", {1, 1, C::Own, false, &Impl::fnAggregate}},
-            {"MAX", {1, 1, C::Own, false, &Impl::fnAggregate}},
-            {"ROW_NUMBER", {kOwnCount, 0, C::Own, false, &Impl::fnRanking}},
-            {"RANK", {kOwnCount, 0, C::Own, false, &Impl::fnRanking}},
-            {"DENSE_RANK", {kOwnCount, 0, C::Own, false, &Impl::fnRanking}},
-            {"NTILE", {kOwnCount, 0, C::Own, false, &Impl::fnRanking}},
-            {"STRING_AGG", {kOwnCount, 0, C::Own, false, &Impl::fnStringAgg}},
-            // runtime functions of builtins.cpp
-            {"STUFF", {4, 4, C::NoWithin, false, &Impl::fnStuff}},
-            {"EOMONTH", {1, 2, C::NoWithin, false, &Impl::fnEoMonth}},
-            {"FORMAT", {2, 3, C::NoWithin, false, &Impl::fnFormat}},
-            // null handling and choice
-            {"ISNULL", {2, 2, C::Plain, false, &Impl::fnIsNull}},
-            {"COALESCE", {kOwnCount, 0, C::Plain, false, &Impl::fnCoalesce}},
-            {"NULLIF", {2, 2, C::Plain, false, &Impl::fnNullIf}},
-            {"IIF", {3, 3, C::Plain, false, &Impl::fnIif}},
-            // strings
-            {"UPPER", {1, 1, C::Plain, false, &Impl::fnSameCall}},
-            {"LOWER", {1, 1, C::Plain, false, &Impl::fnSameCall}},
-            {"LTRIM", {1, 1, C::Plain, false, &Impl::fnSameCall}},
-            {"RTRIM", {1, 1, C::Plain, false, &Impl::fnSameCall}},
-            {"TRIM", {1, 1, C::Plain, false, &Impl::fnSameCall}},
-            {"LEN", {1, 1, C::Plain, false, &Impl::fnLen}},
-            {"DATALENGTH", {1, 1, C::Plain, false, &Impl::fnDataLength}},
-            {"SUBSTRING", {3, 3, C::Plain, false, &Impl::fnSubstring}},
-            {"LEFT", {2, 2, C::Plain, false, &Impl::fnLeftRight}},
-            {"RIGHT", {2, 2, C::Plain, false, &Impl::fnLeftRight}},
-            {"CHARINDEX", {2, 3, C::Plain, false, &Impl::fnCharIndex}},
-            {"REPLACE", {3, 3, C::Plain, false, &Impl::fnReplace}},
-            {"QUOTENAME", {1, 2, C::Plain, false, &Impl::fnQuoteName}},
-            {"REPLICATE", {2, 2, C::Plain, false, &Impl::fnReplicate}},
-            {"SPACE", {1, 1, C::Plain, false, &Impl::fnSpace}},
-            {"REVERSE", {1, 1, C::Plain, false, &Impl::fnReverse}},
-            {"CONCAT", {kOwnCount, 0, C::Plain, false, &Impl::fnConcat}},
-            {"CHAR", {1, 1, C::Plain, false, &Impl::fnChar}},
-            {"NCHAR", {1, 1, C::Plain, false, &Impl::fnChar}},
-            {"ASCII", {1, 1, C::Plain, false, &Impl::fnUnicode}},
-            {"UNICODE", {1, 1, C::Plain, false, &Impl::fnUnicode}},
-            // mathematics
-            {"ROUND", {2, 3, C::Plain, false, &Impl::fnRound}},
-            {"ABS", {1, 1, C::Plain, false, &Impl::fnSameType}},
-            {"SIGN", {1, 1, C::Plain, false, &Impl::fnSameType}},
-            {"CEILING", {1, 1, C::Plain, false, &Impl::fnCeilingFloor}},
-            {"FLOOR", {1, 1, C::Plain, false, &Impl::fnCeilingFloor}},
-            {"POWER", {2, 2, C::Plain, false, &Impl::fnPower}},
-            {"SQRT", {1, 1, C::Plain, false, &Impl::fnFloatCall}},
-            {"EXP", {1, 1, C::Plain, false, &Impl::fnFloatCall}},
-            {"LOG", {1, 2, C::Plain, false, &Impl::fnFloatCall}},
-            {"LOG10", {1, 1, C::Plain, false, &Impl::fnFloatCall}},
-            {"SIN", {1, 1, C::Plain, false, &Impl::fnFloatCall}},
-            {"COS", {1, 1, C::Plain, false, &Impl::fnFloatCall}},
-            {"TAN", {1, 1, C::Plain, false, &Impl::fnFloatCall}},
-            {"PI", {0, 0, C::Plain, false, &Impl::fnPi}},
-            {"RAND", {0, 1, C::Plain, false, &Impl::fnRand}},
-            // dates, tests of a value
-            {"YEAR", {1, 1, C::Plain, false, &Impl::fnDatePartOf}},
-            {"MONTH", {1, 1, C::Plain, false, &Impl::fnDatePartOf}},
-            {"DAY", {1, 1, C::Plain, false, &Impl::fnDatePartOf}},
-            {"ISNUMERIC", {1, 1, C::Plain, false, &Impl::fnIsKind}},
-            {"ISDATE", {1, 1, C::Plain, false, &Impl::fnIsKind}},
-            // the engine's own and identifiers
-            {"__VT_RECURSION", {kOwnCount, 0, C::Plain, false, &Impl::fnRecursion}},
-            {"NEWID", {0, 0, C::Plain, false, &Impl::fnNewId}},
-            // the catalogue and the session
-            {"SERVERPROPERTY", {1, 1, C::Plain, true, &Impl::fnServerProperty}},
-            {"DB_NAME", {0, 1, C::Plain, true, &Impl::fnDbName}},
-            {"DB_ID", {0, 1, C::Plain, true, &Impl::fnDbId}},
-            {"OBJECT_ID", {1, 2, C::Plain, true, &Impl::fnObjectId}},
-            {"OBJECT_DEFINITION", {1, 1, C::Plain, false, &Impl::fnObjectDefinition}},
-            {"OBJECT_NAME", {1, 2, C::Plain, true, &Impl::fnObjectName}},
-            {"OBJECT_SCHEMA_NAME", {1, 2, C::Plain, true, &Impl::fnObjectSchemaName}},
-            {"SCHEMA_NAME", {0, 1, C::Plain, true, &Impl::fnSchemaNameId}},
-            {"SCHEMA_ID", {0, 1, C::Plain, true, &Impl::fnSchemaNameId}},
-            {"OBJECTPROPERTY", {2, 2, C::Plain, true, &Impl::fnObjectProperty}},
-            {"COLUMNPROPERTY", {3, 3, C::Plain, true, &Impl::fnColumnProperty}},
-            {"IDENT_SEED", {1, 1, C::Plain, true, &Impl::fnIdentSeedIncr}},
-            {"IDENT_INCR", {1, 1, C::Plain, true, &Impl::fnIdentSeedIncr}},
-            {"SCOPE_IDENTITY", {kOwnCount, 0, C::Plain, true, &Impl::fnScopeIdentity}},
-            {"IDENT_CURRENT", {1, 1, C::Plain, true, &Impl::fnIdentCurrent}},
-            {"USER_NAME", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
-            {"SUSER_SNAME", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
-            {"SUSER_NAME", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
-            {"CURRENT_USER", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
-            {"SESSION_USER", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
-            {"SYSTEM_USER", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
-            {"USER", {kOwnCount, 0, C::Plain, false, &Impl::fnUserName}},
-            {"HOST_NAME", {kOwnCount, 0, C::Plain, false, &Impl::fnHostName}},
-            {"APP_NAME", {kOwnCount, 0, C::Plain, false, &Impl::fnAppName}},
-            // known to T-SQL, not to this engine
-            {"STR", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
-            {"PATINDEX", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
-            {"SOUNDEX", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
-            {"DIFFERENCE", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
-            {"STRING_SPLIT", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
-            {"TRANSLATE", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
-            {"DATEFROMPARTS", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
-            {"CHOOSE", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
-            {"CHECKSUM", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
-            {"HASHBYTES", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
-            {"JSON_VALUE", {kOwnCount, 0, C::Plain, false, &Impl::fnNotSupported}},
+            // --- string functions
+            {"UPPER", {1, 1, C::Plain, false, R::TextOfFirst, &Impl::fnSameCall}},
+            {"LOWER", {1, 1, C::Plain, false, R::TextOfFirst, &Impl::fnSameCall}},
+            {"LTRIM", {1, 1, C::Plain, false, R::TextOfFirst, &Impl::fnSameCall}},
+            {"RTRIM", {1, 1, C::Plain, false, R::TextOfFirst, &Impl::fnSameCall}},
+            {"TRIM", {1, 1, C::Plain, false, R::TextOfFirst, &Impl::fnSameCall}},
+            {"LEN", {1, 1, C::Plain, false, R::Int, &Impl::fnLen}},
+            {"DATALENGTH", {1, 1, C::Plain, false, R::Int, &Impl::fnDataLength}},
+            {"SUBSTRING", {3, 3, C::Plain, false, R::TextOfFirst, &Impl::fnSubstring}},
+            {"LEFT", {2, 2, C::Plain, false, R::TextOfFirst, &Impl::fnLeftRight}},
+            {"RIGHT", {2, 2, C::Plain, false, R::TextOfFirst, &Impl::fnLeftRight}},
+            {"CHARINDEX", {2, 3, C::Plain, false, R::Int, &Impl::fnCharIndex}},
+            {"REPLACE", {3, 3, C::Plain, false, R::Replaced, &Impl::fnReplace}},
+            {"QUOTENAME", {1, 2, C::Plain, false, R::QuotedName, &Impl::fnQuoteName}},
+            {"REPLICATE", {2, 2, C::Plain, false, R::VarCharMax, &Impl::fnReplicate}},
+            {"SPACE", {1, 1, C::Plain, false, R::VarCharMax, &Impl::fnSpace}},
+            {"REVERSE", {1, 1, C::Plain, false, R::TextOfFirst, &Impl::fnReverse}},
+            {"CONCAT", {kOwnCount, 0, C::Plain, false, R::VarCharMax, &Impl::fnConcat}},
+            {"CHAR", {1, 1, C::Plain, false, R::VarChar1, &Impl::fnChar}},
+            {"NCHAR", {1, 1, C::Plain, false, R::NVarChar1, &Impl::fnChar}},
+            {"ASCII", {1, 1, C::Plain, false, R::Int, &Impl::fnUnicode}},
+            {"UNICODE", {1, 1, C::Plain, false, R::Int, &Impl::fnUnicode}},
+            {"STUFF", {4, 4, C::NoWithin, false, R::MaxOfFirstOrLast, &Impl::fnStuff}},
+            {"FORMAT", {2, 3, C::NoWithin, false, R::NVarChar4000, &Impl::fnFormat}},
+            {"STR", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
+            {"PATINDEX", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
+            {"SOUNDEX", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
+            {"DIFFERENCE", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
+            {"STRING_SPLIT", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
+            {"TRANSLATE", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
+            // --- date and time functions
+            {"GETDATE", {0, 0, C::Own, false, R::DateTime, &Impl::fnNow}},
+            {"CURRENT_TIMESTAMP", {0, 0, C::Own, false, R::DateTime, &Impl::fnNow}},
+            {"SYSDATETIME", {0, 0, C::Own, false, R::DateTime2, &Impl::fnNow}},
+            {"GETUTCDATE", {0, 0, C::Own, false, R::DateTime, &Impl::fnNow}},
+            {"SYSUTCDATETIME", {0, 0, C::Own, false, R::DateTime2, &Impl::fnNow}},
+            {"YEAR", {1, 1, C::Plain, false, R::Int, &Impl::fnDatePartOf}},
+            {"MONTH", {1, 1, C::Plain, false, R::Int, &Impl::fnDatePartOf}},
+            {"DAY", {1, 1, C::Plain, false, R::Int, &Impl::fnDatePartOf}},
+            {"EOMONTH", {1, 2, C::NoWithin, false, R::Date, &Impl::fnEoMonth}},
+            {"ISDATE", {1, 1, C::Plain, false, R::Int, &Impl::fnIsKind}},
+            {"DATEFROMPARTS", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
+            // --- mathematical functions
+            {"ROUND", {2, 3, C::Plain, false, R::First, &Impl::fnRound}},
+            {"ABS", {1, 1, C::Plain, false, R::First, &Impl::fnSameType}},
+            {"SIGN", {1, 1, C::Plain, false, R::First, &Impl::fnSameType}},
+            {"CEILING", {1, 1, C::Plain, false, R::First, &Impl::fnCeilingFloor}},
+            {"FLOOR", {1, 1, C::Plain, false, R::First, &Impl::fnCeilingFloor}},
+            {"POWER", {2, 2, C::Plain, false, R::IntOrFloat, &Impl::fnPower}},
+            {"SQRT", {1, 1, C::Plain, false, R::Float, &Impl::fnFloatCall}},
+            {"EXP", {1, 1, C::Plain, false, R::Float, &Impl::fnFloatCall}},
+            {"LOG", {1, 2, C::Plain, false, R::Float, &Impl::fnFloatCall}},
+            {"LOG10", {1, 1, C::Plain, false, R::Float, &Impl::fnFloatCall}},
+            {"SIN", {1, 1, C::Plain, false, R::Float, &Impl::fnFloatCall}},
+            {"COS", {1, 1, C::Plain, false, R::Float, &Impl::fnFloatCall}},
+            {"TAN", {1, 1, C::Plain, false, R::Float, &Impl::fnFloatCall}},
+            {"PI", {0, 0, C::Plain, false, R::Float, &Impl::fnPi}},
+            {"RAND", {0, 1, C::Plain, false, R::Float, &Impl::fnRand}},
+            {"ISNUMERIC", {1, 1, C::Plain, false, R::Int, &Impl::fnIsKind}},
+            // --- aggregate functions
+            {"COUNT", {kOwnCount, 0, C::Own, false, R::Int, &Impl::fnCount}},
+            {"COUNT_BIG", {kOwnCount, 0, C::Own, false, R::BigInt, &Impl::fnCount}},
+            {"SUM", {1, 1, C::Own, false, R::Sum, &Impl::fnAggregate}},
+            {"AVG", {1, 1, C::Own, false, R::Avg, &Impl::fnAggregate}},
+            {"MIN", {1, 1, C::Own, false, R::First, &Impl::fnAggregate}},
+            {"MAX", {1, 1, C::Own, false, R::First, &Impl::fnAggregate}},
+            {"STRING_AGG", {kOwnCount, 0, C::Own, false, R::Aggregated, &Impl::fnStringAgg}},
+            {"CHECKSUM", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
+            // --- window (ranking) functions
+            {"ROW_NUMBER", {kOwnCount, 0, C::Own, false, R::BigInt, &Impl::fnRanking}},
+            {"RANK", {kOwnCount, 0, C::Own, false, R::BigInt, &Impl::fnRanking}},
+            {"DENSE_RANK", {kOwnCount, 0, C::Own, false, R::BigInt, &Impl::fnRanking}},
+            {"NTILE", {kOwnCount, 0, C::Own, false, R::BigInt, &Impl::fnRanking}},
+            // --- system functions: null handling and choice, identifiers, the engine's own
+            {"ISNULL", {2, 2, C::Plain, false, R::FirstElseSecond, &Impl::fnIsNull}},
+            {"COALESCE", {kOwnCount, 0, C::Plain, false, R::Dominant, &Impl::fnCoalesce}},
+            {"NULLIF", {2, 2, C::Plain, false, R::First, &Impl::fnNullIf}},
+            {"IIF", {3, 3, C::Plain, false, R::DominantOfChoices, &Impl::fnIif}},
+            {"CHOOSE", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
+            {"NEWID", {0, 0, C::Plain, false, R::UniqueIdentifier, &Impl::fnNewId}},
+            {"__VT_RECURSION", {kOwnCount, 0, C::Plain, false, R::Int, &Impl::fnRecursion}},
+            {"HASHBYTES", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
+            {"JSON_VALUE", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
+            // --- system functions: the catalogue and the session
+            {"SERVERPROPERTY", {1, 1, C::Plain, true, R::Sysname, &Impl::fnServerProperty}},
+            {"DB_NAME", {0, 1, C::Plain, true, R::Sysname, &Impl::fnDbName}},
+            {"DB_ID", {0, 1, C::Plain, true, R::Int, &Impl::fnDbId}},
+            {"OBJECT_ID", {1, 2, C::Plain, true, R::Int, &Impl::fnObjectId}},
+            {"OBJECT_DEFINITION", {1, 1, C::Plain, false, R::NVarCharMax, &Impl::fnObjectDefinition}},
+            {"OBJECT_NAME", {1, 2, C::Plain, true, R::Sysname, &Impl::fnObjectName}},
+            {"OBJECT_SCHEMA_NAME", {1, 2, C::Plain, true, R::Sysname, &Impl::fnObjectSchemaName}},
+            {"SCHEMA_NAME", {0, 1, C::Plain, true, R::Sysname, &Impl::fnSchemaNameId}},
+            {"SCHEMA_ID", {0, 1, C::Plain, true, R::Int, &Impl::fnSchemaNameId}},
+            {"OBJECTPROPERTY", {2, 2, C::Plain, true, R::Int, &Impl::fnObjectProperty}},
+            {"COLUMNPROPERTY", {3, 3, C::Plain, true, R::Int, &Impl::fnColumnProperty}},
+            {"IDENT_SEED", {1, 1, C::Plain, true, R::Decimal38, &Impl::fnIdentSeedIncr}},
+            {"IDENT_INCR", {1, 1, C::Plain, true, R::Decimal38, &Impl::fnIdentSeedIncr}},
+            {"SCOPE_IDENTITY", {kOwnCount, 0, C::Plain, true, R::Decimal38, &Impl::fnScopeIdentity}},
+            {"IDENT_CURRENT", {1, 1, C::Plain, true, R::Decimal38, &Impl::fnIdentCurrent}},
+            {"USER_NAME", {kOwnCount, 0, C::Plain, false, R::Sysname, &Impl::fnUserName}},
+            {"SUSER_SNAME", {kOwnCount, 0, C::Plain, false, R::Sysname, &Impl::fnUserName}},
+            {"SUSER_NAME", {kOwnCount, 0, C::Plain, false, R::Sysname, &Impl::fnUserName}},
+            {"CURRENT_USER", {kOwnCount, 0, C::Plain, false, R::Sysname, &Impl::fnUserName}},
+            {"SESSION_USER", {kOwnCount, 0, C::Plain, false, R::Sysname, &Impl::fnUserName}},
+            {"SYSTEM_USER", {kOwnCount, 0, C::Plain, false, R::Sysname, &Impl::fnUserName}},
+            {"USER", {kOwnCount, 0, C::Plain, false, R::Sysname, &Impl::fnUserName}},
+            {"HOST_NAME", {kOwnCount, 0, C::Plain, false, R::Sysname, &Impl::fnHostName}},
+            {"APP_NAME", {kOwnCount, 0, C::Plain, false, R::Sysname, &Impl::fnAppName}},
         };
         const auto it = functions.find(name);
         return it == functions.end() ? nullptr : &it->second;
+    }
+
+    static std::optional<TypeSpec> resultType(Result rule, const std::vector<TExpr> &a)
+    {
+        const std::optional<TypeSpec> first = a.empty() ? std::nullopt : a[0].type;
+        const auto unicode = [](const TExpr &e) { return e.type && e.type->isUnicode(); };
+        switch (rule) {
+        case Result::None: return std::nullopt;
+        case Result::Int: return kInt;
+        case Result::BigInt: return kBigInt;
+        case Result::Float: return kFloat;
+        case Result::Date: return typeOf(BaseType::Date);
+        case Result::DateTime: return kDateTime;
+        case Result::DateTime2: return typeOf(BaseType::DateTime2);
+        case Result::UniqueIdentifier: return typeOf(BaseType::UniqueIdentifier);
+        case Result::Sysname: return kSysname;
+        case Result::QuotedName: return typeOf(BaseType::NVarChar, 258);
+        case Result::NVarChar4000: return typeOf(BaseType::NVarChar, 4000);
+        case Result::NVarCharMax: return typeOf(BaseType::NVarChar, -1);
+        case Result::Decimal38: return typeOf(BaseType::Decimal, 0, 38, 0);
+        case Result::VarChar1: return varcharOf(1, false);
+        case Result::NVarChar1: return varcharOf(1, true);
+        case Result::VarCharMax: return varcharOf(-1);
+        case Result::MaxOfFirst: return varcharOf(-1, unicode(a[0]));
+        case Result::MaxOfFirstOrLast: return varcharOf(-1, unicode(a[0]) || unicode(a.back()));
+        case Result::First: return first;
+        case Result::FirstElseSecond: return first ? first : a[1].type;
+        case Result::TextOfFirst:
+            if (first && isString(*first)) return first;
+            return varcharOf(30);
+        case Result::IntOrFloat: return first && first->category() == TypeCategory::Integer ? kInt : kFloat;
+        case Result::Dominant: {
+            std::optional<TypeSpec> t;
+            for (const auto &v : a)
+                if (v.type) t = t ? dominantType(*t, *v.type) : *v.type;
+            return t;
+        }
+        case Result::DominantOfChoices: {
+            std::optional<TypeSpec> t = a[1].type;
+            if (a[2].type) t = t ? dominantType(*t, *a[2].type) : a[2].type;
+            return t;
+        }
+        case Result::Sum:
+        case Result::Avg: {
+            if (!first) return first;
+            const bool money = first->base == BaseType::Money || first->base == BaseType::SmallMoney;
+            if (first->category() == TypeCategory::Integer) return first->base == BaseType::BigInt ? kBigInt : kInt;
+            if (first->category() == TypeCategory::Exact && !money)
+                return typeOf(BaseType::Decimal, 0, 38, rule == Result::Avg ? std::max(first->scale, 6) : first->scale);
+            if (rule == Result::Sum && first->base == BaseType::SmallMoney) return kMoney;
+            return first;
+        }
+        case Result::Aggregated: {
+            const bool max = first && (first->length < 0 || first->base == BaseType::Text || first->base == BaseType::NText);
+            const bool wide = unicode(a[0]);
+            return max ? varcharOf(-1, wide) : varcharOf(wide ? 4000 : 8000, wide);
+        }
+        case Result::Replaced: {
+            const bool max = first && (first->length < 0 || first->base == BaseType::Text || first->base == BaseType::NText);
+            bool wide = false;
+            for (const auto &arg : a) wide = wide || unicode(arg);
+            return max ? varcharOf(-1, wide) : varcharOf(wide ? 4000 : 8000, wide);
+        }
+        }
+        return std::nullopt;
+    }
+
+    // The result type the table gives the built-in function `x` over the arguments `a`.
+    static std::optional<TypeSpec> resultOf(const Expr &x, const std::vector<TExpr> &a)
+    {
+        return resultType(builtinFunction(x.text)->result, a);
     }
 
     TExpr function(const Expr &x, Scope &sc)
@@ -1260,14 +1357,14 @@ struct Translator::Impl {
     {
         TExpr e;
         e.sql = "vt_getdate()";
-        e.type = x.text == "SYSDATETIME" ? typeOf(BaseType::DateTime2) : kDateTime;
+        e.type = resultOf(x, {});
         return e;
     }
 
     TExpr fnCount(const Expr &x, Scope &sc)
     {
         TExpr e;
-        e.type = x.text == "COUNT" ? kInt : kBigInt;
+        e.type = resultOf(x, {});
         if (x.star) {
             e.sql = "count(*)";
         } else {
@@ -1288,24 +1385,12 @@ struct Translator::Impl {
         TExpr e;
         std::string inner = std::string(x.distinct ? "DISTINCT " : "") + a.sql;
         e.sql = lower(f) + "(" + inner + ")" + overSql(x, sc);
-        e.type = a.type;
-        if (f == "SUM" && a.type) {
-            auto c = a.type->category();
-            if (c == TypeCategory::Integer) e.type = a.type->base == BaseType::BigInt ? kBigInt : kInt;
-            else if (c == TypeCategory::Exact && a.type->base != BaseType::Money && a.type->base != BaseType::SmallMoney)
-                e.type = typeOf(BaseType::Decimal, 0, 38, a.type->scale);
-            else if (a.type->base == BaseType::SmallMoney) e.type = kMoney;
-        }
-        if (f == "AVG" && a.type && a.type->category() == TypeCategory::Integer) {
-            e.sql = "CAST(" + e.sql + " AS INTEGER)";
-            e.type = a.type->base == BaseType::BigInt ? kBigInt : kInt;
-        }
+        e.type = resultOf(x, {a});
+        if (f == "AVG" && a.type && a.type->category() == TypeCategory::Integer) e.sql = "CAST(" + e.sql + " AS INTEGER)";
         if (f == "AVG" && a.type && a.type->category() == TypeCategory::Exact &&
             a.type->base != BaseType::Money && a.type->base != BaseType::SmallMoney) {
             // decimal(38, max(s, 6)), the quotient cut to that scale as decimal division cuts it
-            const int scale = std::max(a.type->scale, 6);
-            e.sql = "vt_round(" + e.sql + ", " + std::to_string(scale) + ", 1)";
-            e.type = typeOf(BaseType::Decimal, 0, 38, scale);
+            e.sql = "vt_round(" + e.sql + ", " + std::to_string(e.type->scale) + ", 1)";
         }
         if ((f == "MIN" || f == "MAX") && a.type && isString(*a.type) && !a.column) {
             // a computed text has no column collation: give it the database's
@@ -1320,7 +1405,7 @@ struct Translator::Impl {
         const std::string &f = x.text;
         if (!x.over) fail("The function '" + lower(f) + "' must have an OVER clause.", err::OverRequired, x.line);
         auto a = args(x, sc);
-        TExpr e = call(lower(f), a, kBigInt);
+        TExpr e = call(lower(f), a, resultOf(x, a));
         e.sql += overSql(x, sc);
         return e;
     }
@@ -1338,10 +1423,7 @@ struct Translator::Impl {
             for (const auto &[key, desc] : x.within->orderBy)
                 e.sql += ", " + collatedIfText(expr(*key, sc)) + ", " + (desc ? "1" : "0");
         e.sql += ")";
-        bool unicode = a[0].type && a[0].type->isUnicode();
-        bool max = a[0].type && (a[0].type->length < 0 || a[0].type->base == BaseType::Text ||
-                                 a[0].type->base == BaseType::NText);
-        e.type = max ? varcharOf(-1, unicode) : varcharOf(unicode ? 4000 : 8000, unicode);
+        e.type = resultOf(x, a);
         return e;
     }
 
@@ -1350,8 +1432,7 @@ struct Translator::Impl {
     TExpr fnStuff(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
-        bool unicode = (a[0].type && a[0].type->isUnicode()) || (a[3].type && a[3].type->isUnicode());
-        return call("vt_stuff", a, varcharOf(-1, unicode));
+        return call("vt_stuff", a, resultOf(x, a));
     }
 
     TExpr fnEoMonth(const Expr &x, Scope &sc)
@@ -1360,7 +1441,7 @@ struct Translator::Impl {
         if (a[0].type && isNumeric(*a[0].type))
             fail("Argument data type " + a[0].type->name() + " is invalid for argument 1 of eomonth function.",
                  err::InvalidArgumentType, x.line);
-        return call("vt_eomonth", a, typeOf(BaseType::Date));
+        return call("vt_eomonth", a, resultOf(x, a));
     }
 
     TExpr fnFormat(const Expr &x, Scope &sc)
@@ -1371,7 +1452,7 @@ struct Translator::Impl {
                  err::InvalidArgumentType, x.line);
         std::vector<TExpr> all = {a[0], constant(Value::text(a[0].type ? a[0].type->name() : ""), varcharOf(30)), a[1]};
         if (a.size() == 3) all.push_back(a[2]);
-        return call("vt_format", all, typeOf(BaseType::NVarChar, 4000));
+        return call("vt_format", all, resultOf(x, a));
     }
 
     // --- null handling and choice
@@ -1383,25 +1464,21 @@ struct Translator::Impl {
         // the result takes the first argument's type: the replacement is converted (and cut) to it
         if (a[0].type && !a[0].nullLiteral && !(b.type && *b.type == *a[0].type) && !b.nullLiteral)
             b = convert(b, *a[0].type);
-        TExpr e = call("ifnull", {a[0], b}, a[0].type ? a[0].type : b.type);
-        return e;
+        return call("ifnull", {a[0], b}, resultOf(x, {a[0], b}));
     }
 
     TExpr fnCoalesce(const Expr &x, Scope &sc)
     {
         if (x.args.size() < 2) fail("The coalesce function requires 2 to n arguments.", err::FunctionArgumentCount, x.line);
         auto a = args(x, sc);
-        std::optional<TypeSpec> t;
-        for (const auto &v : a)
-            if (v.type) t = t ? dominantType(*t, *v.type) : *v.type;
-        return call("coalesce", a, t);
+        return call("coalesce", a, resultOf(x, a));
     }
 
     TExpr fnNullIf(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
         harmonize(a[0], a[1]);
-        std::optional<TypeSpec> t = a[0].type;
+        const std::optional<TypeSpec> t = resultOf(x, a);
         a[0].sql = collatedIfText(a[0]);
         return call("nullif", a, t);
     }
@@ -1409,9 +1486,7 @@ struct Translator::Impl {
     TExpr fnIif(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
-        std::optional<TypeSpec> t = a[1].type;
-        if (a[2].type) t = t ? dominantType(*t, *a[2].type) : a[2].type;
-        return call("iif", a, t);
+        return call("iif", a, resultOf(x, a));
     }
 
     // --- strings
@@ -1420,10 +1495,14 @@ struct Translator::Impl {
     TExpr fnSameCall(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
-        return call(lower(x.text), a, stringTypeOf(a[0]));
+        return call(lower(x.text), a, resultOf(x, a));
     }
 
-    TExpr fnLen(const Expr &x, Scope &sc) { return call("vt_len", args(x, sc), kInt); }
+    TExpr fnLen(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call("vt_len", a, resultOf(x, a));
+    }
 
     TExpr fnDataLength(const Expr &x, Scope &sc)
     {
@@ -1431,28 +1510,32 @@ struct Translator::Impl {
         TExpr e;
         bool unicode = a[0].type && a[0].type->isUnicode();
         e.sql = std::string("(length(CAST(") + a[0].sql + " AS BLOB))" + (unicode ? " * 2)" : ")");
-        e.type = kInt;
+        e.type = resultOf(x, a);
         return e;
     }
 
     TExpr fnSubstring(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
-        return call("vt_substring", a, stringTypeOf(a[0]));
+        return call("vt_substring", a, resultOf(x, a));
     }
 
     TExpr fnLeftRight(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
-        return call(x.text == "LEFT" ? "vt_left" : "vt_right", a, stringTypeOf(a[0]));
+        return call(x.text == "LEFT" ? "vt_left" : "vt_right", a, resultOf(x, a));
     }
 
-    TExpr fnCharIndex(const Expr &x, Scope &sc) { return call("vt_charindex", args(x, sc), kInt); }
+    TExpr fnCharIndex(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call("vt_charindex", a, resultOf(x, a));
+    }
 
     TExpr fnReplace(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
-        return call("vt_replace", a, varcharOf(-1, a[0].type && a[0].type->isUnicode()));
+        return call("vt_replace", a, resultOf(x, a));
     }
 
     TExpr fnQuoteName(const Expr &x, Scope &sc)
@@ -1470,68 +1553,89 @@ struct Translator::Impl {
         TExpr e;
         e.sql = "(" + quoteString(open) + " || replace(" + a[0].sql + ", " + quoteString(close) + ", " +
                 quoteString(close + close) + ") || " + quoteString(close) + ")";
-        e.type = typeOf(BaseType::NVarChar, 258);
+        e.type = resultOf(x, a);
         return e;
     }
 
-    TExpr fnReplicate(const Expr &x, Scope &sc) { return call("vt_replicate", args(x, sc), varcharOf(-1)); }
+    TExpr fnReplicate(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call("vt_replicate", a, resultOf(x, a));
+    }
 
-    TExpr fnSpace(const Expr &x, Scope &sc) { return call("vt_space", args(x, sc), varcharOf(-1)); }
+    TExpr fnSpace(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call("vt_space", a, resultOf(x, a));
+    }
 
     TExpr fnReverse(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
-        return call("vt_reverse", a, stringTypeOf(a[0]));
+        return call("vt_reverse", a, resultOf(x, a));
     }
 
     TExpr fnConcat(const Expr &x, Scope &sc)
     {
         if (x.args.size() < 2) fail("The concat function requires 2 to 254 arguments.", err::ConcatArgumentCount, x.line);
-        return call("vt_concat", args(x, sc), varcharOf(-1));
+        auto a = args(x, sc);
+        return call("vt_concat", a, resultOf(x, a));
     }
 
-    TExpr fnChar(const Expr &x, Scope &sc) { return call("char", args(x, sc), varcharOf(1, x.text == "NCHAR")); }
+    TExpr fnChar(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call("char", a, resultOf(x, a));
+    }
 
     // ASCII, UNICODE
-    TExpr fnUnicode(const Expr &x, Scope &sc) { return call("unicode", args(x, sc), kInt); }
+    TExpr fnUnicode(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call("unicode", a, resultOf(x, a));
+    }
 
     // --- mathematics
 
     TExpr fnRound(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
-        return call("vt_round", a, a[0].type);
+        return call("vt_round", a, resultOf(x, a));
     }
 
     // ABS, SIGN
     TExpr fnSameType(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
-        return call(lower(x.text), a, a[0].type);
+        return call(lower(x.text), a, resultOf(x, a));
     }
 
     TExpr fnCeilingFloor(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
-        return call(x.text == "CEILING" ? "vt_ceiling" : "vt_floor", a, a[0].type);
+        return call(x.text == "CEILING" ? "vt_ceiling" : "vt_floor", a, resultOf(x, a));
     }
 
     TExpr fnPower(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
-        return call("power", a, a[0].type && a[0].type->category() == TypeCategory::Integer ? kInt : kFloat);
+        return call("power", a, resultOf(x, a));
     }
 
     // SQRT, EXP, LOG, LOG10, SIN, COS, TAN
-    TExpr fnFloatCall(const Expr &x, Scope &sc) { return call(lower(x.text), args(x, sc), kFloat); }
+    TExpr fnFloatCall(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        return call(lower(x.text), a, resultOf(x, a));
+    }
 
-    TExpr fnPi(const Expr &, Scope &) { return call("pi", {}, kFloat); }
+    TExpr fnPi(const Expr &x, Scope &) { return call("pi", {}, resultOf(x, {})); }
 
-    TExpr fnRand(const Expr &, Scope &)
+    TExpr fnRand(const Expr &x, Scope &)
     {
         TExpr e;
         e.sql = "(abs(random() % 1000000000) / 1000000000.0)";
-        e.type = kFloat;
+        e.type = resultOf(x, {});
         return e;
     }
 
@@ -1541,12 +1645,13 @@ struct Translator::Impl {
     TExpr fnDatePartOf(const Expr &x, Scope &sc)
     {
         auto a = args(x, sc);
-        return call("vt_datepart", {constant(Value::text(lower(x.text)), varcharOf(5)), a[0]}, kInt);
+        return call("vt_datepart", {constant(Value::text(lower(x.text)), varcharOf(5)), a[0]}, resultOf(x, a));
     }
 
     TExpr fnIsKind(const Expr &x, Scope &sc)
     {
-        return call(x.text == "ISNUMERIC" ? "vt_isnumeric" : "vt_isdate", args(x, sc), kInt);
+        auto a = args(x, sc);
+        return call(x.text == "ISNUMERIC" ? "vt_isnumeric" : "vt_isdate", a, resultOf(x, a));
     }
 
     // --- the engine's own and identifiers
@@ -1557,15 +1662,15 @@ struct Translator::Impl {
         TExpr level = expr(*x.args.at(0), sc);
         TExpr e;
         e.sql = "vt_recursion(" + level.sql + " + 1, " + std::to_string(maxRecursion) + ")";
-        e.type = kInt;
+        e.type = resultOf(x, {level});
         return e;
     }
 
-    TExpr fnNewId(const Expr &, Scope &)
+    TExpr fnNewId(const Expr &x, Scope &)
     {
         TExpr e;
         e.sql = "(SELECT upper(substr(h,1,8)||'-'||substr(h,9,4)||'-4'||substr(h,14,3)||'-'||substr('89AB', 1 + (abs(random()) % 4), 1)||substr(h,18,3)||'-'||substr(h,21,12)) FROM (SELECT hex(randomblob(16)) AS h))";
-        e.type = typeOf(BaseType::UniqueIdentifier);
+        e.type = resultOf(x, {});
         return e;
     }
 
@@ -1583,22 +1688,23 @@ struct Translator::Impl {
         else if (p == "edition") v = Value::text("Vantiro Embedded Edition");
         else if (p == "collation") v = Value::text("Latin1_General_CI_AS");
         else if (p == "engineedition") v = Value::integer(4);
-        return constant(v, kSysname);
+        return constant(v, *resultOf(x, {a}));
     }
 
     TExpr fnDbName(const Expr &x, Scope &sc)
     {
-        if (x.args.empty()) return constant(Value::text(currentDb(&sc)), kSysname);
+        const TypeSpec type = *resultOf(x, {});
+        if (x.args.empty()) return constant(Value::text(currentDb(&sc)), type);
         TExpr a = expr(*x.args[0], sc);
         if (!a.constant) {
             TExpr e;
             e.sql = "(SELECT name FROM main.__vt_databases WHERE database_id = " + a.sql + ")";
-            e.type = kSysname;
+            e.type = type;
             return e;
         }
         for (const auto &d : cat.databases())
-            if (d.id == a.value.asInt()) return constant(Value::text(d.name), kSysname);
-        return constant(Value::null(), kSysname);
+            if (d.id == a.value.asInt()) return constant(Value::text(d.name), type);
+        return constant(Value::null(), type);
     }
 
     TExpr fnDbId(const Expr &x, Scope &sc)
@@ -1610,12 +1716,13 @@ struct Translator::Impl {
             n = a.value.asText();
         }
         auto d = cat.findDatabase(n);
-        return constant(d ? Value::integer(d->id) : Value::null(), kInt);
+        return constant(d ? Value::integer(d->id) : Value::null(), *resultOf(x, {}));
     }
 
     TExpr fnObjectId(const Expr &x, Scope &sc)
     {
         TExpr a = expr(*x.args[0], sc);
+        const TypeSpec type = *resultOf(x, {a});
         if (!a.constant) {
             // a name read from a catalogue view: an object of the current database, written
             // alone, as dbo.name or as schema.name
@@ -1624,20 +1731,20 @@ struct Translator::Impl {
             e.sql = "(SELECT id FROM " + quoteIdent(cat.schemaOf(currentDb(&sc))) + ".__vt_objects WHERE (name = " + n +
                     " AND instr(name, char(31)) = 0) OR ('dbo.' || name) = " + n + " COLLATE NOCASE OR (instr(name, char(31)) > 0 AND " +
                     viewHeadSql("name") + " = " + n + " COLLATE NOCASE) ORDER BY id LIMIT 1)";
-            e.type = kInt;
+            e.type = type;
             return e;
         }
-        if (a.value.isNull()) return constant(Value::null(), kInt);
+        if (a.value.isNull()) return constant(Value::null(), type);
         ObjectName on = parseObjectName(a.value.asText(), x.line);
         std::string db = Catalog::databaseFor(on, currentDb(&sc));
         std::string schema;
         try {
             schema = cat.schemaOf(db);
         } catch (const SqlError &) {
-            return constant(Value::null(), kInt);
+            return constant(Value::null(), type);
         }
         int64_t id = cat.objectId(schema, storedName(on.schema, on.object));
-        return constant(id ? Value::integer(id) : Value::null(), kInt);
+        return constant(id ? Value::integer(id) : Value::null(), type);
     }
 
     TExpr fnObjectDefinition(const Expr &x, Scope &sc)
@@ -1648,7 +1755,7 @@ struct Translator::Impl {
                 " || ' AS ' || definition ELSE definition END FROM " +
                 quoteIdent(cat.schemaOf(currentDb(&sc))) +
                 ".__vt_objects WHERE id = " + a.sql + " AND xtype IN ('P', 'FN', 'IF', 'TF', 'TR', 'V'))";
-        e.type = typeOf(BaseType::NVarChar, -1);
+        e.type = resultOf(x, {a});
         uncacheable = true;
         return e;
     }
@@ -1660,7 +1767,7 @@ struct Translator::Impl {
         TExpr e;
         e.sql = "(SELECT " + objectNameSql("name") + " FROM " + quoteIdent(schema) + ".__vt_objects WHERE id = " +
                 a.sql + ")";
-        e.type = kSysname;
+        e.type = resultOf(x, {a});
         return e;
     }
 
@@ -1670,7 +1777,7 @@ struct Translator::Impl {
         std::string s = quoteIdent(cat.schemaOf(currentDb(&sc)));
         TExpr e;
         e.sql = "(SELECT " + rowSchemaNameSql(s, "o") + " FROM " + s + ".__vt_objects o WHERE o.id = " + a.sql + ")";
-        e.type = kSysname;
+        e.type = resultOf(x, {a});
         return e;
     }
 
@@ -1678,7 +1785,8 @@ struct Translator::Impl {
     TExpr fnSchemaNameId(const Expr &x, Scope &sc)
     {
         const std::string &f = x.text;
-        if (x.args.empty()) return f == "SCHEMA_NAME" ? constant(Value::text("dbo"), kSysname) : constant(Value::integer(1), kInt);
+        const TypeSpec type = *resultOf(x, {});
+        if (x.args.empty()) return constant(f == "SCHEMA_NAME" ? Value::text("dbo") : Value::integer(1), type);
         TExpr a = expr(*x.args[0], sc);
         std::string sqliteSchema = cat.schemaOf(currentDb(&sc));
         bool made = cat.hasTable(sqliteSchema, "__vt_schemas");
@@ -1689,15 +1797,14 @@ struct Translator::Impl {
                     " WHEN 4 THEN 'sys' ELSE " +
                     (made ? "(SELECT name FROM " + s + ".__vt_schemas WHERE schema_id = " + a.sql + ")" : std::string("NULL")) +
                     " END)";
-            e.type = kSysname;
         } else {
             std::string n = "(" + a.sql + " COLLATE NOCASE)";
             e.sql = "(CASE WHEN " + n + " = 'dbo' THEN 1 WHEN " + n + " = 'guest' THEN 2 WHEN " + n +
                     " = 'INFORMATION_SCHEMA' THEN 3 WHEN " + n + " = 'sys' THEN 4 ELSE " +
                     (made ? "(SELECT schema_id FROM " + s + ".__vt_schemas WHERE name = " + a.sql + ")" : std::string("NULL")) +
                     " END)";
-            e.type = kInt;
         }
+        e.type = type;
         return e;
     }
 
@@ -1717,12 +1824,12 @@ struct Translator::Impl {
         else if (prop == "istable") test = "xtype = 'U'";
         else if (prop == "isprocedure") test = "xtype = 'P'";
         else if (prop == "isconstraint") test = "xtype IN ('PK','UQ','D','F','C')";
-        else return constant(Value::null(), kInt);
+        else return constant(Value::null(), *resultOf(x, {a, p}));
         std::string schema = cat.schemaOf(currentDb(&sc));
         TExpr e;
         e.sql = "(SELECT CASE WHEN " + test + " THEN 1 ELSE 0 END FROM " + quoteIdent(schema) +
                 ".__vt_objects WHERE id = " + a.sql + ")";
-        e.type = kInt;
+        e.type = resultOf(x, {a, p});
         return e;
     }
 
@@ -1760,13 +1867,14 @@ struct Translator::Impl {
         if (!a.constant) fail("The construct '" + f + " of a non-constant' is not supported by the embedded engine.", err::NotSupported, x.line);
         auto r = cat.tryResolve(parseObjectName(a.value.asText(), x.line), currentDb(&sc));
         const ColumnMeta *c = r && !r->catalogView && !r->view ? r->meta->identityColumn() : nullptr;
-        if (!c) return constant(Value::null(), typeOf(BaseType::Decimal, 0, 38, 0));
-        return constant(Value::integer(f == "IDENT_SEED" ? c->seed : c->increment), typeOf(BaseType::Decimal, 0, 38, 0));
+        const TypeSpec type = *resultOf(x, {a});
+        if (!c) return constant(Value::null(), type);
+        return constant(Value::integer(f == "IDENT_SEED" ? c->seed : c->increment), type);
     }
 
-    TExpr fnScopeIdentity(const Expr &, Scope &)
+    TExpr fnScopeIdentity(const Expr &x, Scope &)
     {
-        return st.identity ? constant(Value::integer(*st.identity), typeOf(BaseType::Decimal, 0, 38, 0)) : literalNull();
+        return st.identity ? constant(Value::integer(*st.identity), *resultOf(x, {})) : literalNull();
     }
 
     TExpr fnIdentCurrent(const Expr &x, Scope &sc)
@@ -1776,21 +1884,22 @@ struct Translator::Impl {
         ObjectName on = parseObjectName(a.value.asText(), x.line);
         auto r = cat.tryResolve(on, currentDb(&sc));
         const ColumnMeta *c = r && !r->catalogView && !r->view ? r->meta->identityColumn() : nullptr;
-        if (!c) return constant(Value::null(), typeOf(BaseType::Decimal, 0, 38, 0));
+        const TypeSpec type = *resultOf(x, {a});
+        if (!c) return constant(Value::null(), type);
         TExpr e;
         e.sql = "vt_ident_current(" + quoteString(r->schema) + ", " + quoteString(r->meta->name) + ", " +
                 std::to_string(r->meta->id) + ", " + std::to_string(c->seed) + ", " +
                 std::to_string(c->increment) + ")";
-        e.type = typeOf(BaseType::Decimal, 0, 38, 0);
+        e.type = type;
         return e;
     }
 
     // USER_NAME, SUSER_SNAME, SUSER_NAME, CURRENT_USER, SESSION_USER, SYSTEM_USER, USER
-    TExpr fnUserName(const Expr &, Scope &) { return constant(Value::text("dbo"), kSysname); }
+    TExpr fnUserName(const Expr &x, Scope &) { return constant(Value::text("dbo"), *resultOf(x, {})); }
 
-    TExpr fnHostName(const Expr &, Scope &) { return constant(Value::text(st.machineName), kSysname); }
+    TExpr fnHostName(const Expr &x, Scope &) { return constant(Value::text(st.machineName), *resultOf(x, {})); }
 
-    TExpr fnAppName(const Expr &, Scope &) { return constant(Value::text("Vantiro"), kSysname); }
+    TExpr fnAppName(const Expr &x, Scope &) { return constant(Value::text("Vantiro"), *resultOf(x, {})); }
 
     // --- known to T-SQL, not to this engine
 

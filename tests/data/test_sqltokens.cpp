@@ -61,6 +61,12 @@ private slots:
         QTest::newRow("an @ inside a name belongs to it") << "a@b" << "W:a@b";
         QTest::newRow("temporary tables") << "#temp ##global #t$1" << "W:#temp W:##global W:#t$1";
         QTest::newRow("numbers") << "1 1.5 .5 12. 1.5e3 2E-4 1e+10 0x0AFF" << "N:1 N:1.5 N:.5 N:12. N:1.5e3 N:2E-4 N:1e+10 N:0x0AFF";
+        QTest::newRow("a number ends where its digits end") << "1abc 0xZZ 1e 1e+ 1.2.3"
+                                                           << "N:1 W:abc N:0x W:ZZ N:1 W:e N:1 W:e P:+ N:1.2 N:.3";
+        QTest::newRow("money") << "$12.50 $.5 $ 1" << "N:$12.50 N:$.5 P:$ N:1";
+        QTest::newRow("operators of two characters are two punctuation tokens")
+            << "a::b x<>y z+=1" << "W:a P:: P:: W:b W:x P:< P:> W:y W:z P:+ P:= N:1";
+        QTest::newRow("characters beyond ASCII belong to names") << "a€b ºx" << "W:a€b W:ºx";
         QTest::newRow("a minus after a number is an operator") << "1-2 x.y" << "N:1 P:- N:2 W:x P:. W:y";
         QTest::newRow("line comment to the end of the line") << "a -- b 'c\nd" << "W:a C:-- b 'c W:d";
         QTest::newRow("nested block comment") << "a /* b /* c */ d */ e" << "W:a C:/* b /* c */ d */ W:e";

@@ -52,24 +52,84 @@ private slots:
         QCOMPARE(QString::fromStdString(toks[0].text), text);
     }
 
+    // Every token of a text, as "kind:text@line" (kinds by their number in TokenKind).
+    void tokenSequences_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("tokens");
+        auto k = [](TokenKind kind) { return QString::number(static_cast<int>(kind)); };
+        const QString id = k(TokenKind::Identifier), in = k(TokenKind::Integer), de = k(TokenKind::Decimal),
+                      fl = k(TokenKind::Float), bi = k(TokenKind::Binary), op = k(TokenKind::Operator),
+                      st = k(TokenKind::String), ns = k(TokenKind::NString), mo = k(TokenKind::Money),
+                      va = k(TokenKind::Variable), qi = k(TokenKind::QuotedIdentifier);
+        QTest::newRow("a number ends where its digits end")
+            << "1abc 0xZZ 1e 1.2.3"
+            << QStringList{in + ":1@1", id + ":abc@1", bi + ":@1", id + ":ZZ@1", in + ":1@1", id + ":e@1", de + ":1.2@1", de + ":.3@1"}.join(' ');
+        QTest::newRow("exponents") << "1.5e3 2E-4 1e+10 1e+"
+                                   << QStringList{fl + ":1.5e3@1", fl + ":2E-4@1", fl + ":1e+10@1", in + ":1@1", id + ":e@1", op + ":+@1"}.join(' ');
+        QTest::newRow("money and a lone dollar sign is no money") << "$1 $.5 $1.5e2"
+                                                                  << QStringList{mo + ":1@1", mo + ":.5@1", mo + ":1.5e2@1"}.join(' ');
+        QTest::newRow("operators of two characters") << "a::b x<>y z+=1 !<"
+                                                     << QStringList{id + ":a@1", op + ":::@1", id + ":b@1", id + ":x@1", op + ":<>@1", id + ":y@1",
+                                                                    id + ":z@1", op + ":+=@1", in + ":1@1", op + ":!<@1"}.join(' ');
+        QTest::newRow("names, variables, temporary tables") << "#t ##g @@x @ a@b N'n' n x"
+                                                            << QStringList{id + ":#t@1", id + ":##g@1", va + ":@@x@1", va + ":@@1", id + ":a@b@1",
+                                                                           ns + ":n@1", id + ":n@1", id + ":x@1"}.join(' ');
+        QTest::newRow("lines across comments, strings and names")
+            << "a -- x\r\n/* 1\n /* 2 */\n*/ 'p\nq' [r\ns]\r\nt"
+            << QStringList{id + ":a@1", st + ":p\nq@4", qi + ":r\ns@5", id + ":t@7"}.join(' ');
+    }
+
+    void tokenSequences()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, tokens);
+        QStringList got;
+        const std::string text = sql.toStdString();
+        const auto toks = tokenize(text);
+        QCOMPARE(toks.back().kind, TokenKind::End);
+        for (size_t i = 0; i + 1 < toks.size(); ++i) {
+            const Token &t = toks[i];
+            got << QString::number(static_cast<int>(t.kind)) + ':' + QString::fromStdString(t.text) + '@' + QString::number(t.line);
+            // the token's offset and length cover its spelling in the text
+            QVERIFY(t.offset + t.length <= text.size());
+            if (t.kind == TokenKind::Identifier || t.kind == TokenKind::Operator || t.kind == TokenKind::Integer)
+                QCOMPARE(text.substr(t.offset, t.length), t.text);
+        }
+        QCOMPARE(got.join(' '), tokens);
+    }
+
+    // The message, and the line the unclosed token starts on or the line of the stray character.
     void lexerErrors_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("message");
-        QTest::newRow("open quote") << "select 'abc" << "Unclosed quotation mark after the character string 'abc'.";
-        QTest::newRow("open bracket") << "select [abc" << "Unclosed bracket after the character string 'abc'.";
-        QTest::newRow("open comment") << "select 1 /* /* */" << "Missing end comment mark '*/'.";
+        QTest::addColumn<int>("line");
+        QTest::newRow("open quote") << "select 'abc" << "Unclosed quotation mark after the character string 'abc'." << 1;
+        QTest::newRow("open bracket") << "select [abc" << "Unclosed bracket after the character string 'abc'." << 1;
+        QTest::newRow("open comment") << "select 1 /* /* */" << "Missing end comment mark '*/'." << 1;
+        QTest::newRow("open national string after a doubled quote")
+            << "select N'it''s" << "Unclosed quotation mark after the character string 'it's'." << 1;
+        QTest::newRow("open double-quoted name") << "select \"a" << "Unclosed quotation mark after the character string 'a'." << 1;
+        QTest::newRow("character of no token") << "select 1 ? 2" << "Incorrect syntax near '?'." << 1;
+        QTest::newRow("dollar sign without digits") << "select $x" << "Incorrect syntax near '$'." << 1;
+        QTest::newRow("comment on a later line") << "select 1\n\n/* x\n\n" << "Missing end comment mark '*/'." << 3;
+        QTest::newRow("string over lines") << "a\r\n'b\nc\n" << "Unclosed quotation mark after the character string 'b\nc\n'." << 2;
+        QTest::newRow("bracket after a comment") << "/*\n*/ [b\n" << "Unclosed bracket after the character string 'b\n'." << 2;
+        QTest::newRow("stray character after a remark") << "a\n-- ?\nb ?" << "Incorrect syntax near '?'." << 3;
     }
 
     void lexerErrors()
     {
         QFETCH(QString, sql);
         QFETCH(QString, message);
+        QFETCH(int, line);
         try {
             tokenize(sql.toStdString());
             QFAIL("no error");
         } catch (const SqlError &e) {
             QCOMPARE(QString::fromStdString(e.what()), message);
+            QCOMPARE(e.line(), line);
         }
     }
 

@@ -56,6 +56,8 @@ private slots:
     void statements() { runRows(); }
     void valuesTables_data();
     void valuesTables() { runRows(); }
+    void functionTypes_data();
+    void functionTypes() { runRows(); }
 };
 
 void TsqlRulesTest::operatorChains_data()
@@ -338,3 +340,50 @@ void TsqlRulesTest::valuesTables_data()
 
 QTEST_GUILESS_MAIN(TsqlRulesTest)
 #include "test_tsql_rules.moc"
+
+// The type of a built-in function's result, one call of each family, as the column SELECT INTO
+// makes of it: DATA_TYPE|CHARACTER_MAXIMUM_LENGTH|NUMERIC_PRECISION|NUMERIC_SCALE|DATETIME_PRECISION.
+void TsqlRulesTest::functionTypes_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("expected");
+    const struct {
+        const char *call;
+        const char *type;
+    } calls[] = {
+        // strings
+        {"LEN(name)", "int|NULL|10|0|NULL"},
+        {"DATALENGTH(name)", "int|NULL|10|0|NULL"},
+        {"UPPER(code)", "varchar|12|NULL|NULL|NULL"},
+        {"SUBSTRING(name, 1, 2)", "varchar|20|NULL|NULL|NULL"},
+        {"REPLACE(name, 'a', 'b')", "varchar|8000|NULL|NULL|NULL"},
+        {"REPLACE(name, N'a', 'b')", "nvarchar|4000|NULL|NULL|NULL"},
+        // dates
+        {"GETDATE()", "datetime|NULL|NULL|NULL|3"},
+        {"SYSDATETIME()", "datetime2|NULL|NULL|NULL|7"},
+        {"SYSUTCDATETIME()", "datetime2|NULL|NULL|NULL|7"},
+        {"EOMONTH('2026-12-14')", "date|NULL|NULL|NULL|0"},
+        {"YEAR('2026-12-14')", "int|NULL|10|0|NULL"},
+        // mathematics
+        {"ABS(id)", "int|NULL|10|0|NULL"},
+        {"ROUND(CAST(1.25 AS decimal(10,2)), 1)", "decimal|NULL|10|2|NULL"},
+        {"POWER(id, 2)", "int|NULL|10|0|NULL"},
+        {"ISNUMERIC(code)", "int|NULL|10|0|NULL"},
+        // aggregates
+        {"AVG(CAST(id AS decimal(10,2)))", "decimal|NULL|38|6|NULL"},
+        {"SUM(id)", "int|NULL|10|0|NULL"},
+        {"SUM(CAST(id AS decimal(10,2)))", "decimal|NULL|38|2|NULL"},
+        {"COUNT_BIG(*)", "bigint|NULL|19|0|NULL"},
+        {"MAX(name)", "varchar|20|NULL|NULL|NULL"},
+        // window functions
+        {"ROW_NUMBER() OVER (ORDER BY id)", "bigint|NULL|19|0|NULL"},
+        // system functions
+        {"NEWID()", "uniqueidentifier|NULL|NULL|NULL|NULL"},
+        {"ISNULL(code, 'none')", "varchar|12|NULL|NULL|NULL"},
+        {"DB_NAME()", "nvarchar|128|NULL|NULL|NULL"},
+    };
+    const std::string describe = "\nSELECT DATA_TYPE, CHARACTER_MAXIMUM_LENGTH, NUMERIC_PRECISION, NUMERIC_SCALE,"
+                                 " DATETIME_PRECISION FROM INFORMATION_SCHEMA.COLUMNS WHERE TABLE_NAME = 'r'";
+    for (const auto &c : calls)
+        ScriptRows::row(c.call, std::string("SELECT ") + c.call + " AS c INTO r FROM t WHERE id = 1" + describe, c.type);
+}
