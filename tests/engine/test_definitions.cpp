@@ -29,6 +29,17 @@ private:
 
     void runRows() { rows_.runRow(); }
 
+    // Runs `script` in a fresh session and closes it; `file` is the database's file, which the
+    // script's last statement names.
+    void runAndClose(const std::string &script, std::string &file)
+    {
+        rows_.freshSession();
+        const std::string out = transcript::script(*rows_.session, script + "\nSELECT physical_name FROM sys.databases WHERE name = 'Defs'");
+        QVERIFY2(out.find('!') == std::string::npos, out.c_str());
+        file = out.substr(out.rfind('\n') + 1);
+        rows_.session.reset();
+    }
+
     static constexpr auto row = &ScriptRows::row;
     static constexpr auto columns = &ScriptRows::columns;
 
@@ -368,15 +379,12 @@ void DefinitionsTest::recursion_data()
 
 void DefinitionsTest::identityKeptInTheFile()
 {
-    rows_.freshSession();
-    std::string out = transcript::script(*rows_.session,
-                                         "CREATE TABLE t (id int IDENTITY(1, 1), v int)\nINSERT INTO t (v) VALUES (1)\n"
-                                         "BEGIN TRAN\nINSERT INTO t (v) VALUES (2)\nROLLBACK\n"
-                                         "CREATE TABLE old (id int IDENTITY(500, 1), v int)\n"
-                                         "SELECT physical_name FROM sys.databases WHERE name = 'Defs'");
-    QVERIFY2(out.find('!') == std::string::npos, out.c_str());
-    const std::string file = out.substr(out.rfind('\n') + 1);
-    rows_.session.reset();
+    std::string file;
+    runAndClose("CREATE TABLE t (id int IDENTITY(1, 1), v int)\nINSERT INTO t (v) VALUES (1)\n"
+                "BEGIN TRAN\nINSERT INTO t (v) VALUES (2)\nROLLBACK\n"
+                "CREATE TABLE old (id int IDENTITY(500, 1), v int)",
+                file);
+    if (QTest::currentTestFailed()) return;
     {
         // how files made before kept a seed other than 1: a sequence row at seed - 1
         sqlite3 *db = nullptr;
@@ -396,16 +404,13 @@ void DefinitionsTest::identityKeptInTheFile()
 // functions; a plain one is computed on reading.
 void DefinitionsTest::persistedColumnsKeptInTheRow()
 {
-    rows_.freshSession();
-    std::string out = transcript::script(*rows_.session,
-                                         "CREATE TABLE p (id int NOT NULL, qty int, twice AS qty * 2,"
-                                         " up AS UPPER(code) PERSISTED, code varchar(5))\n"
-                                         "INSERT INTO p (id, qty, code) VALUES (1, 3, 'ab')\n"
-                                         "ALTER TABLE p ADD ten AS qty * 10 PERSISTED\n"
-                                         "SELECT physical_name FROM sys.databases WHERE name = 'Defs'");
-    QVERIFY2(out.find('!') == std::string::npos, out.c_str());
-    const std::string file = out.substr(out.rfind('\n') + 1);
-    rows_.session.reset();
+    std::string file;
+    runAndClose("CREATE TABLE p (id int NOT NULL, qty int, twice AS qty * 2,"
+                " up AS UPPER(code) PERSISTED, code varchar(5))\n"
+                "INSERT INTO p (id, qty, code) VALUES (1, 3, 'ab')\n"
+                "ALTER TABLE p ADD ten AS qty * 10 PERSISTED",
+                file);
+    if (QTest::currentTestFailed()) return;
     sqlite3 *db = nullptr;
     QCOMPARE(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     std::string kinds, values;
