@@ -36,7 +36,8 @@ void udfFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     auto *host = static_cast<ModuleHost *>(sqlite3_user_data(ctx));
     try {
-        const std::string database = argValue(argv[0]).asText();
+        const std::string_view database(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])),
+                                        static_cast<size_t>(sqlite3_value_bytes(argv[0])));
         const int64_t id = sqlite3_value_int64(argv[1]);
         std::vector<Value> args;
         args.reserve(static_cast<size_t>(argc - 2));
@@ -178,6 +179,8 @@ void checkTriggerBody(const Stmt &s)
 // One statement or expression of a function body, translated and prepared.
 struct Prepared {
     Translated t;
+    std::vector<std::string> keys; // t.params as the variables are kept (lower case)
+    bool variableOnly = false;     // "SELECT ?1": the value is the variable's own, read without SQLite
     SqliteStmt st;
     bool busy = false;
 };
@@ -200,6 +203,7 @@ private:
 
 struct ModuleHost::Compiled {
     std::shared_ptr<const ProcedureDef> def;
+    std::vector<std::string> paramKeys; // the parameters' names as the variables are kept (lower case)
     uint64_t generation = 0;
     // per body node, the prepared forms (one for each call of the function running at once)
     std::map<const void *, std::vector<std::unique_ptr<Prepared>>> prepared;
@@ -242,6 +246,9 @@ private:
         auto p = std::make_unique<Prepared>();
         Translator tr(host_.catalog(), st_);
         p->t = use == Use::Value ? tr.value(*e) : use == Use::Condition ? tr.condition(*e) : tr.select(*sel);
+        p->keys.reserve(p->t.params.size());
+        for (const auto &name : p->t.params) p->keys.push_back(lower(name));
+        p->variableOnly = use == Use::Value && p->t.sql == "SELECT ?1" && p->keys.size() == 1;
         try {
             p->st = SqliteStmt(host_.catalog().db(), p->t.sql);
         } catch (const SqliteError &err) {
@@ -254,8 +261,8 @@ private:
     void bind(Prepared &p)
     {
         size_t used = static_cast<size_t>(sqlite3_bind_parameter_count(p.st.get()));
-        for (size_t i = 0; i < p.t.params.size() && i < used; ++i) {
-            auto it = st_.variables.find(lower(p.t.params[i]));
+        for (size_t i = 0; i < p.keys.size() && i < used; ++i) {
+            auto it = st_.variables.find(p.keys[i]);
             p.st.bind(static_cast<int>(i + 1), it == st_.variables.end() ? Value::null() : it->second.value);
         }
     }
@@ -263,6 +270,11 @@ private:
     // Steps `p` once for a single value.
     Value single(Prepared &p, TypeSpec *sourceType)
     {
+        if (p.variableOnly) {
+            if (sourceType && !p.t.columns.empty()) *sourceType = p.t.columns[0].info.type;
+            auto it = st_.variables.find(p.keys[0]);
+            return it == st_.variables.end() ? Value::null() : it->second.value;
+        }
         Running running(p);
         bind(p);
         try {
@@ -421,7 +433,10 @@ std::shared_ptr<const ProcedureDef> ModuleHost::function(const ObjectName &name,
     if (!def) return nullptr;
     auto key = lower(def->database) + ":" + std::to_string(def->id);
     auto it = compiled_.find(key);
-    if (it != compiled_.end() && it->second->def != def) compiled_.erase(it);
+    if (it != compiled_.end() && it->second->def != def) {
+        if (last_.compiled == it->second.get()) last_ = LastCalled{};
+        compiled_.erase(it);
+    }
     return def;
 }
 
@@ -443,9 +458,10 @@ std::shared_ptr<const ProcedureDef> ModuleHost::load(const std::string &database
     return def;
 }
 
-ModuleHost::Compiled &ModuleHost::compiled(const std::string &database, int64_t id)
+ModuleHost::Compiled &ModuleHost::compiled(std::string_view database, int64_t id)
 {
-    std::string key = lower(database) + ":" + std::to_string(id);
+    if (last_.compiled && last_.id == id && last_.database == database) return current(*last_.compiled);
+    std::string key = lower(std::string(database)) + ":" + std::to_string(id);
     auto it = compiled_.find(key);
     if (it == compiled_.end()) {
         // called without a translation in this session (a CHECK constraint): read the definition
@@ -456,10 +472,16 @@ ModuleHost::Compiled &ModuleHost::compiled(const std::string &database, int64_t 
         if (!st.step())
             throw SqlError("Cannot find the user-defined function with object id " + std::to_string(id) + ".", err::UserFunctionMissing);
         auto c = std::make_unique<Compiled>();
-        c->def = load(database, id, st.text(0), st.text(1));
+        c->def = load(std::string(database), id, st.text(0), st.text(1));
+        for (const ProcParam &p : c->def->statement().procParams) c->paramKeys.push_back(lower(p.name));
         it = compiled_.emplace(key, std::move(c)).first;
     }
-    Compiled &c = *it->second;
+    last_ = LastCalled{std::string(database), id, it->second.get()};
+    return current(*it->second);
+}
+
+ModuleHost::Compiled &ModuleHost::current(Compiled &c)
+{
     if (c.generation != cat_.generation()) {
         // tables or functions changed: the body's statements are translated again
         bool busy = false;
@@ -473,7 +495,7 @@ ModuleHost::Compiled &ModuleHost::compiled(const std::string &database, int64_t 
     return c;
 }
 
-Value ModuleHost::callScalar(const std::string &database, int64_t id, std::vector<Value> args)
+Value ModuleHost::callScalar(std::string_view database, int64_t id, std::vector<Value> args)
 {
     ControlState &control = st_.control;
     if (control.nestLevel >= 32) throw SqlError(msg::nesting, err::NestingTooDeep);
@@ -483,7 +505,7 @@ Value ModuleHost::callScalar(const std::string &database, int64_t id, std::vecto
     std::map<std::string, Variable> locals;
     for (size_t i = 0; i < fs.procParams.size(); ++i) {
         const ProcParam &p = fs.procParams[i];
-        locals[lower(p.name)] = Variable{*p.type, i < args.size() ? std::move(args[i]) : Value::null()};
+        locals.emplace(c.paramKeys[i], Variable{*p.type, i < args.size() ? std::move(args[i]) : Value::null()});
     }
     // the caller's scope waits while the body runs
     struct Scope {

@@ -26,6 +26,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantiro::engine {
@@ -63,7 +64,7 @@ public:
     // The user function `name` names (FN or IF) in `currentDb`; nullptr when there is none.
     std::shared_ptr<const ProcedureDef> function(const ast::ObjectName &name, const std::string &currentDb);
     // Runs the scalar function `id` of `database` with argument values already of the parameters' types.
-    Value callScalar(const std::string &database, int64_t id, std::vector<Value> args);
+    Value callScalar(std::string_view database, int64_t id, std::vector<Value> args);
 
     // ---- triggers --------------------------------------------------------------------------
     // Enabled triggers of a table (SQLite schema, object id) for an action ("INSERT", "UPDATE", "DELETE").
@@ -98,7 +99,9 @@ private:
         std::shared_ptr<const TableMeta> meta;
         int level = 0;
     };
-    Compiled &compiled(const std::string &database, int64_t id);
+    Compiled &compiled(std::string_view database, int64_t id);
+    // `c`, its prepared statements dropped when tables or functions changed since they were made
+    Compiled &current(Compiled &c);
     std::shared_ptr<const ProcedureDef> load(const std::string &database, int64_t id, const std::string &name,
                                              const std::string &definition);
     void loadTriggers(const std::string &schema);
@@ -108,6 +111,12 @@ private:
     ProcedureCache &cache_;
     ErrorMapper mapError_;
     std::map<std::string, std::unique_ptr<Compiled>> compiled_; // "database:id" (lower)
+    // the function called last, so that a call per row finds it without building its key
+    struct LastCalled {
+        std::string database; // as the call names it
+        int64_t id = 0;
+        Compiled *compiled = nullptr;
+    } last_;
     uint64_t triggerGeneration_ = 0;
     std::map<std::string, std::map<int64_t, std::vector<TriggerInfo>>> triggers_; // schema -> table -> triggers
     std::vector<Capture> captures_;

@@ -171,10 +171,24 @@ void fnLen(sqlite3_context *ctx, int, sqlite3_value **argv)
         return sqlite3_result_null(ctx);
     if (sqlite3_value_type(argv[0]) == SQLITE_BLOB)
         return sqlite3_result_int64(ctx, sqlite3_value_bytes(argv[0]));
-    std::u32string s = toCodePoints(textArg(argv[0]));
-    while (!s.empty() && s.back() == U' ')
-        s.pop_back();
-    sqlite3_result_int64(ctx, static_cast<int64_t>(s.size()));
+    // characters up to the last one that is not a blank, counted where the text lies
+    std::string converted;
+    const unsigned char *p = nullptr, *end = nullptr;
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        p = sqlite3_value_text(argv[0]);
+        end = p + sqlite3_value_bytes(argv[0]);
+    } else {
+        converted = textArg(argv[0]);
+        p = reinterpret_cast<const unsigned char *>(converted.data());
+        end = p + converted.size();
+    }
+    int64_t count = 0, kept = 0;
+    while (p < end) {
+        ++count;
+        if (typesimpl::decodeUtf8(p, end) != U' ')
+            kept = count;
+    }
+    sqlite3_result_int64(ctx, kept);
 }
 
 size_t findFrom(const std::u32string &hay, const std::u32string &needle, size_t from)

@@ -464,6 +464,8 @@ private slots:
         row("SELECT vt_len('abc  ')", num(3));
         row("SELECT vt_len('  abc')", num(5));
         row("SELECT vt_len('ação')", num(4));
+        row("SELECT vt_len('ação  ')", num(4));
+        row("SELECT vt_len('   ')", num(0));
         row("SELECT vt_len('')", num(0));
         row("SELECT vt_len(12345)", num(5));
         row("SELECT vt_len(NULL)", Value::null());
