@@ -1,7 +1,8 @@
 // The console's exports and title-click sorts of a 100,000-row result of five columns (int,
 // varchar, money, datetime, bit). The text export and the spreadsheet each run beside an anchor
 // doing the same work without Vantiro: reading the rows from the same SQLite file with the
-// engine's settings and writing the same bytes (the text file, compared once with Vantiro's) or the
+// engine's settings and writing the same bytes (the text file, compared once with Vantiro's, made
+// durable the same way: written beside, flushed to the disk, then put in its place) or the
 // same cells with the same formats straight through libxlsxwriter. The Vantiro side exports the
 // result as the console's grid holds it (every row read), the export's own work: the walk over the
 // rows, the text of each cell or the cell itself, the file. The INSERT script and the sorts are
@@ -33,6 +34,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 
 using namespace vantiro;
 namespace vb = vantiro::bench;
@@ -160,8 +163,10 @@ void BM_TextExport_Anchor(benchmark::State &state)
     Fixture &f = fixture();
     const QString path = f.dir.filePath(QStringLiteral("Anchor1.txt"));
     const QByteArray file = QFile::encodeName(path);
+    // written beside the file, flushed to the disk and put in its place, as Vantiro's export does
+    const QByteArray partial = file + ".part";
     for (auto _ : state) {
-        FILE *out = std::fopen(file.constData(), "wb");
+        FILE *out = std::fopen(partial.constData(), "wb");
         std::string block;
         block.reserve(1 << 17);
         RawRows rows(f.raw, Select);
@@ -182,7 +187,10 @@ void BM_TextExport_Anchor(benchmark::State &state)
             }
         }
         std::fwrite(block.data(), 1, block.size(), out);
+        std::fflush(out);
+        ::fdatasync(fileno(out));
         std::fclose(out);
+        std::rename(partial.constData(), file.constData());
     }
     // Both sides must have written the same bytes.
     fromTheDatabase(f, [&](console::TResultWalker &walker) {

@@ -51,9 +51,14 @@ void TResultWalker::breathe(int done, int total, const QString &label)
         connect(progress_.data(), &QProgressDialog::canceled, this, [this] { cancelled_ = true; });
     }
     if (progress_) {
+        // a label is laid out again whenever it changes: only a dialog on screen gets the new one
+        const bool shown = progress_->isVisible();
+        if (shown)
+            progress_->setLabelText(label);
         progress_->setMaximum(total);
-        progress_->setLabelText(label);
         progress_->setValue(total == 0 ? 0 : done);
+        if (!shown && progress_ && progress_->isVisible())
+            progress_->setLabelText(label);
     }
     QCoreApplication::processEvents();
 }

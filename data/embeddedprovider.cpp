@@ -3,6 +3,7 @@
 #include "data/dberror.h"
 #include "data/embeddedsession.h"
 #include "data/embeddedvalues.h"
+#include "data/localzone.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,7 +28,7 @@ std::shared_ptr<ProviderSession> EmbeddedProvider::openSession(const ConnectionS
     if (folder.isEmpty())
         throw DbError(QStringLiteral("Informe a pasta da instância do banco de dados embutido."));
 
-    embedded::pinLocalTimeZone();
+    pinLocalTimeZone();
     auto instance = instanceFor(folder);
     auto engineSession = embedded::callEngine([&] { return std::make_unique<engine::Session>(instance); });
     auto session = std::make_shared<EmbeddedSession>(instance, std::move(engineSession));

@@ -94,10 +94,15 @@ bool EmbeddedResult::fetch(QVariantList &row)
     }
     if (!got)
         return false;
-    row.clear();
-    row.reserve(qsizetype(types_.size()));
+    // the values of the row before are replaced where they stand
+    const qsizetype columns = qsizetype(types_.size());
+    if (row.size() != columns) {
+        row.clear();
+        row.resize(columns);
+    }
     for (size_t i = 0; i < types_.size(); ++i)
-        row.append(i < row_.size() ? embedded::toVariant(row_[i], types_[i]) : QVariant(fields_[qsizetype(i)].metaType()));
+        row[qsizetype(i)] =
+            i < row_.size() ? embedded::toVariant(row_[i], types_[i]) : QVariant(fields_[qsizetype(i)].metaType());
     return true;
 }
 

@@ -11,8 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <mutex>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -100,8 +99,16 @@ QDateTime localDateTime(const QDate &date, const QTime &time)
         qint64 midnight = 0; // epoch milliseconds
         bool uniform = false;
     };
-    thread_local std::unordered_map<qint64, Day> days;
+    // rows of a listing mostly follow one another within a day: the last day is asked first
+    thread_local qint64 lastKey = std::numeric_limits<qint64>::min();
+    thread_local Day lastDay;
     const qint64 key = date.toJulianDay();
+    if (key == lastKey) {
+        if (!lastDay.uniform)
+            return QDateTime(date, time);
+        return QDateTime::fromMSecsSinceEpoch(lastDay.midnight + time.msecsSinceStartOfDay(), Qt::LocalTime);
+    }
+    thread_local std::unordered_map<qint64, Day> days;
     auto it = days.find(key);
     if (it == days.end()) {
         if (days.size() >= 4096)
@@ -115,6 +122,8 @@ QDateTime localDateTime(const QDate &date, const QTime &time)
         d.midnight = start.toMSecsSinceEpoch();
         it = days.emplace(key, d).first;
     }
+    lastKey = key;
+    lastDay = it->second;
     if (!it->second.uniform)
         return QDateTime(date, time);
     return QDateTime::fromMSecsSinceEpoch(it->second.midnight + time.msecsSinceStartOfDay(), Qt::LocalTime);
@@ -316,19 +325,6 @@ Value toEngineValue(const QVariant &value)
         return Value::text(value.toString().toStdString());
     throw DbError(QStringLiteral("Tipo de parâmetro não suportado: %1.")
                       .arg(QString::fromLatin1(value.metaType().name())));
-}
-
-void pinLocalTimeZone()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const char *tz = std::getenv("TZ");
-        std::error_code ec;
-        if (tz || !std::filesystem::exists("/etc/localtime", ec))
-            return;
-        ::setenv("TZ", ":/etc/localtime", 0);
-        ::tzset();
-    });
 }
 
 engine::Params toEngineParams(const Parameters &params)

@@ -30,12 +30,6 @@ engine::Value toEngineValue(const QVariant &value);
 
 engine::Params toEngineParams(const Parameters &params);
 
-// Every local date and time the provider hands out is built in the local time zone. With TZ unset
-// the C library looks at /etc/localtime again (a stat) for every such conversion; naming that file
-// in TZ makes it read once, for the same zone. Done once, before the first session opens; a TZ the
-// user set is left alone.
-void pinLocalTimeZone();
-
 // Runs `f`, turning the engine's errors into DbError with the engine's message text and number.
 template<typename F>
 auto callEngine(F &&f) -> decltype(f())

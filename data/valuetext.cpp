@@ -53,11 +53,32 @@ QString gridText(const QVariant &value, const QLocale &locale)
 
 namespace {
 
-void twoDigits(int n, QString &out)
-{
-    out += QChar(u'0' + n / 10 % 10);
-    out += QChar(u'0' + n % 10);
-}
+// The characters of one date or time, gathered before they go to the text in one append.
+class Characters {
+public:
+    void two(int n)
+    {
+        buf_[size_++] = QChar(u'0' + n / 10 % 10);
+        buf_[size_++] = QChar(u'0' + n % 10);
+    }
+    void put(char16_t c) { buf_[size_++] = QChar(c); }
+    // false when `text` does not fit
+    bool put(const QString &text)
+    {
+        if (size_ + text.size() > Capacity - 8)
+            return false;
+        for (QChar c : text)
+            buf_[size_++] = c;
+        return true;
+    }
+    bool roomFor(qsizetype n) const { return size_ + n <= Capacity; }
+    void appendTo(QString &out) const { out.append(buf_, size_); }
+
+private:
+    static constexpr qsizetype Capacity = 64;
+    QChar buf_[Capacity];
+    qsizetype size_ = 0;
+};
 
 } // namespace
 
@@ -104,29 +125,48 @@ void ColumnText::appendDate(const QDate &date, QString &out) const
     }
     int year = 0, month = 0, day = 0;
     date.getDate(&year, &month, &day);
+    Characters text;
     for (const Part &p : parts_) {
+        if (!text.roomFor(8)) {
+            out += date.toString(dateFormat_);
+            return;
+        }
         switch (p.kind) {
-        case Part::Literal: out += p.text; break;
-        case Part::Day: out += QString::number(day); break;
-        case Part::Day2: twoDigits(day, out); break;
-        case Part::Month: out += QString::number(month); break;
-        case Part::Month2: twoDigits(month, out); break;
-        case Part::Year2: twoDigits(year % 100, out); break;
+        case Part::Literal:
+            if (!text.put(p.text)) {
+                out += date.toString(dateFormat_);
+                return;
+            }
+            break;
+        case Part::Day:
+        case Part::Month: {
+            const int n = p.kind == Part::Day ? day : month;
+            if (n >= 10)
+                text.put(char16_t(u'0' + n / 10));
+            text.put(char16_t(u'0' + n % 10));
+            break;
+        }
+        case Part::Day2: text.two(day); break;
+        case Part::Month2: text.two(month); break;
+        case Part::Year2: text.two(year % 100); break;
         case Part::Year4:
-            twoDigits(year / 100, out);
-            twoDigits(year % 100, out);
+            text.two(year / 100);
+            text.two(year % 100);
             break;
         }
     }
+    text.appendTo(out);
 }
 
 void ColumnText::appendTime(const QTime &time, QString &out)
 {
-    twoDigits(time.hour(), out);
-    out += u':';
-    twoDigits(time.minute(), out);
-    out += u':';
-    twoDigits(time.second(), out);
+    Characters text;
+    text.two(time.hour());
+    text.put(u':');
+    text.two(time.minute());
+    text.put(u':');
+    text.two(time.second());
+    text.appendTo(out);
 }
 
 void ColumnText::append(const QVariant &value, QString &out) const
@@ -171,9 +211,10 @@ void ColumnText::append(const QVariant &value, QString &out) const
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         appendDate(dt.date(), out);
-        if (dt.time() != QTime(0, 0)) {
+        const QTime time = dt.time();
+        if (time != QTime(0, 0)) {
             out += u' ';
-            appendTime(dt.time(), out);
+            appendTime(time, out);
         }
         return;
     }

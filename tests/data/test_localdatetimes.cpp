@@ -2,6 +2,7 @@
 // builds from their parts, on days when the local offset changes (at midnight, as in Brazil until
 // 2019, or in the small hours, as in Europe) as on every other day.
 #include "data/embeddedvalues.h"
+#include "data/localzone.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -10,7 +11,10 @@
 #include <QTime>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+
+extern char **environ;
 
 using namespace vantiro::data;
 using vantiro::engine::TypeSpec;
@@ -20,6 +24,27 @@ class TestLocalDateTimes : public QObject {
     Q_OBJECT
 
 private slots:
+    // With TZ unset, the zone is named once as /etc/localtime and put first in the environment,
+    // where every look-up of TZ finds it at once; the local times it gives do not change.
+    void zonePinnedFirstInTheEnvironment()
+    {
+        if (!QFile::exists(QStringLiteral("/etc/localtime")))
+            QSKIP("no /etc/localtime");
+        ::unsetenv("TZ");
+        ::tzset();
+        qputenv("VANTIRO_TEST_OTHER", "1"); // TZ does not start out first
+        const QDateTime before(QDate(2024, 7, 1), QTime(10, 30));
+        pinLocalTimeZone();
+        QCOMPARE(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+        QVERIFY(environ && environ[0] && std::strncmp(environ[0], "TZ=", 3) == 0);
+        QCOMPARE(qgetenv("VANTIRO_TEST_OTHER"), QByteArray("1"));
+        QCOMPARE(QDateTime(QDate(2024, 7, 1), QTime(10, 30)).toMSecsSinceEpoch(), before.toMSecsSinceEpoch());
+        // once only: a TZ set later is left as it is
+        qputenv("TZ", "UTC");
+        pinLocalTimeZone();
+        QCOMPARE(qgetenv("TZ"), QByteArray("UTC"));
+    }
+
     void sameAsBuiltFromParts_data()
     {
         QTest::addColumn<QByteArray>("zone");
