@@ -100,9 +100,12 @@ bool EmbeddedResult::fetch(QVariantList &row)
         row.clear();
         row.resize(columns);
     }
-    for (size_t i = 0; i < types_.size(); ++i)
-        row[qsizetype(i)] =
-            i < row_.size() ? embedded::toVariant(row_[i], types_[i]) : QVariant(fields_[qsizetype(i)].metaType());
+    for (size_t i = 0; i < types_.size(); ++i) {
+        if (i < row_.size())
+            embedded::assignVariant(row[qsizetype(i)], row_[i], types_[i]);
+        else
+            row[qsizetype(i)] = QVariant(fields_[qsizetype(i)].metaType());
+    }
     return true;
 }
 

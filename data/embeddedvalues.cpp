@@ -10,8 +10,8 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -88,27 +88,21 @@ QTime parseTime(const std::string &s, size_t pos = 0)
     return QTime(h, m, sec, ms);
 }
 
-// A local date and time as a QDateTime. Building one from its parts asks the C library to
-// resolve the local offset (mktime) every time; a listing holds many values of few days, so the
-// epoch time of each day's midnight is kept, and a day the zone keeps on one offset from its
-// midnight to the next gives its times by adding to it. Days with a change of offset (or none at
-// midnight) are built the slow way.
-QDateTime localDateTime(const QDate &date, const QTime &time)
+// Local dates and times as QDateTimes. Building one from its parts asks the C library to resolve
+// the local offset (mktime) every time; a listing holds many values of few days, so the epoch time
+// of each day's midnight is kept, and a day the zone keeps on one offset from its midnight to the
+// next gives its times by adding to it. Days with a change of offset (or none at midnight) are
+// built the slow way. Rows of a listing mostly follow one another within a day: the day of the
+// value before is recognised by its text, before any parsing.
+struct Day {
+    qint64 midnight = 0; // epoch milliseconds
+    bool uniform = false;
+};
+
+const Day &dayOf(const QDate &date)
 {
-    struct Day {
-        qint64 midnight = 0; // epoch milliseconds
-        bool uniform = false;
-    };
-    // rows of a listing mostly follow one another within a day: the last day is asked first
-    thread_local qint64 lastKey = std::numeric_limits<qint64>::min();
-    thread_local Day lastDay;
-    const qint64 key = date.toJulianDay();
-    if (key == lastKey) {
-        if (!lastDay.uniform)
-            return QDateTime(date, time);
-        return QDateTime::fromMSecsSinceEpoch(lastDay.midnight + time.msecsSinceStartOfDay(), Qt::LocalTime);
-    }
     thread_local std::unordered_map<qint64, Day> days;
+    const qint64 key = date.toJulianDay();
     auto it = days.find(key);
     if (it == days.end()) {
         if (days.size() >= 4096)
@@ -122,27 +116,54 @@ QDateTime localDateTime(const QDate &date, const QTime &time)
         d.midnight = start.toMSecsSinceEpoch();
         it = days.emplace(key, d).first;
     }
-    lastKey = key;
-    lastDay = it->second;
-    if (!it->second.uniform)
+    return it->second;
+}
+
+QDateTime onDay(const Day &day, const QDate &date, const QTime &time)
+{
+    if (!day.uniform)
         return QDateTime(date, time);
-    return QDateTime::fromMSecsSinceEpoch(it->second.midnight + time.msecsSinceStartOfDay(), Qt::LocalTime);
+    return QDateTime::fromMSecsSinceEpoch(day.midnight + time.msecsSinceStartOfDay(), Qt::LocalTime);
 }
 
 QDateTime parseDateTime(const std::string &s)
 {
-    const QDate date = parseDate(s);
-    if (!date.isValid()) {
-        // A bare time ("10:30:00.000") is a datetime on 1900-01-01, as SQL Server reads it.
-        const QTime t = parseTime(s);
-        return t.isValid() ? QDateTime(QDate(1900, 1, 1), t) : QDateTime();
+    constexpr size_t DateText = 10; // "YYYY-MM-DD"
+    thread_local char lastText[DateText] = {};
+    thread_local Day lastDay;
+    thread_local bool haveLast = false;
+    QDate date;
+    if (haveLast && lastDay.uniform && s.size() >= DateText && std::memcmp(s.data(), lastText, DateText) == 0) {
+        // the day of the value before: a valid date on a day of one offset
+    } else {
+        date = parseDate(s);
+        if (!date.isValid()) {
+            // A bare time ("10:30:00.000") is a datetime on 1900-01-01, as SQL Server reads it.
+            const QTime t = parseTime(s);
+            return t.isValid() ? QDateTime(QDate(1900, 1, 1), t) : QDateTime();
+        }
+        lastDay = dayOf(date);
+        std::memcpy(lastText, s.data(), DateText);
+        haveLast = true;
     }
-    if (s.size() <= 10)
-        return localDateTime(date, QTime(0, 0));
-    if (s[10] != ' ' && s[10] != 'T')
-        return {};
-    const QTime time = parseTime(s, 11);
-    return time.isValid() ? localDateTime(date, time) : QDateTime();
+    QTime time(0, 0);
+    if (s.size() > DateText) {
+        if (s[DateText] != ' ' && s[DateText] != 'T')
+            return {};
+        // "HH:MM:SS.fff", the form the engine stores, on a day of one offset: added up directly
+        const size_t t = DateText + 1;
+        if (lastDay.uniform && s.size() == t + 12 && s[t + 2] == ':' && s[t + 5] == ':' && s[t + 8] == '.') {
+            const int h = digits(s, t, 2), m = digits(s, t + 3, 2), sec = digits(s, t + 6, 2), ms = digits(s, t + 9, 3);
+            if (h >= 0 && h < 24 && m >= 0 && m < 60 && sec >= 0 && sec < 60 && ms >= 0)
+                return QDateTime::fromMSecsSinceEpoch(lastDay.midnight + ((h * 60 + m) * 60 + sec) * 1000 + ms,
+                                                      Qt::LocalTime);
+        }
+        time = parseTime(s, t);
+        if (!time.isValid())
+            return {};
+    }
+    // a date is parsed above whenever the day does not keep one offset
+    return onDay(lastDay, date, time);
 }
 
 QString text(const Value &v)
@@ -167,6 +188,30 @@ QVariant nullOf(const engine::TypeSpec &type)
     if (!metaType)
         metaType = FieldInfo::metaTypeFor(QString::fromStdString(type.name()));
     return QVariant(*metaType);
+}
+
+// `cell` holds the text `s`: a QString already there, and its own, takes the characters of an
+// ASCII text in its buffer instead of a new one.
+void assignText(QVariant &cell, const std::string &s)
+{
+    const qsizetype n = qsizetype(s.size());
+    bool ascii = n > 0;
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii || cell.typeId() != QMetaType::QString) {
+        cell = QVariant(QString::fromUtf8(s.data(), n));
+        return;
+    }
+    // data() makes the variant's value its own; resize() makes the string's buffer its own
+    QString *text = static_cast<QString *>(cell.data());
+    text->resize(n);
+    QChar *out = text->data();
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = QChar(static_cast<unsigned char>(s[size_t(i)]));
 }
 
 } // namespace
@@ -268,6 +313,49 @@ QVariant toVariant(const Value &value, const engine::TypeSpec &type)
         return QVariant(text(value).toUtf8());
     }
     return QVariant(text(value));
+}
+
+void assignVariant(QVariant &cell, const Value &value, const engine::TypeSpec &type)
+{
+    if (!value.isNull()) {
+        switch (type.base) {
+        case BaseType::TinyInt:
+        case BaseType::SmallInt:
+        case BaseType::Int:
+        case BaseType::BigInt:
+            if (value.kind() == Value::Kind::Int) {
+                cell = QVariant(qlonglong(value.asInt())); // setValue would leave a NULL cell NULL
+                return;
+            }
+            break;
+        case BaseType::Char:
+        case BaseType::VarChar:
+        case BaseType::NChar:
+        case BaseType::NVarChar:
+        case BaseType::Text:
+        case BaseType::NText:
+        case BaseType::UniqueIdentifier:
+            if (value.kind() == Value::Kind::Text) {
+                assignText(cell, value.asText());
+                return;
+            }
+            break;
+        case BaseType::DateTime:
+        case BaseType::SmallDateTime:
+        case BaseType::DateTime2:
+            if (value.kind() == Value::Kind::Text) {
+                const QDateTime dt = parseDateTime(value.asText());
+                if (dt.isValid()) {
+                    cell = QVariant(dt);
+                    return;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    cell = toVariant(value, type);
 }
 
 Value toEngineValue(const QVariant &value)

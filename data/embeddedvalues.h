@@ -22,6 +22,11 @@ FieldInfo fieldInfo(const engine::ColumnInfo &column);
 // time -> QTime, binary types -> QByteArray; NULL -> a null QVariant of that Qt type.
 QVariant toVariant(const engine::Value &value, const engine::TypeSpec &type);
 
+// Makes `cell` hold toVariant(value, type); an ASCII text goes into the buffer of the string the
+// cell already holds, when it is the cell's own: a row read over the row before allocates nothing
+// for its texts. A copy of `cell` taken before keeps its value.
+void assignVariant(QVariant &cell, const engine::Value &value, const engine::TypeSpec &type);
+
 // A parameter value for the engine: QString -> text, integers -> int, double -> real,
 // bool -> 1/0, QDateTime -> "yyyy-MM-dd HH:mm:ss.zzz" (local time), QDate -> "yyyy-MM-dd",
 // QTime -> "HH:mm:ss.zzz", QByteArray -> blob; a null or invalid QVariant -> NULL.

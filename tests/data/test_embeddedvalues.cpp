@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QTime>
 
+#include <vector>
+
 using namespace vantiro::data;
 using vantiro::engine::TypeSpec;
 using vantiro::engine::Value;
@@ -81,6 +83,60 @@ private slots:
             QCOMPARE(got, expected);
         if (got.typeId() == QMetaType::QDateTime && !got.isNull())
             QCOMPARE(got.toDateTime().timeSpec(), Qt::LocalTime);
+    }
+
+    // A row read over the row before: every value assigned over every other one (each column type
+    // with its reused forms, NULL, empty text, text that is not ASCII, out-of-range times) ends up
+    // as toVariant gives it, and a copy taken before keeps the value it had.
+    void assignedOverTheValueBefore()
+    {
+        struct Stored {
+            const char *type;
+            Value value;
+        };
+        const std::vector<Stored> values = {
+            {"varchar(20)", Value::text("CLIENTE 12")},
+            {"varchar(20)", Value::text("CLIENTE 123456789012")},
+            {"varchar(20)", Value::text("Olá")},
+            {"varchar(20)", Value::text("")},
+            {"varchar(20)", Value::null()},
+            {"int", Value::integer(42)},
+            {"int", Value::null()},
+            {"datetime", Value::text("2026-12-14 10:30:05.123")},
+            {"datetime", Value::text("2026-12-14 23:59:59.999")},
+            {"datetime", Value::text("2026-12-15 00:00:00.000")},
+            {"datetime", Value::text("2026-12-15")},
+            {"datetime", Value::text("2026-12-15 24:00:00.000")},
+            {"datetime", Value::text("2026-12-15 10:61:00.000")},
+            {"datetime", Value::text("2026-12-15 1x:00:00.000")},
+            {"datetime2", Value::text("2026-12-15 10:30:05.1234567")},
+            {"datetime", Value::null()},
+            {"money", Value::real(2.5)},
+        };
+        int compared = 0;
+        for (const Stored &before : values) {
+            for (const Stored &next : values) {
+                const QVariant expectedBefore = embedded::toVariant(before.value, type(before.type));
+                const QVariant expected = embedded::toVariant(next.value, type(next.type));
+                QVariant cell;
+                embedded::assignVariant(cell, before.value, type(before.type));
+                const QVariant held = cell;
+                const QString heldText = held.typeId() == QMetaType::QString ? held.toString() : QString();
+                embedded::assignVariant(cell, next.value, type(next.type));
+                const QByteArray where = QByteArray(before.type) + " then " + next.type;
+                QVERIFY2(cell.typeId() == expected.typeId(), where.constData());
+                QVERIFY2(cell.isNull() == expected.isNull(), where.constData());
+                if (!expected.isNull())
+                    QVERIFY2(cell == expected, where.constData());
+                QVERIFY2(held.isNull() == expectedBefore.isNull(), where.constData());
+                if (!expectedBefore.isNull())
+                    QVERIFY2(held == expectedBefore, where.constData());
+                if (held.typeId() == QMetaType::QString)
+                    QCOMPARE(held.toString(), heldText);
+                ++compared;
+            }
+        }
+        QCOMPARE(compared, int(values.size() * values.size()));
     }
 
     void toEngineValue_data()
