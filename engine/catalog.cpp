@@ -7,6 +7,8 @@
 #include "textutil.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 
@@ -195,6 +197,38 @@ std::string Catalog::databaseFor(const ast::ObjectName &name, const std::string 
 
 // ---- databases ---------------------------------------------------------------------------------
 
+Catalog::MasterStamp Catalog::masterStamp()
+{
+    MasterStamp stamp;
+    if (masterWal_ < 0) {
+        SqliteStmt mode(db_, "PRAGMA main.journal_mode");
+        masterWal_ = mode.step() && iequals(mode.text(0), "wal") ? 1 : 0;
+    }
+    if (masterWal_ != 1) return stamp;
+    // The shared index is the one this connection has mapped since its first read of master;
+    // region 0 opens with the two copies of the header, as SQLite's own readers take them.
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods ||
+        file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
+        return stamp;
+    void volatile *region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK || !region) return stamp;
+    const auto *header = static_cast<const volatile unsigned char *>(region);
+    constexpr size_t Size = 48;
+    std::array<unsigned char, Size> first{}, second{};
+    for (size_t i = 0; i < Size; ++i) first[i] = header[i];
+    std::atomic_thread_fence(std::memory_order_acquire); // a writer rewrites the second copy first
+    for (size_t i = 0; i < Size; ++i) second[i] = header[Size + i];
+    uint32_t version = 0;
+    std::memcpy(&version, first.data(), sizeof version);
+    constexpr uint32_t KnownLayout = 3007000;
+    const bool initialised = first[12] == 1;
+    if (first != second || version != KnownLayout || !initialised) return stamp;
+    stamp.bytes = first;
+    stamp.valid = true;
+    return stamp;
+}
+
 std::optional<DatabaseInfo> Catalog::findDatabase(std::string_view name) const
 {
     auto &self = const_cast<Catalog &>(*this);
@@ -226,25 +260,34 @@ std::string Catalog::schemaOf(std::string_view database)
     // Another session may have dropped, detached or taken it off line since: looked at once a batch.
     for (auto it = attachOrder_.begin(); it != attachOrder_.end(); ++it) {
         if (iequals(*it, database)) {
-            auto &checked = registrationCheckedAt_[lower(*it)];
+            const std::string key = lower(*it);
+            auto &checked = registrationCheckedAt_[key];
             if (checked != epoch_) {
                 checked = epoch_;
-                auto info = findDatabase(*it);
-                if (!info || info->state != "ONLINE" || !iequals(info->name, *it)) {
-                    std::string gone = *it;
-                    if (sqlite3_get_autocommit(db_)) {
-                        try {
-                            releaseDatabase(gone);
-                        } catch (const SqlError &) {
-                            // a result still open on it: let go on a later use
-                            checked = 0;
+                // master unchanged since the last look: the registration seen then still holds
+                const MasterStamp stamp = masterStamp();
+                MasterStamp &seen = registrationStamp_[key];
+                if (!stamp.sameAs(seen)) {
+                    seen = MasterStamp{};
+                    auto info = findDatabase(*it);
+                    if (!info || info->state != "ONLINE" || !iequals(info->name, *it)) {
+                        std::string gone = *it;
+                        if (sqlite3_get_autocommit(db_)) {
+                            try {
+                                releaseDatabase(gone);
+                            } catch (const SqlError &) {
+                                // a result still open on it: let go on a later use
+                                checked = 0;
+                            }
                         }
+                        if (!info)
+                            throw SqlError("Database '" + std::string(database) +
+                                               "' does not exist. Make sure that the name is entered correctly.",
+                                           err::DatabaseMissing);
+                        throw SqlError("Database '" + info->name + "' cannot be opened because it is offline.",
+                                       err::DatabaseOffline);
                     }
-                    if (!info)
-                        throw SqlError("Database '" + std::string(database) +
-                                           "' does not exist. Make sure that the name is entered correctly.",
-                                       err::DatabaseMissing);
-                    throw SqlError("Database '" + info->name + "' cannot be opened because it is offline.", err::DatabaseOffline);
+                    seen = stamp;
                 }
             }
             if (std::next(it) != attachOrder_.end()) {

@@ -7,6 +7,7 @@
 #include "sqlite.h"
 #include "sqltypes.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -138,6 +139,19 @@ public:
     void ensureMetadata(const std::string &schema);
 
 private:
+    // What master's write-ahead log shows of the last transaction committed to it, read from the
+    // header of its shared index (the 48 bytes that every commit rewrites, kept twice so that a
+    // reader can tell a torn read). Two equal stamps mean that master took no transaction in
+    // between, so a database's registration seen at the first still holds at the second.
+    // Not valid when it cannot be read for certain (master not in WAL mode, another layout, the
+    // two copies caught in the middle of a commit): the registration is then looked at again.
+    struct MasterStamp {
+        bool valid = false;
+        std::array<unsigned char, 48> bytes{};
+        bool sameAs(const MasterStamp &o) const { return valid && o.valid && bytes == o.bytes; }
+    };
+    MasterStamp masterStamp();
+
     std::optional<ResolvedTable> catalogView(const ast::ObjectName &name, const std::string &database);
     std::shared_ptr<TableMeta> loadTable(const std::string &schema, std::string_view name);
 
@@ -147,6 +161,8 @@ private:
     std::map<std::string, int64_t> schemaVersion_;
     std::map<std::string, uint64_t> versionCheckedAt_; // schema -> epoch of the last cookie check
     std::map<std::string, uint64_t> registrationCheckedAt_; // schema -> epoch of the last look in master
+    std::map<std::string, MasterStamp> registrationStamp_;  // schema -> master's stamp before that look
+    int masterWal_ = -1;                                    // master in WAL mode: -1 not asked yet
     uint64_t epoch_ = 1;
     uint64_t generation_ = 1;
     void checkVersion(const std::string &schema, bool hold = false);

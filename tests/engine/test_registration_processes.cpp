@@ -1,0 +1,103 @@
+// Another station (vantiro-sql, a separate process on the same instance folder) takes a database
+// off line, brings it back, drops it, and writes to master in ways that leave the registration as
+// it was; a session of this process that has the database attached sees each change of the
+// registration at its next batch, and goes on reading the database while the registration holds.
+#include "engine/session.h"
+#include "engine/sqlerror.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifndef VANTIRO_SQL_BINARY
+#error "VANTIRO_SQL_BINARY must name the vantiro-sql program"
+#endif
+
+namespace eng = vantiro::engine;
+
+namespace {
+
+// The first column of the batch's last result set, one value a line, or "!" and the error message.
+std::string run(eng::Session &s, const std::string &sql)
+{
+    std::string out;
+    try {
+        auto batch = s.execute(sql);
+        while (batch->next()) {
+            out.clear();
+            std::vector<eng::Value> row;
+            while (batch->fetch(row)) {
+                if (!out.empty()) out += '\n';
+                out += row.empty() || row[0].isNull() ? std::string("NULL")
+                       : row[0].kind() == eng::Value::Kind::Int ? std::to_string(row[0].asInt())
+                                                                 : row[0].asText();
+            }
+        }
+    } catch (const eng::SqlError &e) {
+        return "!" + std::string(e.what());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestRegistrationProcesses : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    // Runs `sql` in vantiro-sql on the instance; its standard output, or a failure.
+    QByteArray otherStation(const QString &sql)
+    {
+        QProcess p;
+        p.start(QStringLiteral(VANTIRO_SQL_BINARY), {QStringLiteral("--instance"), instance(), QStringLiteral("-Q"), sql});
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            return "timed out";
+        }
+        const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
+        if (p.exitStatus() != QProcess::NormalExit)
+            return "crashed: " + out;
+        return out;
+    }
+    QString instance() const { return dir_.path() + QStringLiteral("/instancia"); }
+
+private slots:
+    void registrationChangedByAnotherProcess()
+    {
+        QVERIFY(dir_.isValid());
+        const std::string file = dir_.path().toStdString() + "/Loja.mdf";
+        auto inst = eng::Instance::open(instance().toStdString());
+        eng::Session s(inst);
+        QCOMPARE(run(s, "CREATE DATABASE Loja ON (FILENAME = '" + file + "')"), std::string());
+        QCOMPARE(run(s, "create table Loja..t (a int); insert into Loja..t values (1), (2)"), std::string());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(run(s, "select count(*) from Loja..t"), std::string("2"));
+
+        // master written by the other station, the registration untouched: reads go on
+        QVERIFY(!otherStation(QStringLiteral("create table master..Outra (x int); insert into master..Outra values (1)"))
+                     .contains("Msg"));
+        QCOMPARE(run(s, "select count(*) from Loja..t"), std::string("2"));
+        QCOMPARE(run(s, "select count(*) from master..Outra"), std::string("1"));
+
+        QVERIFY(!otherStation(QStringLiteral("ALTER DATABASE Loja SET OFFLINE")).contains("Msg"));
+        QCOMPARE(run(s, "select count(*) from Loja..t"),
+                 std::string("!Database 'Loja' cannot be opened because it is offline."));
+        QCOMPARE(run(s, "select count(*) from Loja..t"),
+                 std::string("!Database 'Loja' cannot be opened because it is offline."));
+
+        QVERIFY(!otherStation(QStringLiteral("ALTER DATABASE Loja SET ONLINE")).contains("Msg"));
+        QCOMPARE(run(s, "insert into Loja..t values (3); select count(*) from Loja..t"), std::string("3"));
+        QCOMPARE(run(s, "select sum(a) from Loja..t"), std::string("6"));
+
+        QVERIFY(!otherStation(QStringLiteral("DROP DATABASE Loja")).contains("Msg"));
+        QCOMPARE(run(s, "insert into Loja..t values (4)"),
+                 std::string("!Database 'Loja' does not exist. Make sure that the name is entered correctly."));
+        QVERIFY(!QFileInfo::exists(QString::fromStdString(file)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRegistrationProcesses)
+#include "test_registration_processes.moc"
