@@ -906,7 +906,7 @@ std::optional<ResolvedTable> Catalog::catalogView(const ast::ObjectName &name, c
                  " c.char_max AS CHARACTER_MAXIMUM_LENGTH,"
                  " CASE WHEN c.char_max = -1 THEN -1 WHEN c.char_max IS NOT NULL THEN c.length END AS CHARACTER_OCTET_LENGTH,"
                  " CASE WHEN c.char_max IS NULL AND c.prec > 0 AND c.type_name NOT IN ('datetime','smalldatetime','datetime2','date','time') THEN c.prec END AS NUMERIC_PRECISION,"
-                 " CASE WHEN c.char_max IS NULL AND c.prec > 0 AND c.type_name NOT IN ('datetime','smalldatetime','datetime2','date','time') THEN c.scale END AS NUMERIC_SCALE,"
+                 " CASE WHEN c.char_max IS NULL AND c.prec > 0 AND c.type_name NOT IN ('datetime','smalldatetime','datetime2','date','time','float','real') THEN c.scale END AS NUMERIC_SCALE,"
                  " CASE WHEN c.type_name IN ('datetime','smalldatetime','datetime2','date','time') THEN c.scale END AS DATETIME_PRECISION,"
                  " CASE WHEN c.char_max IS NOT NULL THEN 'Latin1_General_CI_AS' END AS COLLATION_NAME"
                  " FROM " + s + ".__vt_columns c JOIN " + s + ".__vt_objects o ON o.id = c.object_id"

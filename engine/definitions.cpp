@@ -498,7 +498,7 @@ std::optional<ResolvedTable> definitionsView(Catalog &cat, const std::string &vi
         r.from = "(SELECT c.object_id AS object_id, c.name AS name, c.colid AS column_id, c.xtype AS system_type_id,"
                  " c.xtype AS user_type_id, c.length AS max_length, c.prec AS precision, c.scale AS scale,"
                  " CASE WHEN c.char_max IS NOT NULL THEN 'Latin1_General_CI_AS' END AS collation_name,"
-                 " 1 AS is_nullable, 0 AS is_identity, 1 AS is_computed, vt_definition(k.definition) AS definition,"
+                 " c.nullable AS is_nullable, 0 AS is_identity, 1 AS is_computed, vt_definition(k.definition) AS definition,"
                  " 1 AS uses_database_collation, k.is_persisted AS is_persisted FROM " +
                  s + ".__vt_computed k JOIN " + s + ".__vt_columns c ON c.object_id = k.object_id AND c.colid = k.colid)";
         return r;

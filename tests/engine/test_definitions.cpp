@@ -244,6 +244,11 @@ void DefinitionsTest::computedColumns_data()
             "'dbo.k'. The duplicate key value is (a)." + kTerminated +
             "\n--\n!Msg 547: The DELETE statement conflicted with the REFERENCE constraint \"FK_r_k\". The conflict occurred in database \"Defs\", table \"dbo.r\", column 'k_id'." +
             kTerminated + "\n--\nhalf|1\ntwice|1");
+    row("sys.computed_columns tells a PERSISTED NOT NULL column from a nullable one, as sys.columns does",
+        "CREATE TABLE nn (a int NOT NULL, b AS a * 2 PERSISTED NOT NULL, c AS a + 1)\n"
+        "SELECT cc.name, cc.is_nullable, c.is_nullable FROM sys.computed_columns cc JOIN sys.columns c"
+        " ON c.object_id = cc.object_id AND c.column_id = cc.column_id ORDER BY cc.column_id",
+        "b|0|0\nc|1|1");
     row("an identity counting down goes on after a PERSISTED column is added",
         "CREATE TABLE dn (id int IDENTITY(10, -1), v int)\nINSERT INTO dn (v) VALUES (1), (2)\nGO\n"
         "ALTER TABLE dn ADD w AS v * 2 PERSISTED\nGO\nINSERT INTO dn (v) VALUES (3)\n"

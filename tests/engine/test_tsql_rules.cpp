@@ -369,6 +369,9 @@ void TsqlRulesTest::functionTypes_data()
         {"ROUND(CAST(1.25 AS decimal(10,2)), 1)", "decimal|NULL|10|2|NULL"},
         {"POWER(id, 2)", "int|NULL|10|0|NULL"},
         {"ISNUMERIC(code)", "int|NULL|10|0|NULL"},
+        {"SQRT(id)", "float|NULL|53|NULL|NULL"},
+        {"CAST(id AS real)", "real|NULL|24|NULL|NULL"},
+        {"CAST(id AS money)", "money|NULL|19|4|NULL"},
         // aggregates
         {"AVG(CAST(id AS decimal(10,2)))", "decimal|NULL|38|6|NULL"},
         {"SUM(id)", "int|NULL|10|0|NULL"},
