@@ -1123,7 +1123,7 @@ struct Translator::Impl {
         TextOfFirst,       // the first argument's character type; varchar(30) for any other type
         IntOrFloat,        // int for an integer first argument, float for any other
         Dominant,          // the dominant type of all the arguments
-        DominantOfChoices, // the dominant type of the second and third arguments
+        DominantOfChoices, // the dominant type of the arguments after the first (IIF, CHOOSE)
         Sum,               // int or bigint for integers, decimal(38, s) for exact numbers, money for smallmoney
         Avg,               // int or bigint for integers, decimal(38, max(s, 6)) for exact numbers but money
         Aggregated,        // (n)varchar(max) for a max first argument, else varchar(8000) or nvarchar(4000)
@@ -1222,7 +1222,7 @@ struct Translator::Impl {
             {"COALESCE", {kOwnCount, 0, C::Plain, false, R::Dominant, &Impl::fnCoalesce}},
             {"NULLIF", {2, 2, C::Plain, false, R::First, &Impl::fnNullIf}},
             {"IIF", {3, 3, C::Plain, false, R::DominantOfChoices, &Impl::fnIif}},
-            {"CHOOSE", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
+            {"CHOOSE", {2, 254, C::Plain, false, R::DominantOfChoices, &Impl::fnChoose}},
             {"NEWID", {0, 0, C::Plain, false, R::UniqueIdentifier, &Impl::fnNewId}},
             {"__VT_RECURSION", {kOwnCount, 0, C::Plain, false, R::Int, &Impl::fnRecursion}},
             {"HASHBYTES", {kOwnCount, 0, C::Plain, false, R::None, &Impl::fnNotSupported}},
@@ -1293,8 +1293,9 @@ struct Translator::Impl {
             return t;
         }
         case Result::DominantOfChoices: {
-            std::optional<TypeSpec> t = a[1].type;
-            if (a[2].type) t = t ? dominantType(*t, *a[2].type) : a[2].type;
+            std::optional<TypeSpec> t;
+            for (size_t i = 1; i < a.size(); ++i)
+                if (a[i].type) t = t ? dominantType(*t, *a[i].type) : *a[i].type;
             return t;
         }
         case Result::Sum:
@@ -1487,6 +1488,19 @@ struct Translator::Impl {
     {
         auto a = args(x, sc);
         return call("iif", a, resultOf(x, a));
+    }
+
+    // CHOOSE(index, v1, v2, ...): the index-th value (the index cut to an integer), NULL when
+    // there is none; the index is read once
+    TExpr fnChoose(const Expr &x, Scope &sc)
+    {
+        auto a = args(x, sc);
+        TExpr e;
+        e.sql = "(CASE CAST(" + a[0].sql + " AS INTEGER)";
+        for (size_t i = 1; i < a.size(); ++i) e.sql += " WHEN " + std::to_string(i) + " THEN " + a[i].sql;
+        e.sql += " END)";
+        e.type = resultOf(x, a);
+        return e;
     }
 
     // --- strings

@@ -156,6 +156,12 @@ void TsqlRulesTest::functions_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("expected");
+    QTest::newRow("CHOOSE by position, none past the end, a fraction cut, NULL index")
+        << "select choose(2, 'a', 'b', 'c'), choose(4, 'a', 'b'), choose(1.9, 'x', 'y'), choose(null, 1, 2), choose(0, 1)"
+        << "b|NULL|x|NULL|NULL";
+    QTest::newRow("CHOOSE over a column") << "select choose(id, 'um', 'dois') from t where id <= 3 order by id"
+                                          << "um\ndois\nNULL";
+    QTest::newRow("CHOOSE needs a value") << "select choose(1)" << "!The choose function requires 2 to 254 argument(s).";
     QTest::newRow("STUFF replaces inside") << "select stuff('abcdef', 2, 3, 'XY')" << "aXYef";
     QTest::newRow("STUFF deletes to the end") << "select stuff('abc', 2, 10, '')" << "a";
     QTest::newRow("STUFF with start past the end is NULL") << "select stuff('abc', 4, 0, 'x')" << "NULL";
@@ -369,6 +375,8 @@ void TsqlRulesTest::functionTypes_data()
         {"ROUND(CAST(1.25 AS decimal(10,2)), 1)", "decimal|NULL|10|2|NULL"},
         {"POWER(id, 2)", "int|NULL|10|0|NULL"},
         {"ISNUMERIC(code)", "int|NULL|10|0|NULL"},
+        {"CHOOSE(2, code, name)", "varchar|20|NULL|NULL|NULL"},
+        {"IIF(id > 1, id, CAST(2 AS bigint))", "bigint|NULL|19|0|NULL"},
         {"SQRT(id)", "float|NULL|53|NULL|NULL"},
         {"CAST(id AS real)", "real|NULL|24|NULL|NULL"},
         {"CAST(id AS money)", "money|NULL|19|4|NULL"},
