@@ -6,6 +6,7 @@
 #include "data/notifier.h"
 #include "data/query.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -79,6 +80,10 @@ DailyBackupSettings DailyBackupSettings::fromConfig()
 DailyBackup::DailyBackup(QObject *parent) : QObject(parent)
 {
     connect(this, &DailyBackup::finished, this, &DailyBackup::onFinished);
+    // The program ends after the copy's thread, not under it: a thread still at work while the
+    // process takes its globals down (the main window is never deleted) corrupts the heap.
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &DailyBackup::waitForFinished);
 }
 
 DailyBackup::~DailyBackup()

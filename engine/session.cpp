@@ -30,7 +30,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -112,14 +111,28 @@ std::shared_ptr<Instance> Instance::open(const fs::path &folder)
         throw SqlError("Cannot create the instance folder '" + folder.string() + "'.", err::CreateFileFailed);
     auto inst = std::shared_ptr<Instance>(new Instance(fs::absolute(folder)));
     SqliteConnection db = openConnection(inst->masterFile().string());
-    try {
-        // A COMMIT that returned is on disk: the write-ahead log is synced at every commit.
-        execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
-        execSql(db, masterDdl);
-        Catalog cat(db, inst->masterFile().string());
-        cat.ensureMetadata("main");
-    } catch (const SqliteError &e) {
-        throw SqlError(std::string("Cannot open the master database: ") + e.what(), err::OpenFileFailed);
+    // Programs started together on a new instance make master together. A statement that reads
+    // the schema before it writes (CREATE TABLE IF NOT EXISTS) fails at once, without the busy
+    // wait, when another program committed in between (SQLITE_BUSY_SNAPSHOT): every step here may
+    // run again, so it runs again, for as long as a lock may be waited for.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDefaultLockTimeoutMs);
+    for (;;) {
+        try {
+            // A COMMIT that returned is on disk: the write-ahead log is synced at every commit.
+            execSql(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+            execSql(db, masterDdl);
+            Catalog cat(db, inst->masterFile().string());
+            cat.ensureMetadata("main");
+            break;
+        } catch (const SqliteError &e) {
+            const bool busy = e.code() == SQLITE_BUSY || e.code() == SQLITE_LOCKED;
+            if (busy && std::chrono::steady_clock::now() < deadline) {
+                if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            throw SqlError(std::string("Cannot open the master database: ") + e.what(), err::OpenFileFailed);
+        }
     }
     return inst;
 }
