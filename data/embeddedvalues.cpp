@@ -317,45 +317,11 @@ QVariant toVariant(const Value &value, const engine::TypeSpec &type)
 
 void assignVariant(QVariant &cell, const Value &value, const engine::TypeSpec &type)
 {
-    if (!value.isNull()) {
-        switch (type.base) {
-        case BaseType::TinyInt:
-        case BaseType::SmallInt:
-        case BaseType::Int:
-        case BaseType::BigInt:
-            if (value.kind() == Value::Kind::Int) {
-                cell = QVariant(qlonglong(value.asInt())); // setValue would leave a NULL cell NULL
-                return;
-            }
-            break;
-        case BaseType::Char:
-        case BaseType::VarChar:
-        case BaseType::NChar:
-        case BaseType::NVarChar:
-        case BaseType::Text:
-        case BaseType::NText:
-        case BaseType::UniqueIdentifier:
-            if (value.kind() == Value::Kind::Text) {
-                assignText(cell, value.asText());
-                return;
-            }
-            break;
-        case BaseType::DateTime:
-        case BaseType::SmallDateTime:
-        case BaseType::DateTime2:
-            if (value.kind() == Value::Kind::Text) {
-                const QDateTime dt = parseDateTime(value.asText());
-                if (dt.isValid()) {
-                    cell = QVariant(dt);
-                    return;
-                }
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    cell = toVariant(value, type);
+    // a text reuses the string the cell holds; every other value is built as toVariant builds it
+    if (value.kind() == Value::Kind::Text && type.category() == engine::TypeCategory::String)
+        assignText(cell, value.asText());
+    else
+        cell = toVariant(value, type);
 }
 
 Value toEngineValue(const QVariant &value)

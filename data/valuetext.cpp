@@ -53,29 +53,25 @@ QString gridText(const QVariant &value, const QLocale &locale)
 
 namespace {
 
-// The characters of one date or time, gathered before they go to the text in one append.
+// The characters of one date or time, gathered before they go to the text in one append. A date
+// form is split into fields only when its longest date fits (see the constructor).
 class Characters {
 public:
+    static constexpr qsizetype Capacity = 64;
     void two(int n)
     {
         buf_[size_++] = QChar(u'0' + n / 10 % 10);
         buf_[size_++] = QChar(u'0' + n % 10);
     }
     void put(char16_t c) { buf_[size_++] = QChar(c); }
-    // false when `text` does not fit
-    bool put(const QString &text)
+    void put(const QString &text)
     {
-        if (size_ + text.size() > Capacity - 8)
-            return false;
         for (QChar c : text)
             buf_[size_++] = c;
-        return true;
     }
-    bool roomFor(qsizetype n) const { return size_ + n <= Capacity; }
     void appendTo(QString &out) const { out.append(buf_, size_); }
 
 private:
-    static constexpr qsizetype Capacity = 64;
     QChar buf_[Capacity];
     qsizetype size_ = 0;
 };
@@ -113,6 +109,12 @@ ColumnText::ColumnText(const QLocale &locale)
         }
         i += n;
     }
+    // the longest date of the form must fit the buffer appendDate writes it into
+    qsizetype longest = 0;
+    for (const Part &p : parts_)
+        longest += p.kind == Part::Literal ? p.text.size() : p.kind == Part::Year4 ? 4 : 2;
+    if (longest > Characters::Capacity)
+        parts_.clear();
 }
 
 void ColumnText::appendDate(const QDate &date, QString &out) const
@@ -127,17 +129,8 @@ void ColumnText::appendDate(const QDate &date, QString &out) const
     date.getDate(&year, &month, &day);
     Characters text;
     for (const Part &p : parts_) {
-        if (!text.roomFor(8)) {
-            out += date.toString(dateFormat_);
-            return;
-        }
         switch (p.kind) {
-        case Part::Literal:
-            if (!text.put(p.text)) {
-                out += date.toString(dateFormat_);
-                return;
-            }
-            break;
+        case Part::Literal: text.put(p.text); break;
         case Part::Day:
         case Part::Month: {
             const int n = p.kind == Part::Day ? day : month;

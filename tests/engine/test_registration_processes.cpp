@@ -2,8 +2,9 @@
 // off line, brings it back, drops it, and writes to master in ways that leave the registration as
 // it was; a session of this process that has the database attached sees each change of the
 // registration at its next batch, and goes on reading the database while the registration holds.
+#include "conformance.h"
+
 #include "engine/session.h"
-#include "engine/sqlerror.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,31 +18,7 @@
 
 namespace eng = vantiro::engine;
 
-namespace {
-
-// The first column of the batch's last result set, one value a line, or "!" and the error message.
-std::string run(eng::Session &s, const std::string &sql)
-{
-    std::string out;
-    try {
-        auto batch = s.execute(sql);
-        while (batch->next()) {
-            out.clear();
-            std::vector<eng::Value> row;
-            while (batch->fetch(row)) {
-                if (!out.empty()) out += '\n';
-                out += row.empty() || row[0].isNull() ? std::string("NULL")
-                       : row[0].kind() == eng::Value::Kind::Int ? std::to_string(row[0].asInt())
-                                                                 : row[0].asText();
-            }
-        }
-    } catch (const eng::SqlError &e) {
-        return "!" + std::string(e.what());
-    }
-    return out;
-}
-
-} // namespace
+using conformance::runBatch;
 
 class TestRegistrationProcesses : public QObject {
     Q_OBJECT
@@ -71,29 +48,29 @@ private slots:
         const std::string file = dir_.path().toStdString() + "/Loja.mdf";
         auto inst = eng::Instance::open(instance().toStdString());
         eng::Session s(inst);
-        QCOMPARE(run(s, "CREATE DATABASE Loja ON (FILENAME = '" + file + "')"), std::string());
-        QCOMPARE(run(s, "create table Loja..t (a int); insert into Loja..t values (1), (2)"), std::string());
+        QCOMPARE(runBatch(s, "CREATE DATABASE Loja ON (FILENAME = '" + file + "')"), std::string());
+        QCOMPARE(runBatch(s, "create table Loja..t (a int); insert into Loja..t values (1), (2)"), std::string());
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(run(s, "select count(*) from Loja..t"), std::string("2"));
+            QCOMPARE(runBatch(s, "select count(*) from Loja..t"), std::string("2"));
 
         // master written by the other station, the registration untouched: reads go on
         QVERIFY(!otherStation(QStringLiteral("create table master..Outra (x int); insert into master..Outra values (1)"))
                      .contains("Msg"));
-        QCOMPARE(run(s, "select count(*) from Loja..t"), std::string("2"));
-        QCOMPARE(run(s, "select count(*) from master..Outra"), std::string("1"));
+        QCOMPARE(runBatch(s, "select count(*) from Loja..t"), std::string("2"));
+        QCOMPARE(runBatch(s, "select count(*) from master..Outra"), std::string("1"));
 
         QVERIFY(!otherStation(QStringLiteral("ALTER DATABASE Loja SET OFFLINE")).contains("Msg"));
-        QCOMPARE(run(s, "select count(*) from Loja..t"),
+        QCOMPARE(runBatch(s, "select count(*) from Loja..t"),
                  std::string("!Database 'Loja' cannot be opened because it is offline."));
-        QCOMPARE(run(s, "select count(*) from Loja..t"),
+        QCOMPARE(runBatch(s, "select count(*) from Loja..t"),
                  std::string("!Database 'Loja' cannot be opened because it is offline."));
 
         QVERIFY(!otherStation(QStringLiteral("ALTER DATABASE Loja SET ONLINE")).contains("Msg"));
-        QCOMPARE(run(s, "insert into Loja..t values (3); select count(*) from Loja..t"), std::string("3"));
-        QCOMPARE(run(s, "select sum(a) from Loja..t"), std::string("6"));
+        QCOMPARE(runBatch(s, "insert into Loja..t values (3); select count(*) from Loja..t"), std::string("3"));
+        QCOMPARE(runBatch(s, "select sum(a) from Loja..t"), std::string("6"));
 
         QVERIFY(!otherStation(QStringLiteral("DROP DATABASE Loja")).contains("Msg"));
-        QCOMPARE(run(s, "insert into Loja..t values (4)"),
+        QCOMPARE(runBatch(s, "insert into Loja..t values (4)"),
                  std::string("!Database 'Loja' does not exist. Make sure that the name is entered correctly."));
         QVERIFY(!QFileInfo::exists(QString::fromStdString(file)));
     }
